@@ -60,6 +60,8 @@ std::string OsError::describe() const {
   return text() + " (os error " + std::to_string(code) + ", kind " + std::string(kind()) + ")";
 }
 
-OsError OsError::last() { return OsError{errno}; }
+OsError OsError::last() {
+  return OsError{errno};
+}
 
 }  // namespace csvrecord

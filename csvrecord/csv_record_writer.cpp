@@ -1,0 +1,210 @@
+#include "csvrecord/csv_record_writer.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "csvrecord/render.hpp"
+
+namespace csvrecord {
+
+namespace {
+
+// The bytes that force a field into quotes: comma, double quote, CR and LF.
+// One table lookup per byte keeps the test to a single scan of the field.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  table[static_cast<unsigned char>(',')] = true;
+  table[static_cast<unsigned char>('"')] = true;
+  table[static_cast<unsigned char>('\r')] = true;
+  table[static_cast<unsigned char>('\n')] = true;
+  return table;
+}();
+
+bool needs_quotes(std::string_view bytes) {
+  for (char c : bytes) {
+    if (kNeedsQuotes[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
+}
+
+// Writes every byte, resuming after short writes and interruptions.
+std::optional<OsError> write_all(int fd, const char* data, std::size_t size, std::size_t& taken) {
+  taken = 0;
+  while (taken < size) {
+    const ssize_t n = ::write(fd, data + taken, size - taken);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return OsError::last();
+    }
+    if (n == 0) return OsError{EIO};
+    taken += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string CsvError::describe() const {
+  switch (kind) {
+    case Kind::Io:
+      return os.describe();
+    case Kind::UnequalLengths:
+      return "found record with " + std::to_string(found_fields) +
+             " fields, but the previous record has " + std::to_string(expected_fields) + " fields";
+  }
+  return "unknown CSV error";
+}
+
+std::variant<CsvRecordWriter, CsvError> CsvRecordWriter::create(const std::filesystem::path& path) {
+  // 0666 before the umask: the process's default permissions for new files.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return CsvError::io(OsError::last());
+  return CsvRecordWriter(fd, std::make_unique_for_overwrite<char[]>(kBufferSize));
+}
+
+CsvRecordWriter::CsvRecordWriter(int fd, std::unique_ptr<char[]> buffer)
+    : fd_(fd), buffer_(std::move(buffer)) {}
+
+CsvRecordWriter::CsvRecordWriter(CsvRecordWriter&& other) noexcept
+    : fd_(other.fd_),
+      buffer_(std::move(other.buffer_)),
+      used_(other.used_),
+      header_(other.header_),
+      expected_fields_(other.expected_fields_),
+      row_fields_(other.row_fields_),
+      row_bytes_(other.row_bytes_) {
+  other.fd_ = -1;
+  other.used_ = 0;
+}
+
+CsvRecordWriter& CsvRecordWriter::operator=(CsvRecordWriter&& other) noexcept {
+  // Our old state ends up in `taken`, which flushes and closes it on leaving.
+  CsvRecordWriter taken(std::move(other));
+  std::swap(fd_, taken.fd_);
+  std::swap(buffer_, taken.buffer_);
+  std::swap(used_, taken.used_);
+  std::swap(header_, taken.header_);
+  std::swap(expected_fields_, taken.expected_fields_);
+  std::swap(row_fields_, taken.row_fields_);
+  std::swap(row_bytes_, taken.row_bytes_);
+  return *this;
+}
+
+CsvRecordWriter::~CsvRecordWriter() {
+  if (fd_ < 0) return;
+  // A last attempt to hand over what is buffered; its failure is ignored
+  // because the caller has either flushed already or is reporting an error.
+  (void)drain();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<CsvError> CsvRecordWriter::flush() {
+  // The file descriptor has no buffer of its own, so handing the bytes over
+  // is the whole flush; nothing is forced to disk.
+  return drain();
+}
+
+std::optional<CsvError> CsvRecordWriter::drain() {
+  if (used_ == 0) return std::nullopt;
+  std::size_t taken = 0;
+  const std::optional<OsError> error = write_all(fd_, buffer_.get(), used_, taken);
+  if (taken > 0 && taken < used_) std::memmove(buffer_.get(), buffer_.get() + taken, used_ - taken);
+  used_ -= taken;
+  if (error) return CsvError::io(*error);
+  return std::nullopt;
+}
+
+std::optional<CsvError> CsvRecordWriter::put(char byte) {
+  if (used_ == kBufferSize) {
+    if (auto error = drain()) return error;
+  }
+  buffer_[used_++] = byte;
+  return std::nullopt;
+}
+
+std::optional<CsvError> CsvRecordWriter::put(std::string_view bytes) {
+  // The buffer goes to the file only when the next byte does not fit, so the
+  // file receives whole 8 KiB pieces; a long field continues in the emptied buffer.
+  while (!bytes.empty()) {
+    if (used_ == kBufferSize) {
+      if (auto error = drain()) return error;
+    }
+    const std::size_t n = std::min(bytes.size(), kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+  return std::nullopt;
+}
+
+std::optional<CsvError> CsvRecordWriter::write_field(std::string_view bytes, bool may_need_quotes) {
+  if (row_fields_ > 0) {
+    if (auto error = put(',')) return error;
+    ++row_bytes_;
+  }
+  ++row_fields_;
+  if (may_need_quotes && needs_quotes(bytes)) {
+    if (auto error = put('"')) return error;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '"') {
+        // Copy up to and including the quote, then write it once more.
+        if (auto error = put(bytes.substr(start, i + 1 - start))) return error;
+        if (auto error = put('"')) return error;
+        row_bytes_ += i + 2 - start;
+        start = i + 1;
+      }
+    }
+    if (auto error = put(bytes.substr(start))) return error;
+    if (auto error = put('"')) return error;
+    row_bytes_ += bytes.size() - start + 2;
+    return std::nullopt;
+  }
+  if (auto error = put(bytes)) return error;
+  row_bytes_ += bytes.size();
+  return std::nullopt;
+}
+
+std::optional<CsvError> CsvRecordWriter::write_value(const FieldValue& value) {
+  if (const auto* text = std::get_if<std::string_view>(&value)) return write_field(*text, true);
+  RenderedValue rendered;
+  if (const auto* i = std::get_if<std::int32_t>(&value)) {
+    rendered = render_i32(*i);
+  } else if (const auto* u = std::get_if<std::uint64_t>(&value)) {
+    rendered = render_u64(*u);
+  } else {
+    rendered = render_f64(std::get<double>(value));
+  }
+  return write_field(rendered.view(), false);
+}
+
+std::optional<CsvError> CsvRecordWriter::end_row() {
+  const std::uint64_t fields = row_fields_;
+  if (expected_fields_ && *expected_fields_ != fields) {
+    // The row's fields stay in the buffer, unterminated; the file is not
+    // meant to be written further after this error.
+    row_fields_ = 0;
+    row_bytes_ = 0;
+    return CsvError::unequal_lengths(*expected_fields_, fields);
+  }
+  if (!expected_fields_) expected_fields_ = fields;
+  const bool blank = row_bytes_ == 0;
+  row_fields_ = 0;
+  row_bytes_ = 0;
+  // A single empty field would otherwise make a blank line, which readers skip.
+  if (blank) {
+    if (auto error = put("\"\"")) return error;
+  }
+  return put('\n');
+}
+
+}  // namespace csvrecord
