@@ -4,12 +4,15 @@
 // the box-count table per side. Called by the entry of `tools` (tools_cli).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "csvrecord/csv_record.hpp"
 #include "system/spaces/square_grid.hpp"
 #include "tools_cli.hpp"
 
@@ -22,6 +25,10 @@ inline constexpr std::uint32_t kPasses = 499;
 struct FDRow {
   double w = 0.0;                // side of a box, in lattice units
   std::uint64_t n_occupied = 0;  // boxes of side w that hold at least one point
+
+  // The CsvRecord role: the table's header and this row's fields.
+  static constexpr std::array<std::string_view, 2> field_names() { return {"w", "n_occupied"}; }
+  std::array<csvrecord::FieldValue, 2> field_values() const { return {w, n_occupied}; }
 
   friend bool operator==(const FDRow&, const FDRow&) = default;
 };

@@ -1,0 +1,141 @@
+// Both ways of counting boxes against a straightforward count (one pair of
+// divisions and one set insertion per point) on random point sets of several
+// shapes, for every n of a run.
+#include "tools/box_counter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tools::boxcount {
+namespace {
+
+// The definition, written out plainly and independently of the counter.
+std::int32_t reference_index(double q) {
+  if (q != q) return 0;
+  if (q > 2147483647.0) return 2147483647;
+  if (q < -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(std::trunc(q));
+}
+
+FDRow reference_count(const std::vector<Grid2D>& points, std::uint32_t n) {
+  std::int64_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
+  for (const Grid2D& p : points) {
+    min_x = std::min<std::int64_t>(min_x, p.x);
+    max_x = std::max<std::int64_t>(max_x, p.x);
+    min_y = std::min<std::int64_t>(min_y, p.y);
+  }
+  const double w = static_cast<double>(max_x - min_x) / static_cast<double>(n);
+  std::set<std::pair<std::int32_t, std::int32_t>> boxes;
+  for (const Grid2D& p : points) {
+    boxes.emplace(reference_index(static_cast<double>(p.x - min_x) / w),
+                  reference_index(static_cast<double>(p.y - min_y) / w));
+  }
+  return FDRow{w, boxes.size()};
+}
+
+struct Shape {
+  std::string name;
+  int n_points;
+  // Coordinates are drawn uniformly from [x_lo, x_hi] × [y_lo, y_hi].
+  std::int32_t x_lo, x_hi, y_lo, y_hi;
+
+  friend void PrintTo(const Shape& shape, std::ostream* os) { *os << shape.name; }
+};
+
+class BoxCounterMatchesReference : public testing::TestWithParam<Shape> {};
+
+std::vector<Grid2D> random_points(const Shape& shape, std::uint32_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_int_distribution<std::int32_t> x(shape.x_lo, shape.x_hi);
+  std::uniform_int_distribution<std::int32_t> y(shape.y_lo, shape.y_hi);
+  std::vector<Grid2D> points(static_cast<std::size_t>(shape.n_points));
+  for (Grid2D& p : points) p = Grid2D{x(rng), y(rng)};
+  return points;
+}
+
+TEST_P(BoxCounterMatchesReference, EveryMethodEveryPass) {
+  const Shape& shape = GetParam();
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    const std::vector<Grid2D> points = random_points(shape, seed);
+    auto per_cell = BoxCounter::prepare(points, CountMethod::PerCell);
+    auto table = BoxCounter::prepare(points, CountMethod::SummedArea);
+    auto automatic = BoxCounter::prepare(points, CountMethod::Automatic);
+    ASSERT_TRUE(per_cell && table && automatic);
+    for (std::uint32_t n = 1; n <= kPasses; ++n) {
+      const FDRow expected = reference_count(points, n);
+      const FDRow a = per_cell->count(n);
+      const FDRow b = table->count(n);
+      const FDRow c = automatic->count(n);
+      ASSERT_EQ(a.n_occupied, expected.n_occupied) << "per cell, seed " << seed << ", n " << n;
+      ASSERT_EQ(b.n_occupied, expected.n_occupied) << "table, seed " << seed << ", n " << n;
+      ASSERT_EQ(c.n_occupied, expected.n_occupied) << "automatic, seed " << seed << ", n " << n;
+      // The side must be the very same double, sign of zero included.
+      ASSERT_EQ(std::signbit(a.w), std::signbit(expected.w));
+      ASSERT_EQ(a.w, expected.w);
+      ASSERT_EQ(b.w, expected.w);
+      ASSERT_EQ(c.w, expected.w);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BoxCounterMatchesReference,
+    testing::Values(
+        // Dense blobs, where most lattice cells are occupied.
+        Shape{"DenseBlob", 400, -12, 12, -9, 9}, Shape{"SmallerThanPasses", 300, 0, 60, 0, 45},
+        // Extents around the number of passes, where columns split unevenly.
+        Shape{"AroundPasses", 300, 100, 600, -250, 250},
+        // Many repeated cells.
+        Shape{"Duplicates", 300, 0, 3, 0, 3},
+        // Vertical extent far beyond the horizontal: rows saturate at 2^31 − 1.
+        Shape{"TallSaturating", 200, 0, 1, -2000000000, 2000000000},
+        Shape{"Tall", 200, -3, 3, 0, 100000},
+        // Every x the same: w = 0, rows NaN (0) or +inf (2^31 − 1).
+        Shape{"OneColumn", 100, 7, 7, -50, 50}, Shape{"OneColumnOneRow", 10, -5, -5, 3, 3},
+        Shape{"OneRow", 100, -1000, 1000, 4, 4},
+        // Few points over huge extents, including the whole 32-bit range.
+        Shape{"Sparse", 200, -1000000, 1000000, -1000000, 1000000},
+        Shape{"WholeRange", 200, -2147483647 - 1, 2147483647, -2147483647 - 1, 2147483647},
+        Shape{"TwoPoints", 2, -100, 100, -100, 100}),
+    [](const testing::TestParamInfo<Shape>& info) { return info.param.name; });
+
+// An aggregate-like input (dense, roughly square) is counted through the
+// table and a few points over a huge extent walk their cells; both choices
+// are exercised by the comparisons above.
+TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
+  std::vector<Grid2D> dense;
+  for (std::int32_t x = 0; x < 200; ++x) {
+    for (std::int32_t y = 0; y < 200; y += 2) dense.push_back(Grid2D{x, y});
+  }
+  auto counter = BoxCounter::prepare(dense);
+  ASSERT_TRUE(counter);
+  EXPECT_TRUE(counter->has_summed_area());
+  counter->count(1);
+  EXPECT_EQ(counter->last_method(), CountMethod::SummedArea);
+
+  const std::vector<Grid2D> sparse =
+      random_points(Shape{"Sparse", 1000, -1000000000, 1000000000, -1000000000, 1000000000}, 9);
+  auto sparse_counter = BoxCounter::prepare(sparse);
+  ASSERT_TRUE(sparse_counter);
+  EXPECT_FALSE(sparse_counter->has_summed_area());
+}
+
+TEST(BoxCounter, NeedsTwoPoints) {
+  const std::vector<Grid2D> none;
+  const std::vector<Grid2D> one{{3, 4}};
+  for (CountMethod m : {CountMethod::Automatic, CountMethod::PerCell, CountMethod::SummedArea}) {
+    EXPECT_FALSE(BoxCounter::prepare(none, m));
+    EXPECT_FALSE(BoxCounter::prepare(one, m));
+  }
+}
+
+}  // namespace
+}  // namespace tools::boxcount
