@@ -1,0 +1,130 @@
+// DLASystem, the aggregation engine of clustra. It grows one aggregate on the
+// lattice of the build configuration (config.hpp): walkers are launched on the
+// add circle, step one lattice cell per update, are discarded beyond the kill
+// circle and stick on contact with the aggregate. The entry (clustra.cpp)
+// builds one engine, seeds it, calls update() until `running` clears and then
+// exportData().
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config.hpp"
+#include "io_status.hpp"
+#include "occupancy_grid.hpp"
+#include "particle.hpp"
+#include "rnd.hpp"
+
+namespace clustra {
+
+class DLASystem {
+ public:
+  static constexpr int gridSize = 1600;
+  static constexpr int indexOffset = 800;
+  static constexpr double stopLimit = 800.0;  // half the grid's width
+  static constexpr double stopMargin = 2.0;
+  static constexpr double resetAddCircle = 10.0;
+  static constexpr double minimumGap = 5.0;
+  static constexpr double pi = 3.141592653589793;
+
+  // Writes "creating system, gridSize 1600" to the error stream, places the
+  // seed particle at the origin and creates (or truncates) the CSV file. A file
+  // that cannot be opened is reported by csvStatus(), not here.
+#if defined(CLUSTRA_D2_ALWAYS)
+  DLASystem(int maxParticles, std::string csvPath);
+#else
+  DLASystem(int maxParticles, const std::string& csvPath, double stickProbability);
+#endif
+  // Writes "deleting system" to the error stream.
+  ~DLASystem();
+  DLASystem(const DLASystem&) = delete;
+  DLASystem& operator=(const DLASystem&) = delete;
+
+  void setSeed(int seed) {
+    rgen.setSeed(seed);
+  }
+
+  // One step of the run: move the walker, launch one, or end the run.
+  void update();
+  void moveLastParticle();
+  // Launches a walker on the add circle; false (after a "FAIL" line) when the
+  // launch cell is taken and nothing was added.
+  bool addParticleOnAddCircle();
+  int checkStick();
+  void updateClusterRadius(const double* pos);
+  int checkStop();
+  void setPosNeighbour(double* out, const double* pos, int dir) const;
+  double distanceFromOrigin(const double* pos) const {
+    return std::sqrt(squaredDistance(pos));
+  }
+  void setGrid(const double* pos, int value) {
+    grid.set(cellIndex(pos), static_cast<std::uint8_t>(value));
+  }
+  int readGrid(const double* pos) const {
+    return grid.get(cellIndex(pos));
+  }
+  void addParticle(const double* pos);
+  void clearParticles();
+  void Reset();
+  void setParticleActive() {
+    particleActive = 1;
+  }
+  void setParticleInactive() {
+    particleActive = 0;
+  }
+
+  // Writes the header and one line per particle, each line flushed; stops at
+  // the first line that cannot be written and returns its error.
+  IoStatus exportData();
+  // Whether the CSV file was opened, and the system's error when not.
+  IoStatus csvStatus() const {
+    return openStatus;
+  }
+
+  // The particles: the seed at the origin, the stuck particles in the order
+  // they stuck, then the walker while one is in flight.
+  std::vector<Particle> particleList;
+  int numParticles = 0;
+#if !defined(CLUSTRA_D2_ALWAYS)
+  double stickProbability = 0.0;
+#endif
+  double clusterRadius = 0.0;
+  double addCircle = resetAddCircle;
+  double killCircle = 2.0 * resetAddCircle;
+  OccupancyGrid grid;
+  rnd rgen;
+  std::ofstream csvFile;
+  int maxParticles = 0;
+  double addRatio = 1.2;
+  double killRatio = 1.7;
+  bool running = false;
+  int particleActive = 0;
+
+ private:
+  // The cell of a position: each coordinate plus 800, truncated toward zero.
+  static std::size_t cellIndex(const double* pos) {
+    std::size_t index = 0;
+    for (int k = 0; k < config::dim; ++k)
+      index = index * gridSize + static_cast<std::size_t>(static_cast<int>(pos[k] + indexOffset));
+    return index;
+  }
+  // (x*x + y*y) + z*z: exact on integral coordinates.
+  static double squaredDistance(const double* pos) {
+    double sum = pos[0] * pos[0];
+    for (int k = 1; k < config::dim; ++k) sum = sum + pos[k] * pos[k];
+    return sum;
+  }
+  // The smallest integral squared distance beyond killCircle, recomputed
+  // whenever killCircle has changed since the last step.
+  double killThresholdSquared();
+  int checkStickAt(std::size_t walkerCell);
+
+  IoStatus openStatus;
+  double thresholdCircle = -1.0;
+  double thresholdSquared = 0.0;
+};
+
+}  // namespace clustra

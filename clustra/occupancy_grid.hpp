@@ -1,0 +1,38 @@
+// The dense occupancy grid of clustra: one byte per lattice cell in a single
+// zero-filled anonymous mapping. The operating system supplies pages lazily,
+// so the 1600^3 cubic grid costs memory only where walkers have been, and no
+// clearing pass is needed: a fresh mapping reads as all zeros.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace clustra {
+
+class OccupancyGrid {
+ public:
+  OccupancyGrid() = default;
+  // Maps `cells` zero bytes; throws std::bad_alloc when the mapping fails.
+  explicit OccupancyGrid(std::size_t cells);
+  ~OccupancyGrid();
+  OccupancyGrid(const OccupancyGrid&) = delete;
+  OccupancyGrid& operator=(const OccupancyGrid&) = delete;
+  OccupancyGrid(OccupancyGrid&& other) noexcept;
+  OccupancyGrid& operator=(OccupancyGrid&& other) noexcept;
+
+  std::uint8_t get(std::size_t index) const { return cells_[index]; }
+  void set(std::size_t index, std::uint8_t value) { cells_[index] = value; }
+
+  // Every cell back to 0; the pages return to the system.
+  void clear();
+
+  std::size_t size() const { return size_; }
+
+ private:
+  void release();
+
+  std::uint8_t* cells_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace clustra
