@@ -1,0 +1,464 @@
+#include "tools/csv_reader.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "csvrecord/os_error.hpp"
+
+namespace tools {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 1 << 16;
+
+// Smallest and largest magnitudes of a signed 32-bit integer.
+constexpr std::uint64_t kMaxPositive = 2147483647;
+constexpr std::uint64_t kMaxNegative = 2147483648;
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// ---- one x or y field ----
+
+void PositionsCsvParser::IntegerField::reset(std::uint64_t at_offset, std::uint64_t at_line) {
+  step = Step::Start;
+  negative = false;
+  too_large = false;
+  magnitude = 0;
+  value = 0;
+  ok = false;
+  shown_size = 0;
+  shown_cut = false;
+  offset = at_offset;
+  line = at_line;
+}
+
+void PositionsCsvParser::IntegerField::push(char c) {
+  if (shown_size < sizeof shown) {
+    shown[shown_size++] = c;
+  } else {
+    shown_cut = true;
+  }
+  // The magnitude stops growing once it is past every 32-bit value, so
+  // any number of leading zeros or digits is handled without overflow.
+  const auto add = [this](std::uint64_t base, int digit) {
+    if (magnitude > kMaxNegative) {
+      too_large = true;
+      return;
+    }
+    magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
+    if (magnitude > kMaxNegative) too_large = true;
+  };
+  switch (step) {
+    case Step::Start:
+      if (c == '+' || c == '-') {
+        negative = c == '-';
+        step = Step::Sign;
+      } else if (c == '0') {
+        step = Step::Zero;
+      } else if (c >= '1' && c <= '9') {
+        add(10, c - '0');
+        step = Step::Decimal;
+      } else {
+        step = Step::Invalid;
+      }
+      return;
+    case Step::Sign:
+      if (c >= '0' && c <= '9') {
+        add(10, c - '0');
+        step = Step::Decimal;
+      } else {
+        step = Step::Invalid;
+      }
+      return;
+    case Step::Zero:
+      if (c == 'x') {
+        step = Step::HexPrefix;
+      } else if (c >= '0' && c <= '9') {
+        add(10, c - '0');
+        step = Step::Decimal;
+      } else {
+        step = Step::Invalid;
+      }
+      return;
+    case Step::HexPrefix:
+    case Step::Hex: {
+      const int digit = hex_digit(c);
+      if (digit < 0) {
+        step = Step::Invalid;
+      } else {
+        add(16, digit);
+        step = Step::Hex;
+      }
+      return;
+    }
+    case Step::Decimal:
+      if (c >= '0' && c <= '9') {
+        add(10, c - '0');
+      } else {
+        step = Step::Invalid;
+      }
+      return;
+    case Step::Invalid:
+      return;
+  }
+}
+
+void PositionsCsvParser::IntegerField::end() {
+  ok = false;
+  if (step != Step::Zero && step != Step::Decimal && step != Step::Hex) return;
+  if (too_large || magnitude > (negative ? kMaxNegative : kMaxPositive)) {
+    too_large = true;
+    return;
+  }
+  const auto m = static_cast<std::int64_t>(magnitude);
+  value = static_cast<std::int32_t>(negative ? -m : m);
+  ok = true;
+}
+
+// ---- positions in descriptions ----
+
+std::string PositionsCsvParser::at(std::uint64_t offset, std::uint64_t line) const {
+  return " at record " + std::to_string(record_number_) + " (line " + std::to_string(line) +
+         ", byte offset " + std::to_string(offset) + ")";
+}
+
+std::string PositionsCsvParser::at_record() const {
+  return at(record_offset_, record_line_);
+}
+
+std::string PositionsCsvParser::integer_error(const IntegerField& field, char name) const {
+  std::string shown;
+  for (std::uint8_t i = 0; i < field.shown_size; ++i) {
+    const auto u = static_cast<unsigned char>(field.shown[i]);
+    // Only printable ASCII is shown as it is, so the description stays one
+    // line of valid text whatever the field holds.
+    if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
+      shown += static_cast<char>(u);
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[u >> 4];
+      shown += kHex[u & 15];
+    }
+  }
+  if (field.shown_cut) shown += "...";
+  std::string column = "field `";
+  column += name;
+  column += "`";
+  std::string text;
+  if (field.step == IntegerField::Step::Start) {
+    text = "invalid integer in " + column + ": empty field";
+  } else if (field.too_large && field.step != IntegerField::Step::Invalid) {
+    text = "integer out of range in " + column + ": \"" + shown +
+           "\" is outside -2147483648..2147483647";
+  } else {
+    text = "invalid integer in " + column + ": \"" + shown +
+           "\" is not a decimal or 0x-hexadecimal integer";
+  }
+  return text + at(field.offset, field.line);
+}
+
+void PositionsCsvParser::fail(std::string description) {
+  if (!error_) error_ = CsvReadError{false, std::move(description)};
+}
+
+// ---- records and fields ----
+
+void PositionsCsvParser::start_record() {
+  ++record_number_;
+  record_offset_ = offset_;
+  record_line_ = line_;
+  field_index_ = 0;
+  begin_field(offset_);
+}
+
+void PositionsCsvParser::begin_field(std::uint64_t at_offset) {
+  field_offset_ = at_offset;
+  field_line_ = line_;
+  if (!have_header_) {
+    name_size_ = 0;
+  } else if (field_index_ == x_column_) {
+    x_.reset(at_offset, line_);
+  } else if (field_index_ == y_column_) {
+    y_.reset(at_offset, line_);
+  }
+}
+
+void PositionsCsvParser::field_byte(char c) {
+  if (!have_header_) {
+    if (name_size_ < 2) name_[name_size_] = c;
+    if (name_size_ < 3) ++name_size_;
+  } else if (field_index_ == x_column_) {
+    x_.push(c);
+  } else if (field_index_ == y_column_) {
+    y_.push(c);
+  }
+}
+
+void PositionsCsvParser::end_field() {
+  if (!have_header_) {
+    if (name_size_ == 1 && (name_[0] == 'x' || name_[0] == 'y')) {
+      std::uint64_t& column = name_[0] == 'x' ? x_column_ : y_column_;
+      if (column == kNoColumn) {
+        column = field_index_;
+      } else if (duplicate_column_ == kNoColumn) {
+        duplicate_column_ = field_index_;
+        duplicate_name_ = name_[0];
+      }
+    }
+  } else if (field_index_ == x_column_) {
+    x_.end();
+  } else if (field_index_ == y_column_) {
+    y_.end();
+  }
+  ++field_index_;
+}
+
+void PositionsCsvParser::end_record() {
+  if (!have_header_) {
+    end_header_record();
+  } else {
+    end_data_record();
+  }
+}
+
+void PositionsCsvParser::end_header_record() {
+  have_header_ = true;
+  header_fields_ = field_index_;
+  // Order the column checks as a record is read, column by column.
+  struct Entry {
+    std::uint64_t column;
+    Check check;
+  };
+  Entry entries[3];
+  std::uint8_t n = 0;
+  if (x_column_ != kNoColumn) entries[n++] = {x_column_, Check::X};
+  if (y_column_ != kNoColumn) entries[n++] = {y_column_, Check::Y};
+  if (duplicate_column_ != kNoColumn) entries[n++] = {duplicate_column_, Check::Duplicate};
+  std::sort(entries, entries + n,
+            [](const Entry& a, const Entry& b) { return a.column < b.column; });
+  check_count_ = n;
+  for (std::uint8_t i = 0; i < n; ++i) checks_[i] = entries[i].check;
+}
+
+void PositionsCsvParser::end_data_record() {
+  if (field_index_ != header_fields_) {
+    fail("unequal lengths: record has " + std::to_string(field_index_) +
+         " fields, but the header has " + std::to_string(header_fields_) + at_record());
+    return;
+  }
+  for (std::uint8_t i = 0; i < check_count_; ++i) {
+    switch (checks_[i]) {
+      case Check::X:
+        if (!x_.ok) return fail(integer_error(x_, 'x'));
+        break;
+      case Check::Y:
+        if (!y_.ok) return fail(integer_error(y_, 'y'));
+        break;
+      case Check::Duplicate:
+        return fail(std::string("duplicate field `") + duplicate_name_ + "`" + at_record());
+    }
+  }
+  if (x_column_ == kNoColumn) return fail("missing field `x`" + at_record());
+  if (y_column_ == kNoColumn) return fail("missing field `y`" + at_record());
+  points_.push_back(Grid2D{x_.value, y_.value});
+}
+
+// ---- bytes ----
+
+inline void PositionsCsvParser::byte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (utf8_due_ > 0) {
+    if (u < utf8_low_ || u > utf8_high_) {
+      // The record of the broken sequence may have begun with it.
+      if (state_ == State::RecordStart) start_record();
+      return fail("invalid UTF-8" + at(utf8_start_, utf8_line_));
+    }
+    --utf8_due_;
+    utf8_low_ = 0x80;
+    utf8_high_ = 0xBF;
+  } else if (u >= 0x80) {
+    utf8_start_ = offset_;
+    utf8_line_ = line_;
+    if (u >= 0xC2 && u <= 0xDF) {
+      utf8_due_ = 1;
+    } else if (u == 0xE0) {
+      utf8_due_ = 2;
+      utf8_low_ = 0xA0;  // no overlong forms
+    } else if (u == 0xED) {
+      utf8_due_ = 2;
+      utf8_high_ = 0x9F;  // no surrogates
+    } else if (u >= 0xE1 && u <= 0xEF) {
+      utf8_due_ = 2;
+    } else if (u == 0xF0) {
+      utf8_due_ = 3;
+      utf8_low_ = 0x90;  // no overlong forms
+    } else if (u >= 0xF1 && u <= 0xF3) {
+      utf8_due_ = 3;
+    } else if (u == 0xF4) {
+      utf8_due_ = 3;
+      utf8_high_ = 0x8F;  // nothing above U+10FFFF
+    } else {
+      if (state_ == State::RecordStart) start_record();
+      return fail("invalid UTF-8" + at(utf8_start_, utf8_line_));
+    }
+  }
+
+  const bool line_end = c == '\n' || c == '\r';
+  switch (state_) {
+    case State::RecordStart:
+      if (line_end) break;  // a blank line is not a record
+      start_record();
+      state_ = State::FieldStart;
+      [[fallthrough]];
+    case State::FieldStart:
+      if (c == '"') {
+        state_ = State::Quoted;
+      } else if (c == ',') {
+        end_field();
+        begin_field(offset_ + 1);
+      } else if (line_end) {
+        end_field();
+        end_record();
+        state_ = State::RecordStart;
+      } else {
+        field_byte(c);
+        state_ = State::Unquoted;
+      }
+      break;
+    case State::Unquoted:
+      if (c == ',') {
+        end_field();
+        begin_field(offset_ + 1);
+        state_ = State::FieldStart;
+      } else if (line_end) {
+        end_field();
+        end_record();
+        state_ = State::RecordStart;
+      } else {
+        field_byte(c);
+      }
+      break;
+    case State::Quoted:
+      if (c == '"') {
+        state_ = State::QuoteInQuoted;
+      } else {
+        field_byte(c);
+      }
+      break;
+    case State::QuoteInQuoted:
+      if (c == '"') {
+        field_byte('"');
+        state_ = State::Quoted;
+      } else if (c == ',') {
+        end_field();
+        begin_field(offset_ + 1);
+        state_ = State::FieldStart;
+      } else if (line_end) {
+        end_field();
+        end_record();
+        state_ = State::RecordStart;
+      } else {
+        // Bytes after a closing quote belong to the same field.
+        field_byte(c);
+        state_ = State::Unquoted;
+      }
+      break;
+  }
+
+  // CR, LF and CRLF each end one line, inside quotes as well.
+  if (c == '\n') {
+    if (!after_cr_) ++line_;
+    after_cr_ = false;
+  } else if (c == '\r') {
+    ++line_;
+    after_cr_ = true;
+  } else {
+    after_cr_ = false;
+  }
+  ++offset_;
+}
+
+bool PositionsCsvParser::feed(std::string_view bytes) {
+  if (error_ || finished_) return false;
+  for (char c : bytes) {
+    byte(c);
+    if (error_) return false;
+  }
+  return true;
+}
+
+bool PositionsCsvParser::finish() {
+  if (error_ || finished_) return false;
+  finished_ = true;
+  if (utf8_due_ > 0) {
+    if (state_ == State::RecordStart) start_record();
+    fail("invalid UTF-8 (cut short by the end of the file)" + at(utf8_start_, utf8_line_));
+    return false;
+  }
+  switch (state_) {
+    case State::RecordStart:
+      break;
+    case State::Quoted:
+      fail("unterminated quoted field" + at(field_offset_, field_line_));
+      return false;
+    case State::FieldStart:
+    case State::Unquoted:
+    case State::QuoteInQuoted:
+      end_field();
+      end_record();
+      state_ = State::RecordStart;
+      break;
+  }
+  return !error_;
+}
+
+// ---- entry points ----
+
+std::variant<std::vector<Grid2D>, CsvReadError> parse_positions_csv(std::string_view data) {
+  PositionsCsvParser parser;
+  if (!parser.feed(data) || !parser.finish()) return *parser.error();
+  return std::move(parser.points());
+}
+
+std::variant<std::vector<Grid2D>, CsvReadError> read_positions_csv(
+    const std::filesystem::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return CsvReadError{true, csvrecord::OsError::last().describe()};
+
+  PositionsCsvParser parser;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkSize);
+  bool ok = true;
+  while (ok) {
+    const ssize_t n = ::read(fd, chunk.get(), kChunkSize);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const csvrecord::OsError error = csvrecord::OsError::last();
+      ::close(fd);
+      return CsvReadError{false, "read error at byte offset " +
+                                     std::to_string(parser.bytes_consumed()) + ": " +
+                                     error.describe()};
+    }
+    if (n == 0) break;
+    ok = parser.feed(std::string_view(chunk.get(), static_cast<std::size_t>(n)));
+  }
+  ::close(fd);
+  if (!ok || !parser.finish()) return *parser.error();
+  return std::move(parser.points());
+}
+
+}  // namespace tools

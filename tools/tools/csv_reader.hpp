@@ -1,0 +1,134 @@
+// The positions reader of `tools`: the x and y columns of a positions file
+// (the CSV table `model` writes, or the CSV file of `clustra`), as Grid2D
+// points in file order. Used by `tools::read` for the "positions" format.
+//
+// The dialect: fields separated by ","; a field may be enclosed in double
+// quotes, inside which "" stands for one quote and separators and line breaks
+// are ordinary bytes; a record ends at LF, CR or CRLF; blank lines are not
+// records; the text must be valid UTF-8; nothing is trimmed. The first record
+// is the header, every later record has as many fields as it. The columns whose
+// header field is exactly "x" and exactly "y" are read as signed 32-bit integers
+// (decimal with an optional "+" or "-", or hexadecimal after a leading "0x");
+// every other column is skipped unread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "system/spaces/square_grid.hpp"
+
+namespace tools {
+
+struct CsvReadError {
+  bool open_failed =
+      false;  // the file could not be opened (the caller prefixes "Failed to read positions csv")
+  std::string description;  // one line: kind of error and position (byte offset, line, record), or
+                            // the OS error
+};
+
+// Reads the x and y columns of every record of a positions file, streaming it in chunks.
+std::variant<std::vector<Grid2D>, CsvReadError> read_positions_csv(
+    const std::filesystem::path& path);
+// The same on bytes in memory (tests, fuzzing).
+std::variant<std::vector<Grid2D>, CsvReadError> parse_positions_csv(std::string_view data);
+
+// The streaming parser behind both: bytes go in by `feed`, in pieces of any
+// size, and `finish` marks the end of the input. Memory grows only with the
+// points kept. After the first error every further call returns false.
+class PositionsCsvParser {
+ public:
+  [[nodiscard]] bool feed(std::string_view bytes);
+  [[nodiscard]] bool finish();
+
+  // The error that stopped the parser, if any.
+  const std::optional<CsvReadError>& error() const { return error_; }
+  std::vector<Grid2D>& points() { return points_; }
+  std::uint64_t bytes_consumed() const { return offset_; }
+
+ private:
+  enum class State : std::uint8_t { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+  // An x or y field, parsed as its bytes arrive so that no field is stored.
+  struct IntegerField {
+    enum class Step : std::uint8_t { Start, Sign, Zero, HexPrefix, Hex, Decimal, Invalid };
+    Step step = Step::Start;
+    bool negative = false;
+    bool too_large = false;
+    std::uint64_t magnitude = 0;
+    std::int32_t value = 0;
+    bool ok = false;
+    // The field's first bytes, for the error description.
+    char shown[40] = {};
+    std::uint8_t shown_size = 0;
+    bool shown_cut = false;
+    std::uint64_t offset = 0;
+    std::uint64_t line = 0;
+
+    void reset(std::uint64_t at_offset, std::uint64_t at_line);
+    void push(char byte);
+    void end();
+  };
+
+  void byte(char c);
+  void start_record();
+  void begin_field(std::uint64_t at_offset);
+  void field_byte(char c);
+  void end_field();
+  void end_record();
+  void end_header_record();
+  void end_data_record();
+  void fail(std::string description);
+  std::string at_record() const;
+  std::string at(std::uint64_t offset, std::uint64_t line) const;
+  std::string integer_error(const IntegerField& field, char name) const;
+
+  std::vector<Grid2D> points_;
+  std::optional<CsvReadError> error_;
+  bool finished_ = false;
+
+  // Position of the next byte.
+  std::uint64_t offset_ = 0;
+  std::uint64_t line_ = 1;
+  bool after_cr_ = false;
+
+  // UTF-8 check: continuation bytes still due and the range of the next one.
+  std::uint8_t utf8_due_ = 0;
+  std::uint8_t utf8_low_ = 0x80;
+  std::uint8_t utf8_high_ = 0xBF;
+  std::uint64_t utf8_start_ = 0;
+  std::uint64_t utf8_line_ = 1;
+
+  State state_ = State::RecordStart;
+  std::uint64_t record_number_ = 0;  // 1 is the header
+  std::uint64_t record_offset_ = 0;
+  std::uint64_t record_line_ = 1;
+  std::uint64_t field_index_ = 0;
+  std::uint64_t field_offset_ = 0;
+  std::uint64_t field_line_ = 1;
+
+  // Header: its field count and where the x and y columns are.
+  bool have_header_ = false;
+  std::uint64_t header_fields_ = 0;
+  static constexpr std::uint64_t kNoColumn = UINT64_MAX;
+  char name_[2] = {};
+  std::uint8_t name_size_ = 0;  // stops counting at 3: only "x" and "y" matter
+  std::uint64_t x_column_ = kNoColumn;
+  std::uint64_t y_column_ = kNoColumn;
+  std::uint64_t duplicate_column_ = kNoColumn;
+  char duplicate_name_ = 0;
+  // The checks of a data record's columns, in header order: a bad x or y
+  // value, or the first repeated column, whichever comes first.
+  enum class Check : std::uint8_t { X, Y, Duplicate };
+  Check checks_[3] = {};
+  std::uint8_t check_count_ = 0;
+
+  IntegerField x_;
+  IntegerField y_;
+};
+
+}  // namespace tools

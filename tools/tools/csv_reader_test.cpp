@@ -1,0 +1,387 @@
+#include "tools/csv_reader.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tools {
+namespace {
+
+using Points = std::vector<Grid2D>;
+
+struct ReadCase {
+  std::string name;
+  std::string data;
+  Points points;           // expected when `error` is empty
+  std::string error = {};  // expected description when reading fails
+};
+
+std::string describe(const std::variant<Points, CsvReadError>& result) {
+  if (const auto* error = std::get_if<CsvReadError>(&result)) return "error: " + error->description;
+  std::string text = "points:";
+  for (const Grid2D& p : std::get<Points>(result)) {
+    text += ' ';
+    text += std::to_string(p.x);
+    text += ',';
+    text += std::to_string(p.y);
+  }
+  return text;
+}
+
+void expect_case(const ReadCase& c, const std::variant<Points, CsvReadError>& result) {
+  if (c.error.empty()) {
+    ASSERT_TRUE(std::holds_alternative<Points>(result)) << c.name << ": " << describe(result);
+    EXPECT_EQ(std::get<Points>(result), c.points) << c.name;
+  } else {
+    ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << c.name << ": " << describe(result);
+    const CsvReadError& error = std::get<CsvReadError>(result);
+    EXPECT_FALSE(error.open_failed) << c.name;
+    EXPECT_EQ(error.description, c.error) << c.name;
+  }
+}
+
+const std::vector<ReadCase>& cases() {
+  static const std::vector<ReadCase> table = {
+      // Files as the two simulators write them.
+      {"model square file", "x,y\n0,0\n1,0\n1,-1\n", {{0, 0}, {1, 0}, {1, -1}}},
+      {"clustra three columns", "x,y,z\n0,0,0\n-0,3,-0\n2,-0,7\n", {{0, 0}, {0, 3}, {2, 0}}},
+      {"clustra two columns", "x,y\n-0,-0\n", {{0, 0}}},
+      {"model cubic file",
+       "r0,r1,r2\n0,0,0\n",
+       {},
+       "missing field `x` at record 2 (line 2, byte offset 9)"},
+
+      // Empty input and a header without records.
+      {"empty file", "", {}},
+      {"header only", "x,y\n", {}},
+      {"header only, no line end", "x,y", {}},
+      {"header only, columns missing", "a,b\n", {}},
+      {"blank lines only", "\n\r\n\r\n", {}},
+
+      // Columns by name, in any order, with others skipped unread.
+      {"y x extra", "y,x,extra\n1,2,whatever\n-3,4,\n", {{2, 1}, {4, -3}}},
+      {"extra first", "id,x,y\nnot a number,5,6\n", {{5, 6}}},
+      {"capital Y", "x,Y\n1,2\n", {}, "missing field `y` at record 2 (line 2, byte offset 4)"},
+      {"both missing", "a,b\n1,2\n", {}, "missing field `x` at record 2 (line 2, byte offset 4)"},
+      {"name with space",
+       "x, y\n1,2\n",
+       {},
+       "missing field `y` at record 2 (line 2, byte offset 5)"},
+      {"duplicate x",
+       "x,y,x\n1,2,3\n",
+       {},
+       "duplicate field `x` at record 2 (line 2, byte offset 6)"},
+      {"duplicate y first",
+       "y,y,x\n1,2,3\n",
+       {},
+       "duplicate field `y` at record 2 (line 2, byte offset 6)"},
+      {"bad x before duplicate",
+       "x,x,y\nz,2,3\n",
+       {},
+       "invalid integer in field `x`: \"z\" is not a decimal or 0x-hexadecimal integer at "
+       "record 2 "
+       "(line 2, byte offset 6)"},
+      {"duplicate before bad y",
+       "x,x,y\n1,2,z\n",
+       {},
+       "duplicate field `x` at record 2 (line 2, byte offset 6)"},
+      {"bad y before missing x",
+       "y\nq\n",
+       {},
+       "invalid integer in field `y`: \"q\" is not a decimal or 0x-hexadecimal integer at "
+       "record 2 "
+       "(line 2, byte offset 2)"},
+
+      // Field counts.
+      {"three fields under two",
+       "x,y\n1,2\n3,4\n5,6,7\n",
+       {},
+       "unequal lengths: record has 3 fields, but the header has 2 at record 4 (line 4, byte "
+       "offset "
+       "12)"},
+      {"one field under two",
+       "x,y\n1\n",
+       {},
+       "unequal lengths: record has 1 fields, but the header has 2 at record 2 (line 2, byte "
+       "offset "
+       "4)"},
+      {"trailing comma",
+       "x,y\n1,2,\n",
+       {},
+       "unequal lengths: record has 3 fields, but the header has 2 at record 2 (line 2, byte "
+       "offset "
+       "4)"},
+
+      // Integers.
+      {"hexadecimal", "x,y\n0x1f,0xAb\n", {{31, 171}}},
+      {"signs and zeros", "x,y\n+5,-0\n007,-000012\n", {{5, 0}, {7, -12}}},
+      {"32-bit limits",
+       "x,y\n2147483647,-2147483648\n0x7fffffff,0\n",
+       {{2147483647, -2147483648}, {2147483647, 0}}},
+      {"many leading zeros", "x,y\n" + std::string(60, '0') + "1,0\n", {{1, 0}}},
+      {"just above 32-bit",
+       "x,y\n2147483648,0\n",
+       {},
+       "integer out of range in field `x`: \"2147483648\" is outside -2147483648..2147483647 at "
+       "record 2 (line 2, byte offset 4)"},
+      {"just below 32-bit",
+       "x,y\n0,-2147483649\n",
+       {},
+       "integer out of range in field `y`: \"-2147483649\" is outside -2147483648..2147483647 "
+       "at "
+       "record 2 (line 2, byte offset 6)"},
+      {"hex above 32-bit",
+       "x,y\n0x80000000,0\n",
+       {},
+       "integer out of range in field `x`: \"0x80000000\" is outside -2147483648..2147483647 at "
+       "record 2 (line 2, byte offset 4)"},
+      {"far beyond 64-bit",
+       "x,y\n1,99999999999999999999999999\n",
+       {},
+       "integer out of range in field `y`: \"99999999999999999999999999\" is outside "
+       "-2147483648..2147483647 at record 2 (line 2, byte offset 6)"},
+      {"leading space",
+       "x,y\n 1,2\n",
+       {},
+       "invalid integer in field `x`: \" 1\" is not a decimal or 0x-hexadecimal integer at "
+       "record "
+       "2 "
+       "(line 2, byte offset 4)"},
+      {"trailing space",
+       "x,y\n1,2 \n",
+       {},
+       "invalid integer in field `y`: \"2 \" is not a decimal or 0x-hexadecimal integer at "
+       "record "
+       "2 "
+       "(line 2, byte offset 6)"},
+      {"empty field",
+       "x,y\n,2\n",
+       {},
+       "invalid integer in field `x`: empty field at record 2 (line 2, byte offset 4)"},
+      {"fraction",
+       "x,y\n1.5,2\n",
+       {},
+       "invalid integer in field `x`: \"1.5\" is not a decimal or 0x-hexadecimal integer at "
+       "record "
+       "2 (line 2, byte offset 4)"},
+      {"sign alone",
+       "x,y\n-,2\n",
+       {},
+       "invalid integer in field `x`: \"-\" is not a decimal or 0x-hexadecimal integer at "
+       "record 2 "
+       "(line 2, byte offset 4)"},
+      {"hex prefix alone",
+       "x,y\n0x,2\n",
+       {},
+       "invalid integer in field `x`: \"0x\" is not a decimal or 0x-hexadecimal integer at "
+       "record "
+       "2 "
+       "(line 2, byte offset 4)"},
+      {"signed hex",
+       "x,y\n-0x1,2\n",
+       {},
+       "invalid integer in field `x`: \"-0x1\" is not a decimal or 0x-hexadecimal integer at "
+       "record "
+       "2 (line 2, byte offset 4)"},
+      {"capital hex prefix",
+       "x,y\n0X1,2\n",
+       {},
+       "invalid integer in field `x`: \"0X1\" is not a decimal or 0x-hexadecimal integer at "
+       "record "
+       "2 (line 2, byte offset 4)"},
+      {"control bytes shown escaped",
+       "x,y\n\"1\n\"\"\",2\n",
+       {},
+       "invalid integer in field `x`: \"1\\x0a\\x22\" is not a decimal or 0x-hexadecimal "
+       "integer "
+       "at "
+       "record 2 (line 2, byte offset 4)"},
+
+      // Quoting.
+      {"quoted numbers", "\"x\",\"y\"\n\"1\",\"-2\"\n", {{1, -2}}},
+      {"quoted separators and breaks",
+       "x,note,y\n1,\"a,b\nc\"\"d\r\ne\",2\n3,\"\",4\n",
+       {{1, 2}, {3, 4}}},
+      {"quoted header with comma", "\"x,y\",y,x\n1,2,3\n", {{3, 2}}},
+      {"text after closing quote", "x,y\n\"1\"2,3\n", {{12, 3}}},
+      {"quote inside unquoted field", "x,y,n\n1,2,a\"b\n", {{1, 2}}},
+      {"unterminated quote",
+       "x,y\n1,\"2\n",
+       {},
+       "unterminated quoted field at record 2 (line 2, byte offset 6)"},
+      {"line numbers count quoted breaks",
+       "x,n,y\n1,\"a\nb\nc\",2\n1,2\n",
+       {},
+       "unequal lengths: record has 2 fields, but the header has 3 at record 3 (line 5, byte "
+       "offset 18)"},
+
+      // Record ends: LF, CR, CRLF, and none at the end of the file.
+      {"CRLF", "x,y\r\n1,2\r\n3,4\r\n", {{1, 2}, {3, 4}}},
+      {"CR", "x,y\r1,2\r3,4\r", {{1, 2}, {3, 4}}},
+      {"mixed", "x,y\r\n1,2\n3,4\r5,6", {{1, 2}, {3, 4}, {5, 6}}},
+      {"blank lines skipped", "\n\nx,y\n\n1,2\r\n\r\n\r3,4\n\n", {{1, 2}, {3, 4}}},
+      {"line numbers with CR and CRLF",
+       "x,y\r\n1,2\r3\n",
+       {},
+       "unequal lengths: record has 1 fields, but the header has 2 at record 3 (line 3, byte "
+       "offset "
+       "9)"},
+      {"line numbers after blank lines",
+       "x,y\n\n\n1,2,3\n",
+       {},
+       "unequal lengths: record has 3 fields, but the header has 2 at record 2 (line 4, byte "
+       "offset "
+       "6)"},
+      // Two quotes make a record of one empty field, not a blank line.
+      {"one empty quoted field is a record",
+       "x\n\"\"\n",
+       {},
+       "invalid integer in field `x`: empty field at record 2 (line 2, byte offset 2)"},
+
+      // UTF-8.
+      {"valid UTF-8 in other columns",
+       "x,y,name\n1,2,gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80\n",
+       {{1, 2}}},
+      {"invalid byte",
+       "x,y,n\n1,2,a\xFF\n",
+       {},
+       "invalid UTF-8 at record 2 (line 2, byte offset 11)"},
+      {"invalid in header",
+       "x,y\xC0\xAF\n1,2\n",
+       {},
+       "invalid UTF-8 at record 1 (line 1, byte offset 3)"},
+      {"surrogate",
+       "x,y,n\n1,2,\xED\xA0\x80\n",
+       {},
+       "invalid UTF-8 at record 2 (line 2, byte offset 10)"},
+      {"above U+10FFFF",
+       "x,y,n\n1,2,\xF4\x90\x80\x80\n",
+       {},
+       "invalid UTF-8 at record 2 (line 2, byte offset 10)"},
+      {"overlong",
+       "x,y,n\n1,2,\xE0\x80\xAF\n",
+       {},
+       "invalid UTF-8 at record 2 (line 2, byte offset 10)"},
+      {"sequence broken by a line end",
+       "x,y,n\n1,2,\xC3\n3,4,5\n",
+       {},
+       "invalid UTF-8 at record 2 (line 2, byte offset 10)"},
+      {"sequence cut by the end",
+       "x,y,n\n1,2,\xE2\x82",
+       {},
+       "invalid UTF-8 (cut short by the end of the file) at record 2 (line 2, byte offset 10)"},
+      {"invalid byte opening a record",
+       "x,y\n\xFF\n",
+       {},
+       "invalid UTF-8 at record 2 (line 2, byte offset 4)"},
+      {"byte order mark is not skipped",
+       "\xEF\xBB\xBFx,y\n1,2\n",
+       {},
+       "missing field `x` at record 2 (line 2, byte offset 7)"},
+  };
+  return table;
+}
+
+TEST(ParsePositionsCsv, Cases) {
+  for (const ReadCase& c : cases()) expect_case(c, parse_positions_csv(c.data));
+}
+
+// Chunk boundaries can fall anywhere: inside a quoted field, between CR and
+// LF, inside a UTF-8 sequence. Fed one byte at a time, every case reads the same.
+TEST(ParsePositionsCsv, SameResultFedByteByByte) {
+  for (const ReadCase& c : cases()) {
+    PositionsCsvParser parser;
+    bool ok = true;
+    for (char byte : c.data) {
+      ok = parser.feed(std::string_view(&byte, 1));
+      if (!ok) break;
+    }
+    if (ok) ok = parser.finish();
+    if (ok) {
+      expect_case(c, std::move(parser.points()));
+    } else {
+      expect_case(c, *parser.error());
+    }
+  }
+}
+
+TEST(ParsePositionsCsv, StopsAtTheFirstError) {
+  PositionsCsvParser parser;
+  EXPECT_FALSE(parser.feed("x,y\n1\n2,3\n"));
+  EXPECT_FALSE(parser.feed("4,5\n"));
+  EXPECT_FALSE(parser.finish());
+  ASSERT_TRUE(parser.error());
+  EXPECT_NE(parser.error()->description.find("record 2"), std::string::npos);
+}
+
+class ReadPositionsCsvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tools-csv-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path write(const std::string& name, const std::string& data) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << data;
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ReadPositionsCsvTest, MissingFileIsAnOpenFailure) {
+  const auto result = read_positions_csv(dir_ / "absent.csv");
+  ASSERT_TRUE(std::holds_alternative<CsvReadError>(result));
+  const CsvReadError& error = std::get<CsvReadError>(result);
+  EXPECT_TRUE(error.open_failed);
+  EXPECT_EQ(error.description, "No such file or directory (os error 2, kind NotFound)");
+}
+
+TEST_F(ReadPositionsCsvTest, DirectoryIsAReadError) {
+  const auto result = read_positions_csv(dir_);
+  ASSERT_TRUE(std::holds_alternative<CsvReadError>(result));
+  const CsvReadError& error = std::get<CsvReadError>(result);
+  EXPECT_FALSE(error.open_failed);
+  EXPECT_EQ(error.description,
+            "read error at byte offset 0: Is a directory (os error 21, kind IsADirectory)");
+}
+
+// Every case again through the file reader.
+TEST_F(ReadPositionsCsvTest, FilesReadLikeMemory) {
+  for (const ReadCase& c : cases()) {
+    expect_case(c, read_positions_csv(write("case.csv", c.data)));
+  }
+}
+
+TEST_F(ReadPositionsCsvTest, LargeFileAcrossChunks) {
+  std::string data = "x,note,y\r\n";
+  Points expected;
+  for (int i = 0; i < 40000; ++i) {
+    data += std::to_string(i) + ",\"a,\r\n\"\"b\"\"\"," + std::to_string(-i) + "\r\n";
+    expected.push_back({i, -i});
+  }
+  const auto result = read_positions_csv(write("big.csv", data));
+  ASSERT_TRUE(std::holds_alternative<Points>(result)) << describe(result);
+  EXPECT_EQ(std::get<Points>(result), expected);
+
+  // A bad record far into the file: its line counts the quoted line breaks.
+  data += "1,2\n";
+  const auto bad = read_positions_csv(write("bad.csv", data));
+  ASSERT_TRUE(std::holds_alternative<CsvReadError>(bad));
+  EXPECT_EQ(std::get<CsvReadError>(bad).description,
+            "unequal lengths: record has 2 fields, but the header has 3 at record 40002 (line "
+            "80002, byte offset " +
+                std::to_string(data.size() - 4) + ")");
+}
+
+}  // namespace
+}  // namespace tools
