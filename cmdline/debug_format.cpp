@@ -1,0 +1,132 @@
+#include "debug_format.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "printable_table.hpp"
+#include "utf8.hpp"
+
+namespace cmdline {
+
+namespace {
+
+bool shown_as_escape(std::uint32_t cp) {
+  const auto& table = detail::kEscapedRanges;
+  auto it =
+      std::upper_bound(table.begin(), table.end(), cp,
+                       [](std::uint32_t c, const detail::CodeRange& r) { return c < r.first; });
+  if (it == table.begin()) return false;
+  --it;
+  return cp <= it->last;
+}
+
+void append_hex(std::string& out, unsigned value, bool upper, int min_digits) {
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, upper ? "%0*X" : "%0*x", min_digits, value);
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string debug_quoted(std::string_view bytes) {
+  std::string out = "\"";
+  while (!bytes.empty()) {
+    const Utf8Step step = decode_utf8(bytes);
+    if (!step.valid) {
+      for (std::size_t i = 0; i < step.length; ++i) {
+        out += "\\x";
+        append_hex(out, static_cast<unsigned char>(bytes[i]), true, 2);
+      }
+    } else {
+      switch (step.code_point) {
+        case '\0':
+          out += "\\0";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\'':
+          out += "\\'";
+          break;
+        default:
+          if (shown_as_escape(step.code_point)) {
+            out += "\\u{";
+            append_hex(out, step.code_point, false, 1);
+            out += "}";
+          } else {
+            out.append(bytes.substr(0, step.length));
+          }
+      }
+    }
+    bytes.remove_prefix(step.length);
+  }
+  out += "\"";
+  return out;
+}
+
+std::string debug_float(float value) {
+  if (std::isnan(value)) return "NaN";
+  std::string out = std::signbit(value) ? "-" : "";
+  if (std::isinf(value)) return out + "inf";
+  const float magnitude = std::fabs(value);
+  if (magnitude == 0.0f) return out + "0.0";
+
+  // The shortest round-trip digits, taken from the scientific rendering
+  // "d.ddde±XX" and laid out again in this program's own form.
+  char buf[64];
+  const auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+  (void)ec;
+  const std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  const std::size_t e_pos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_pos)) {
+    if (c != '.') digits += c;
+  }
+  const int exponent = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+
+  if (magnitude < 1e-4f || magnitude >= 1e16f) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += std::to_string(exponent);
+    return out;
+  }
+  if (exponent >= 0) {
+    const auto int_digits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= int_digits) {
+      out += digits;
+      out.append(int_digits - digits.size(), '0');
+      out += ".0";
+    } else {
+      out.append(digits, 0, int_digits);
+      out += '.';
+      out.append(digits, int_digits);
+    }
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+  }
+  return out;
+}
+
+}  // namespace cmdline
