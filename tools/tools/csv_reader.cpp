@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 
@@ -18,6 +19,52 @@ constexpr std::size_t kChunkSize = 1 << 16;
 // Smallest and largest magnitudes of a signed 32-bit integer.
 constexpr std::uint64_t kMaxPositive = 2147483647;
 constexpr std::uint64_t kMaxNegative = 2147483648;
+
+// Bytes that may stand in a plain field: ASCII except the separator, the
+// quote and the line ends.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x80; ++c) table[c] = true;
+  table[static_cast<unsigned char>(',')] = false;
+  table[static_cast<unsigned char>('"')] = false;
+  table[static_cast<unsigned char>('\r')] = false;
+  table[static_cast<unsigned char>('\n')] = false;
+  return table;
+}();
+
+int hex_digit(char c);
+
+// The integer rule of the x and y columns on a whole field; false for
+// anything that is not a valid 32-bit value (the caller then reports it).
+bool parse_plain_i32(const char* first, const char* last, std::int32_t& out) {
+  std::uint64_t magnitude = 0;
+  bool negative = false;
+  if (last - first > 2 && first[0] == '0' && first[1] == 'x') {
+    for (const char* p = first + 2; p < last; ++p) {
+      const int digit = hex_digit(*p);
+      if (digit < 0) return false;
+      magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
+      if (magnitude > kMaxPositive) return false;
+    }
+    out = static_cast<std::int32_t>(magnitude);
+    return true;
+  }
+  if (first < last && (*first == '+' || *first == '-')) {
+    negative = *first == '-';
+    ++first;
+  }
+  if (first == last) return false;
+  for (const char* p = first; p < last; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) return false;
+    magnitude = magnitude * 10 + digit;
+    if (magnitude > kMaxNegative) return false;
+  }
+  if (magnitude > (negative ? kMaxNegative : kMaxPositive)) return false;
+  const auto m = static_cast<std::int64_t>(magnitude);
+  out = static_cast<std::int32_t>(negative ? -m : m);
+  return true;
+}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -250,6 +297,44 @@ void PositionsCsvParser::end_header_record() {
             [](const Entry& a, const Entry& b) { return a.column < b.column; });
   check_count_ = n;
   for (std::uint8_t i = 0; i < n; ++i) checks_[i] = entries[i].check;
+  plain_records_ =
+      x_column_ != kNoColumn && y_column_ != kNoColumn && duplicate_column_ == kNoColumn;
+}
+
+const char* PositionsCsvParser::plain_record(const char* p, const char* end) {
+  const char* const start = p;
+  std::uint64_t column = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  char terminator;
+  for (;;) {
+    const char* const field = p;
+    while (p < end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end) return nullptr;
+    terminator = *p;
+    if (terminator == '"' || static_cast<unsigned char>(terminator) >= 0x80) return nullptr;
+    if (column == x_column_) {
+      if (!parse_plain_i32(field, p, x)) return nullptr;
+    } else if (column == y_column_) {
+      if (!parse_plain_i32(field, p, y)) return nullptr;
+    }
+    ++column;
+    ++p;
+    if (terminator != ',') break;
+  }
+  // A record of the wrong length is an error, described by the slow path. (A
+  // blank line never gets this far: its one empty field cannot hold both x and y.)
+  if (column != header_fields_) return nullptr;
+  points_.push_back(Grid2D{x, y});
+  ++record_number_;
+  ++line_;
+  after_cr_ = terminator == '\r';
+  if (after_cr_ && p < end && *p == '\n') {
+    ++p;
+    after_cr_ = false;
+  }
+  offset_ += static_cast<std::uint64_t>(p - start);
+  return p;
 }
 
 void PositionsCsvParser::end_data_record() {
@@ -392,8 +477,16 @@ inline void PositionsCsvParser::byte(char c) {
 
 bool PositionsCsvParser::feed(std::string_view bytes) {
   if (error_ || finished_) return false;
-  for (char c : bytes) {
-    byte(c);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    if (state_ == State::RecordStart && plain_records_) {
+      if (const char* next = plain_record(p, end)) {
+        p = next;
+        continue;
+      }
+    }
+    byte(*p++);
     if (error_) return false;
   }
   return true;

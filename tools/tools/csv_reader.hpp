@@ -75,6 +75,11 @@ class PositionsCsvParser {
   };
 
   void byte(char c);
+  // Reads a whole plain data record (unquoted ASCII fields, well-formed x
+  // and y, the header's field count) starting at `p`, if one ends before
+  // `end`; returns where the next record begins, or nullptr to leave the
+  // record to the byte-by-byte path, which also describes any error.
+  const char* plain_record(const char* p, const char* end);
   void start_record();
   void begin_field(std::uint64_t at_offset);
   void field_byte(char c);
@@ -126,6 +131,8 @@ class PositionsCsvParser {
   enum class Check : std::uint8_t { X, Y, Duplicate };
   Check checks_[3] = {};
   std::uint8_t check_count_ = 0;
+  // Both columns present and none repeated: data records may take plain_record.
+  bool plain_records_ = false;
 
   IntegerField x_;
   IntegerField y_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -307,6 +308,62 @@ TEST(ParsePositionsCsv, SameResultFedByteByByte) {
       expect_case(c, *parser.error());
     }
   }
+}
+
+std::string outcome(PositionsCsvParser& parser, std::string_view data, std::size_t chunk) {
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < data.size(); at += chunk)
+    ok = parser.feed(data.substr(at, chunk));
+  if (ok) ok = parser.finish();
+  if (!ok) return "error: " + parser.error()->description;
+  return describe(std::move(parser.points()));
+}
+
+// Whole records in one piece take a faster path than bytes fed one at a
+// time; on random near-CSV input both must agree on every point and error.
+TEST(ParsePositionsCsv, WholeAndPiecewiseAgreeOnRandomInput) {
+  std::uint64_t state = 12345;
+  const auto next = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  static constexpr std::string_view kHeaders[] = {"x,y", "y,x,z", "x,y,x", "a,x", "\"x\",y", "x"};
+  static constexpr std::string_view kFields[] = {
+      "0",           "-0",         "17",         "+5",   "0x1f",     "0xFFFFFFFF", "2147483647",
+      "-2147483648", "2147483648", "",           " 1",   "1.5",      "0x",         "-",
+      "\"3\"",       "\"4\"5",     "\"a,b\nc\"", "a\"b", "\xC3\xA9", "\xFF",       "\"\"\"\""};
+  static constexpr std::string_view kEnds[] = {"\n", "\r", "\r\n", "\n\n", "\r\n\r\n", ""};
+  int agreed_on_points = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string data(kHeaders[next(std::size(kHeaders))]);
+    const std::uint64_t fields =
+        1 + static_cast<std::uint64_t>(std::count(data.begin(), data.end(), ','));
+    data += kEnds[next(3)];
+    const std::uint64_t records = next(6);
+    for (std::uint64_t r = 0; r < records; ++r) {
+      std::uint64_t count = fields;
+      if (next(20) == 0) count += next(3) == 0 ? -1 : 1;
+      for (std::uint64_t f = 0; f < count; ++f) {
+        if (f > 0) data += ',';
+        // Mostly plain numbers, sometimes anything else from the table.
+        if (next(8) != 0) {
+          data += std::to_string(static_cast<std::int64_t>(next(4000)) - 2000);
+        } else {
+          data += kFields[next(std::size(kFields))];
+        }
+      }
+      data += kEnds[next(r + 1 == records ? std::size(kEnds) : std::size(kEnds) - 1)];
+    }
+    PositionsCsvParser whole;
+    PositionsCsvParser bytes;
+    PositionsCsvParser chunks;
+    const std::string expected = outcome(bytes, data, 1);
+    ASSERT_EQ(outcome(whole, data, data.size() + 1), expected) << "input [" << data << "]";
+    ASSERT_EQ(outcome(chunks, data, 1 + next(7)), expected) << "input [" << data << "]";
+    if (expected.starts_with("points: ") && expected.size() > 8) ++agreed_on_points;
+  }
+  // The generator must reach files that read without error, not just errors.
+  EXPECT_GT(agreed_on_points, 2000);
 }
 
 TEST(ParsePositionsCsv, StopsAtTheFirstError) {
