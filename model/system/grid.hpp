@@ -1,0 +1,163 @@
+// The square lattice: `Position`, a lattice point with two signed 32-bit
+// coordinates, and `VectorStorage`, which cells of the lattice hold a particle.
+// Used by the engine (system/model) for the two-dimensional runs.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+
+#include "model/system/cell_state.hpp"
+#include "model/system/float_to_int.hpp"
+#include "model/system/zeroed_cells.hpp"
+
+namespace model {
+
+struct Position {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+
+  // Directions in order: +x, -x, +y, -y.
+  static constexpr std::uint32_t direction_count = 4;
+
+  friend bool operator==(const Position&, const Position&) = default;
+
+  static constexpr Position origin() { return {}; }
+
+  // x² + y² in 32-bit integer arithmetic (wrapping, never undefined).
+  constexpr std::int32_t squared_norm() const {
+    const auto ux = static_cast<std::uint32_t>(x);
+    const auto uy = static_cast<std::uint32_t>(y);
+    return static_cast<std::int32_t>(ux * ux + uy * uy);
+  }
+
+  // The single-precision square root of the integer sum of squares.
+  float distance() const { return std::sqrt(static_cast<float>(squared_norm())); }
+
+  // Direction i moves coordinate i / 2 by +1 (i even) or -1 (i odd). The sums
+  // wrap instead of overflowing; no run comes near the 32-bit limits.
+  constexpr Position neighbour(std::uint32_t i) const {
+    constexpr std::uint32_t dx[4] = {1u, ~0u, 0u, 0u};
+    constexpr std::uint32_t dy[4] = {0u, 0u, 1u, ~0u};
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + dx[i]),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(y) + dy[i])};
+  }
+
+  // A release point on the circle of `radius`: one uniform draw in [0, 1)
+  // gives the angle. Everything is single precision (float π, float sin and
+  // cos, float products), each coordinate truncated toward zero.
+  template <typename R>
+  static Position spawn_point(float radius, R& rng) {
+    const float u = rng.uniform_float(0.0f, 1.0f);
+    const float theta = (u + u) * kPi;
+    return {saturating_to_i32(radius * std::cos(theta)),
+            saturating_to_i32(radius * std::sin(theta))};
+  }
+
+  // Columns of the positions file.
+  static constexpr std::array<std::string_view, 2> field_names() { return {"x", "y"}; }
+  constexpr std::array<std::int32_t, 2> field_values() const { return {x, y}; }
+};
+
+// The occupancy of the square lattice. The window of `grid_size` cells per axis,
+// from -grid_size/2 to grid_size - grid_size/2 - 1, is a dense array of one
+// byte per cell; the lattice itself is unbounded: a position outside the
+// window never addresses the array, and the few particles that join out there
+// are kept in a hash set beside it. A run therefore goes on as it would on an
+// infinite lattice, whatever the window.
+//
+// Each cell byte holds the cell's own flag and one flag per neighbour (see
+// CellState), kept up to date by `occupy`, also for cells next to particles
+// outside the window.
+class VectorStorage {
+ public:
+  using State = CellState<Position::direction_count>;
+  using Bits = State::Bits;
+
+  // A negative grid size is taken as 0: an empty window, every cell hashed.
+  explicit VectorStorage(std::int32_t grid_size)
+      : grid_size_(grid_size < 0 ? 0 : grid_size),
+        half_(grid_size_ / 2),
+        cells_(static_cast<std::uint64_t>(grid_size_) * static_cast<std::uint64_t>(grid_size_)) {}
+
+  std::int32_t grid_size() const { return grid_size_; }
+
+  bool in_window(Position p) const {
+    // Unsigned wrap-around turns the two-sided test into one comparison.
+    const auto size = static_cast<std::uint32_t>(grid_size_);
+    const auto h = static_cast<std::uint32_t>(half_);
+    return static_cast<std::uint32_t>(p.x) + h < size && static_cast<std::uint32_t>(p.y) + h < size;
+  }
+
+  // The cell of a position inside the window, x fastest.
+  std::int64_t index_of(Position p) const {
+    return static_cast<std::int64_t>(p.y + half_) * grid_size_ + (p.x + half_);
+  }
+
+  bool is_occupied(Position p) const {
+    if (in_window(p)) return (cells_[index_of(p)] & State::occupied) != 0;
+    return outside_.contains(p);
+  }
+
+  // Marks p occupied; a cell is never cleared again.
+  void occupy(Position p) {
+    if (in_window(p)) {
+      Bits& cell = cells_[index_of(p)];
+      if ((cell & State::occupied) != 0) return;
+      cell |= State::occupied;
+    } else if (!outside_.insert(p).second) {
+      return;
+    }
+    for (std::uint32_t i = 0; i < Position::direction_count; ++i) {
+      const Position n = p.neighbour(i);
+      if (in_window(n)) cells_[index_of(n)] |= State::neighbour(State::opposite(i));
+    }
+  }
+
+  // The cell's own flag and its neighbours' flags, for any position.
+  Bits cell_state(Position p) const {
+    if (in_window(p)) return cells_[index_of(p)];
+    Bits state = outside_.contains(p) ? State::occupied : Bits{0};
+    for (std::uint32_t i = 0; i < Position::direction_count; ++i) {
+      if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
+    }
+    return state;
+  }
+
+  // The same without the window test, for a position whose coordinates are
+  // all within interior_extent() of the origin.
+  Bits cell_state_inside(Position p) const { return cells_[index_of(p)]; }
+
+  // The largest m such that every position with |x|, |y| <= m lies in the
+  // window together with all its neighbours; negative when there is none.
+  std::int64_t interior_extent() const {
+    const std::int64_t h = half_;
+    const std::int64_t low_side = h;
+    const std::int64_t high_side = std::int64_t{grid_size_} - h - 1;
+    return (low_side < high_side ? low_side : high_side) - 1;
+  }
+
+  // Particles that joined outside the window.
+  std::size_t outside_count() const { return outside_.size(); }
+
+ private:
+  struct Hash {
+    std::size_t operator()(Position p) const {
+      std::uint64_t key =
+          (std::uint64_t{static_cast<std::uint32_t>(p.x)} << 32) | static_cast<std::uint32_t>(p.y);
+      key ^= key >> 33;
+      key *= 0xFF51AFD7ED558CCDULL;
+      key ^= key >> 33;
+      return static_cast<std::size_t>(key);
+    }
+  };
+
+  std::int32_t grid_size_;
+  std::int32_t half_;
+  ZeroedCells<Bits> cells_;
+  std::unordered_set<Position, Hash> outside_;
+};
+
+}  // namespace model

@@ -1,0 +1,179 @@
+// DLASystem: the aggregation engine, written once for every lattice. It grows
+// one aggregate from a seed particle at the origin: walkers are released one at
+// a time on the circle (sphere) of the add radius, take one lattice step per
+// call of `update`, are discarded beyond the kill radius and join the
+// aggregate when a contact draw next to it succeeds.
+//
+// The engine is generic over four roles: R, the random source; P, the lattice
+// position (LatticePosition); S, the occupancy storage (OccupancyStorage); W,
+// the walk rule (WalkRule).
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "model/system/radius_rule.hpp"
+
+namespace model {
+
+// A lattice point: origin, distance from it, numbered directions with their
+// neighbours, the release point of a new walker (drawn from an R), and the
+// columns it is written as.
+template <typename P, typename R>
+concept LatticePosition = std::regular<P> &&
+    requires(const P p, R& rng, float radius, std::uint32_t i) {
+  { P::origin() } -> std::same_as<P>;
+  { P::direction_count } -> std::convertible_to<std::uint32_t>;
+  { p.squared_norm() } -> std::same_as<std::int32_t>;
+  { p.distance() } -> std::same_as<float>;
+  { p.neighbour(i) } -> std::same_as<P>;
+  { P::spawn_point(radius, rng) } -> std::same_as<P>;
+  P::field_names();
+  p.field_values();
+};
+
+// Which cells of the lattice hold a particle. `cell_state` gives the cell's own
+// flag (bit direction_count) and its neighbours' flags (bit i for direction i)
+// in one read; `cell_state_inside` skips the window test for positions whose
+// coordinates all lie within `interior_extent` of the origin.
+template <typename S, typename P>
+concept OccupancyStorage = requires(S& space, const S& view, const P p) {
+  { view.in_window(p) } -> std::same_as<bool>;
+  { view.index_of(p) } -> std::same_as<std::int64_t>;
+  { view.is_occupied(p) } -> std::same_as<bool>;
+  space.occupy(p);
+  { view.cell_state(p) } -> std::unsigned_integral;
+  { view.cell_state_inside(p) } -> std::unsigned_integral;
+  { view.interior_extent() } -> std::convertible_to<std::int64_t>;
+};
+
+// The walker's next position, drawn from an R.
+template <typename W, typename P, typename R>
+concept WalkRule = requires(const W walker, const P p, R& rng) {
+  { walker.step(p, rng) } -> std::same_as<P>;
+};
+
+template <typename R, typename P, typename S, typename W>
+requires LatticePosition<P, R> && OccupancyStorage<S, P> && WalkRule<W, P, R>
+class DLASystem {
+ public:
+  // A new system with the seed particle at the origin. `space` must come in
+  // with every cell free. No argument is range-checked.
+  static DLASystem new_g(R rng, S space, std::uint64_t max_particles, float stick_probability) {
+    return DLASystem(std::move(rng), std::move(space), max_particles, stick_probability);
+  }
+
+  DLASystem(DLASystem&&) noexcept = default;
+  DLASystem& operator=(DLASystem&&) noexcept = default;
+
+  // One step of the simulation: end the run, release a walker, or move the
+  // walker in flight (discarding it beyond the kill radius, or letting it
+  // stick next to the aggregate).
+  void update() {
+    if (!active_walker_) {
+      release();
+      return;
+    }
+    const P c = walker_.step(*active_walker_, rng_);
+    const std::int32_t sum = c.squared_norm();
+    // The kill test comes before any look at the cell.
+    if (sum >= kill_threshold_) {
+      active_walker_.reset();
+      return;
+    }
+    // Below the threshold the walker and its neighbours lie inside the window
+    // while the kill radius stays clear of the window's edge.
+    const auto state =
+        (window_holds_kill_disc_ && sum >= 0) ? space_.cell_state_inside(c) : space_.cell_state(c);
+    if (state == 0) {
+      *active_walker_ = c;
+      return;
+    }
+    using Bits = std::remove_cv_t<decltype(state)>;
+    constexpr Bits occupied = Bits(Bits{1} << P::direction_count);
+    if ((state & occupied) != 0) return;  // refused: the walker stays where it was
+    // One contact draw per occupied neighbour, in direction order (lowest
+    // bit first), up to the first that sticks.
+    for (Bits neighbours = state; neighbours != 0; neighbours &= Bits(neighbours - 1)) {
+      if (rng_.uniform_unit_closed() < stick_probability_) {
+        stick(c);
+        return;
+      }
+    }
+    *active_walker_ = c;
+  }
+
+  bool running() const { return running_; }
+
+  const R& rng() const { return rng_; }
+  const S& space() const { return space_; }
+  std::uint64_t max_particles() const { return max_particles_; }
+  const std::vector<P>& particles() const { return particles_; }
+  float stick_probability() const { return stick_probability_; }
+  float add_ratio() const { return radii_.add_ratio; }
+  float add_radius() const { return radii_.add_radius; }
+  float kill_ratio() const { return radii_.kill_ratio; }
+  float kill_radius() const { return radii_.kill_radius; }
+  float cluster_radius() const { return radii_.cluster_radius; }
+  const std::optional<P>& active_walker() const { return active_walker_; }
+
+ private:
+  DLASystem(R rng, S space, std::uint64_t max_particles, float stick_probability)
+      : rng_(std::move(rng)),
+        space_(std::move(space)),
+        max_particles_(max_particles),
+        stick_probability_(stick_probability) {
+    particles_.push_back(P::origin());
+    space_.occupy(P::origin());
+    radii_.grow(P::origin().distance());  // distance 0: changes nothing
+    kill_radius_changed();
+  }
+
+  void release() {
+    if (particles_.size() >= max_particles_) {
+      running_ = false;
+      return;
+    }
+    // The draws are made even when the point turns out to be occupied.
+    const P p = P::spawn_point(radii_.add_radius, rng_);
+    if (space_.is_occupied(p)) return;
+    // A new walker is neither moved nor tested in the call that releases it.
+    active_walker_ = p;
+  }
+
+  void stick(const P& c) {
+    particles_.push_back(c);
+    space_.occupy(c);
+    active_walker_.reset();
+    if (radii_.grow(c.distance())) kill_radius_changed();
+  }
+
+  void kill_radius_changed() {
+    kill_threshold_ = kill_threshold(radii_.kill_radius);
+    // Every sum below the threshold is below (m + 1)^2 exactly when the
+    // threshold is, and then every coordinate is at most m.
+    const std::int64_t m = space_.interior_extent();
+    const std::int64_t limit =
+        m < 0 ? 0 : (m + 1 > (std::int64_t{1} << 31) ? (std::int64_t{1} << 31) : m + 1);
+    window_holds_kill_disc_ = m >= 0 && kill_threshold_ <= limit * limit;
+  }
+
+  R rng_;
+  S space_;
+  [[no_unique_address]] W walker_{};
+  std::uint64_t max_particles_;
+  std::vector<P> particles_;
+  float stick_probability_;
+  Radii radii_;
+  std::optional<P> active_walker_;
+  bool running_ = true;
+  // Derived from the kill radius, recomputed only when it changes.
+  std::int64_t kill_threshold_ = 0;
+  bool window_holds_kill_disc_ = false;
+};
+
+}  // namespace model

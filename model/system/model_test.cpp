@@ -1,0 +1,380 @@
+#include "model/system/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "model/random_source.hpp"
+#include "model/system/grid.hpp"
+#include "model/system/nd.hpp"
+#include "model/system/walker.hpp"
+
+namespace model {
+namespace {
+
+using P3 = NDPosition<3>;
+using SquareSystem = DLASystem<RandomSource, Position, VectorStorage, LocalRandomWalker>;
+using CubicSystem = DLASystem<RandomSource, P3, NDVectorStorage<3>, LocalRandomWalker>;
+
+// A random source that plays back scripted draws and counts every draw by
+// kind, so that a test can see exactly which draws one update made.
+struct ScriptedSource {
+  std::deque<std::uint32_t> directions{};
+  std::deque<float> release_draws{};
+  std::deque<float> contact_draws{};
+  int int_count = 0;
+  int float_count = 0;
+  int contact_count = 0;
+
+  std::uint32_t uniform_int(std::uint32_t low, std::uint32_t) {
+    ++int_count;
+    if (directions.empty()) {
+      ADD_FAILURE() << "unscripted direction draw";
+      return low;
+    }
+    const std::uint32_t v = directions.front();
+    directions.pop_front();
+    return v;
+  }
+  float uniform_float(float low, float) {
+    ++float_count;
+    if (release_draws.empty()) {
+      ADD_FAILURE() << "unscripted release draw";
+      return low;
+    }
+    const float v = release_draws.front();
+    release_draws.pop_front();
+    return v;
+  }
+  float uniform_unit_closed() {
+    ++contact_count;
+    if (contact_draws.empty()) {
+      ADD_FAILURE() << "unscripted contact draw";
+      return 1.0f;
+    }
+    const float v = contact_draws.front();
+    contact_draws.pop_front();
+    return v;
+  }
+};
+
+using ScriptedSystem = DLASystem<ScriptedSource, Position, VectorStorage, LocalRandomWalker>;
+
+struct Draws {
+  int ints;
+  int floats;
+  int contacts;
+  friend bool operator==(const Draws&, const Draws&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Draws& d) {
+  return out << "{ints " << d.ints << ", floats " << d.floats << ", contacts " << d.contacts << "}";
+}
+
+// Runs one update and returns the draws it made.
+Draws update_counting(ScriptedSystem& system) {
+  const ScriptedSource& rng = system.rng();
+  const Draws before{rng.int_count, rng.float_count, rng.contact_count};
+  system.update();
+  return {rng.int_count - before.ints, rng.float_count - before.floats,
+          rng.contact_count - before.contacts};
+}
+
+// A system whose storage holds `obstacles` besides the seed particle: cells
+// that are occupied without being particles, to put a walker next to
+// something where the test needs it.
+ScriptedSystem scripted_system(ScriptedSource source, const std::vector<Position>& obstacles,
+                               float stick_probability = 0.5f) {
+  VectorStorage storage(64);
+  for (Position p : obstacles) storage.occupy(p);
+  return ScriptedSystem::new_g(std::move(source), std::move(storage), 100, stick_probability);
+}
+
+TEST(DLASystemTest, StartsWithTheSeedParticleAndItsRadii) {
+  const SquareSystem system =
+      SquareSystem::new_g(RandomSource::seeded(0), VectorStorage(1600), 10, 0.5f);
+  EXPECT_TRUE(system.running());
+  ASSERT_EQ(system.particles().size(), 1u);
+  EXPECT_EQ(system.particles()[0], Position::origin());
+  EXPECT_TRUE(system.space().is_occupied(Position::origin()));
+  EXPECT_EQ(system.add_radius(), 10.0f);
+  EXPECT_EQ(system.kill_radius(), 20.0f);
+  EXPECT_EQ(system.cluster_radius(), 0.0f);
+  EXPECT_EQ(system.add_ratio(), 1.2f);
+  EXPECT_EQ(system.kill_ratio(), 1.7f);
+  EXPECT_FALSE(system.active_walker().has_value());
+  EXPECT_EQ(system.rng().state(0), RandomSource::seeded(0).state(0));  // construction draws nothing
+}
+
+TEST(DLASystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
+  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(0), VectorStorage(1600), 2, 0.5f);
+  system.update();
+  ASSERT_EQ(system.active_walker(), (Position{-9, 3}));
+  const std::vector<Position> path = {{-9, 4}, {-9, 3}, {-8, 3},  {-9, 3},
+                                      {-9, 2}, {-9, 3}, {-10, 3}, {-10, 2}};
+  for (std::size_t n = 0; n < path.size(); ++n) {
+    system.update();
+    ASSERT_EQ(system.active_walker(), path[n]) << "step " << n;
+    if (n == 0) {
+      // One release draw and six outputs for the first step's direction.
+      RandomSource reference = RandomSource::seeded(0);
+      for (int i = 0; i < 7; ++i) reference.next64();
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(system.rng().state(k), reference.state(k));
+    }
+  }
+}
+
+TEST(DLASystemTest, ACompleteAggregateEndsTheRunWithoutDrawing) {
+  for (std::uint64_t max_particles : {0u, 1u}) {
+    SquareSystem system =
+        SquareSystem::new_g(RandomSource::seeded(5), VectorStorage(1600), max_particles, 1.0f);
+    system.update();
+    EXPECT_FALSE(system.running());
+    system.update();  // after the end: changes nothing
+    EXPECT_FALSE(system.running());
+    EXPECT_EQ(system.particles(), std::vector<Position>{Position::origin()});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(system.rng().state(k), RandomSource::seeded(5).state(k));
+  }
+}
+
+TEST(DLASystemTest, ANewWalkerIsNeitherMovedNorTestedWhenReleased) {
+  // Released at (10, 0), next to an obstacle at (11, 0), with every contact
+  // sure to stick: still no contact draw and no step in the releasing call.
+  ScriptedSystem system = scripted_system({.release_draws = {0.0f}}, {{11, 0}}, 2.0f);
+  EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));
+  EXPECT_EQ(system.active_walker(), (Position{10, 0}));
+  EXPECT_EQ(system.particles().size(), 1u);
+}
+
+TEST(DLASystemTest, AnOccupiedReleasePointReleasesNothing) {
+  ScriptedSystem system = scripted_system({.release_draws = {0.0f, 0.25f}}, {{10, 0}});
+  EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));
+  EXPECT_FALSE(system.active_walker().has_value());
+  EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));  // the next call draws again
+  EXPECT_EQ(system.active_walker(), (Position{0, 10}));
+}
+
+// Walks the walker released at (10, 0) nine steps in -x, to (1, 0), next to
+// the origin; its contact draw there (0.9) does not stick.
+ScriptedSystem walker_next_to_origin(std::deque<std::uint32_t> more_directions,
+                                     std::deque<float> more_contacts) {
+  ScriptedSource source{.directions = std::deque<std::uint32_t>(9, 1u),
+                        .release_draws = {0.0f},
+                        .contact_draws = {0.9f}};
+  source.directions.insert(source.directions.end(), more_directions.begin(), more_directions.end());
+  source.contact_draws.insert(source.contact_draws.end(), more_contacts.begin(),
+                              more_contacts.end());
+  ScriptedSystem system = scripted_system(std::move(source), {});
+  system.update();
+  for (int n = 0; n < 9; ++n) system.update();
+  EXPECT_EQ(system.active_walker(), (Position{1, 0}));
+  EXPECT_EQ(system.rng().contact_count, 1);
+  return system;
+}
+
+TEST(DLASystemTest, ARefusedMoveCostsOneIntegerDrawAndNoFloatDraw) {
+  ScriptedSystem system = walker_next_to_origin({1u}, {});
+  EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
+  EXPECT_EQ(system.active_walker(), (Position{1, 0}));
+  EXPECT_EQ(system.particles().size(), 1u);
+}
+
+TEST(DLASystemTest, TheKillTestComesBeforeTheOccupancyTest) {
+  // An obstacle just beyond the kill radius 20, at (21, 0). The walker walks
+  // out along +x to (20, 0), exactly on the kill radius, where it stays (its
+  // contact draw with the obstacle fails). Stepping onto the obstacle's cell
+  // discards it: no refusal, no contact draw.
+  ScriptedSource source{.directions = std::deque<std::uint32_t>(11, 0u),
+                        .release_draws = {0.0f},
+                        .contact_draws = {0.9f}};
+  ScriptedSystem system = scripted_system(std::move(source), {{21, 0}});
+  system.update();
+  for (int n = 0; n < 10; ++n) system.update();
+  ASSERT_EQ(system.active_walker(), (Position{20, 0}));
+  EXPECT_EQ(system.rng().contact_count, 1);
+  EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
+  EXPECT_FALSE(system.active_walker().has_value());
+  EXPECT_EQ(system.particles().size(), 1u);
+}
+
+TEST(DLASystemTest, OneContactDrawPerOccupiedNeighbourUpToTheFirstStick) {
+  // The walker comes from (7, 7) down to (5, 5), whose neighbours (6, 5) and
+  // (5, 4), directions 0 and 3, are occupied.
+  struct Case {
+    const char* name;
+    float stick_probability;
+    std::deque<float> contacts;
+    int draws;
+    bool sticks;
+  };
+  const std::vector<Case> cases = {
+      {"both fail", 0.5f, {0.7f, 0.7f}, 2, false},
+      {"first sticks", 0.5f, {0.2f}, 1, true},
+      {"second sticks", 0.5f, {0.7f, 0.3f}, 2, true},
+      {"a draw equal to the probability fails", 0.5f, {0.5f, 0.5f}, 2, false},
+      {"1.0 does not stick at probability 1.0", 1.0f, {1.0f, 1.0f}, 2, false},
+      {"just below 1.0 sticks at probability 1.0", 1.0f, {1.0f, 0.99999994f}, 2, true},
+      {"a probability above 1 sticks at once", 1.5f, {1.0f}, 1, true},
+      {"a probability of 0 never sticks", 0.0f, {0.0f, 0.0f}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSource source{.directions = {1u, 1u, 3u, 3u}, .release_draws = {0.125f}};
+    source.contact_draws = c.contacts;
+    ScriptedSystem system =
+        scripted_system(std::move(source), {{6, 5}, {5, 4}}, c.stick_probability);
+    system.update();
+    ASSERT_EQ(system.active_walker(), (Position{7, 7}));
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
+    ASSERT_EQ(system.active_walker(), (Position{5, 6}));
+    EXPECT_EQ(update_counting(system), (Draws{1, 0, c.draws}));
+    if (c.sticks) {
+      EXPECT_FALSE(system.active_walker().has_value());
+      EXPECT_EQ(system.particles(), (std::vector<Position>{{0, 0}, {5, 5}}));
+      EXPECT_TRUE(system.space().is_occupied({5, 5}));
+      EXPECT_EQ(system.cluster_radius(), std::sqrt(50.0f));
+      EXPECT_EQ(system.add_radius(), std::sqrt(50.0f) + 5.0f);
+      EXPECT_EQ(system.kill_radius(), (std::sqrt(50.0f) + 5.0f) * 1.7f);
+    } else {
+      EXPECT_EQ(system.active_walker(), (Position{5, 5}));
+      EXPECT_EQ(system.particles().size(), 1u);
+    }
+  }
+}
+
+// The rules read as plainly as possible: float distances, a set of occupied
+// positions, every neighbour looked up. The engine's integer kill test,
+// neighbour flags and unchecked window reads must give the same run.
+template <typename P>
+struct PlainRun {
+  RandomSource rng;
+  std::uint64_t max_particles;
+  float stick_probability;
+  std::set<decltype(P{}.field_values())> occupied{};
+  std::vector<P> particles{P::origin()};
+  Radii radii{};
+  std::optional<P> walker{};
+  bool running = true;
+
+  bool is_occupied(const P& p) const { return occupied.contains(p.field_values()); }
+
+  void update() {
+    if (!walker) {
+      if (particles.size() >= max_particles) {
+        running = false;
+        return;
+      }
+      const P p = P::spawn_point(radii.add_radius, rng);
+      if (!is_occupied(p)) walker = p;
+      return;
+    }
+    const P c = walker->neighbour(rng.uniform_int(0, P::direction_count));
+    const float d = c.distance();
+    if (d > radii.kill_radius) {
+      walker.reset();
+      return;
+    }
+    if (is_occupied(c)) return;
+    for (std::uint32_t i = 0; i < P::direction_count; ++i) {
+      if (is_occupied(c.neighbour(i)) && rng.uniform_unit_closed() < stick_probability) {
+        particles.push_back(c);
+        occupied.insert(c.field_values());
+        radii.grow(d);
+        walker.reset();
+        return;
+      }
+    }
+    walker = c;
+  }
+};
+
+template <typename System, typename P, typename Storage>
+void expect_same_as_plain_run(std::uint64_t seed, Storage storage, std::uint64_t max_particles,
+                              float stick_probability) {
+  SCOPED_TRACE(testing::Message() << "seed " << seed << ", p " << stick_probability);
+  System system = System::new_g(RandomSource::seeded(seed), std::move(storage), max_particles,
+                                stick_probability);
+  PlainRun<P> plain{RandomSource::seeded(seed), max_particles, stick_probability};
+  plain.occupied.insert(P::origin().field_values());
+  std::uint64_t updates = 0;
+  while (system.running()) {
+    system.update();
+    plain.update();
+    ++updates;
+    ASSERT_EQ(system.active_walker(), plain.walker) << "update " << updates;
+  }
+  EXPECT_FALSE(plain.running);
+  EXPECT_EQ(system.particles(), plain.particles);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(system.rng().state(k), plain.rng.state(k));
+  EXPECT_EQ(system.kill_radius(), plain.radii.kill_radius);
+}
+
+TEST(DLASystemTest, SquareRunsFollowThePlainRules) {
+  for (std::uint64_t seed : {0u, 1u, 7u}) {
+    for (float p : {0.5f, 1.0f}) {
+      expect_same_as_plain_run<SquareSystem, Position>(seed, VectorStorage(1600), 250, p);
+    }
+  }
+  // A window smaller than the kill disc: every read goes through the window test.
+  expect_same_as_plain_run<SquareSystem, Position>(3, VectorStorage(20), 250, 0.7f);
+}
+
+TEST(DLASystemTest, CubicRunsFollowThePlainRules) {
+  for (std::uint64_t seed : {0u, 2u}) {
+    expect_same_as_plain_run<CubicSystem, P3>(seed, NDVectorStorage<3>(1600), 120, 0.5f);
+  }
+  expect_same_as_plain_run<CubicSystem, P3>(4, NDVectorStorage<3>(10), 120, 1.0f);
+}
+
+// Only an unbounded lattice grows the same aggregate whatever the window: a
+// run that overruns a tiny window must match the same run in the program's
+// window, particle for particle and draw for draw.
+template <typename System, typename Storage>
+void expect_window_independent(std::uint64_t seed, std::uint64_t max_particles, float p,
+                               std::uint32_t small, std::uint32_t large) {
+  SCOPED_TRACE(testing::Message() << "grid_size " << small << " vs " << large);
+  System tiny = System::new_g(RandomSource::seeded(seed), Storage(small), max_particles, p);
+  System wide = System::new_g(RandomSource::seeded(seed), Storage(large), max_particles, p);
+  while (tiny.running()) tiny.update();
+  while (wide.running()) wide.update();
+  EXPECT_GT(tiny.space().outside_count(), max_particles / 2);  // the window was overrun
+  EXPECT_EQ(wide.space().outside_count(), 0u);
+  EXPECT_EQ(tiny.particles(), wide.particles());
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(tiny.rng().state(k), wide.rng().state(k));
+}
+
+TEST(DLASystemTest, TheAggregateDoesNotDependOnTheWindow) {
+  for (std::int32_t small : {16, 24, 0}) {
+    expect_window_independent<SquareSystem, VectorStorage>(7, 1200, 1.0f, small, 1600);
+  }
+  expect_window_independent<CubicSystem, NDVectorStorage<3>>(7, 400, 1.0f, 16, 1600);
+}
+
+TEST(DLASystemTest, InvariantsHoldAfterARun) {
+  SquareSystem system =
+      SquareSystem::new_g(RandomSource::seeded(11), VectorStorage(1600), 800, 0.3f);
+  while (system.running()) system.update();
+  const auto& particles = system.particles();
+  ASSERT_EQ(particles.size(), 800u);
+  EXPECT_EQ(particles[0], Position::origin());
+  std::set<std::array<std::int32_t, 2>> distinct;
+  float largest = 0.0f;
+  for (const Position& p : particles) {
+    EXPECT_TRUE(system.space().is_occupied(p));
+    distinct.insert(p.field_values());
+    largest = std::max(largest, p.distance());
+  }
+  EXPECT_EQ(distinct.size(), particles.size());
+  EXPECT_EQ(system.cluster_radius(), largest);
+  EXPECT_EQ(system.kill_radius(), system.add_radius() * 1.7f);
+  EXPECT_FALSE(system.active_walker().has_value());
+}
+
+}  // namespace
+}  // namespace model
