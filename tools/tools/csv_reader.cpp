@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kChunkSize = 1 << 16;
 
-// Smallest and largest magnitudes of a signed 32-bit integer.
+// The largest magnitudes of a positive and of a negative signed 32-bit integer.
 constexpr std::uint64_t kMaxPositive = 2147483647;
 constexpr std::uint64_t kMaxNegative = 2147483648;
 
@@ -32,7 +32,12 @@ constexpr std::array<bool, 256> kPlain = [] {
   return table;
 }();
 
-int hex_digit(char c);
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 // The integer rule of the x and y columns on a whole field; false for
 // anything that is not a valid 32-bit value (the caller then reports it).
@@ -64,13 +69,6 @@ bool parse_plain_i32(const char* first, const char* last, std::int32_t& out) {
   const auto m = static_cast<std::int64_t>(magnitude);
   out = static_cast<std::int32_t>(negative ? -m : m);
   return true;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
