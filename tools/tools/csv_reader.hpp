@@ -25,10 +25,11 @@
 namespace tools {
 
 struct CsvReadError {
-  bool open_failed =
-      false;  // the file could not be opened (the caller prefixes "Failed to read positions csv")
-  std::string description;  // one line: kind of error and position (byte offset, line, record), or
-                            // the OS error
+  // The file could not be opened (the caller prefixes "Failed to read positions csv").
+  bool open_failed = false;
+  // One line: the kind of error and its position (record, line, byte offset),
+  // or the OS error.
+  std::string description;
 };
 
 // Reads the x and y columns of every record of a positions file, streaming it in chunks.
