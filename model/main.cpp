@@ -1,0 +1,65 @@
+// The entry of `model`: parses the command line, prints the start line, picks
+// the lattice and runs the simulation to the written positions file. Built as
+// `model` and, with MODEL_2D_ONLY, as `model-2d` (square lattice only).
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "cmdline/debug_format.hpp"
+#include "cmdline/parser.hpp"
+#include "model/cli.hpp"
+#include "model/example_systems.hpp"
+
+namespace {
+
+// A failure report: one line on standard error, exit status 101.
+int fail(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 101;
+}
+
+int exported(const std::optional<model::ExportError>& error) {
+  if (error) return fail("Failed to write: " + error->describe());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = model::parse_cli(cmdline::args_of(argc, argv));
+  if (auto* exit = std::get_if<cmdline::Exit>(&parsed)) return cmdline::finish(*exit);
+  const model::Cli& cli = std::get<model::Cli>(parsed);
+
+  // Flushed at once: a run can take long, and the line says what it is doing.
+  const std::string line = model::start_line(cli);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+
+#ifndef MODEL_2D_ONLY
+  if (cli.dim != 2 && cli.dim != 3) {
+    return fail("Model not compiled with " + std::to_string(cli.dim) + " dimensional support");
+  }
+#endif
+
+  // A walker sticks only when a draw in [0, 1] falls below the probability, so
+  // with 0, a negative value or NaN no walker ever sticks and a run that needs
+  // a second particle would never end.
+  if (cli.max_particles >= 2 && !(cli.stick_probability > 0.0f)) {
+    return fail("Stick probability must be greater than 0, got " +
+                cmdline::debug_float(cli.stick_probability) +
+                ": no walker could ever stick, so the aggregate would never grow to " +
+                std::to_string(cli.max_particles) + " particles");
+  }
+
+#ifndef MODEL_2D_ONLY
+  if (cli.dim == 3) {
+    return exported(
+        model::run_cubic(cli.seed, cli.max_particles, cli.stick_probability, cli.csv_path));
+  }
+#endif
+  return exported(
+      model::run_square(cli.seed, cli.max_particles, cli.stick_probability, cli.csv_path));
+}
