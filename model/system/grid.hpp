@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "csvrecord/csv_record.hpp"
 #include "model/system/cell_state.hpp"
 #include "model/system/float_to_int.hpp"
 #include "model/system/zeroed_cells.hpp"
@@ -58,7 +59,7 @@ struct Position {
 
   // Columns of the positions file.
   static constexpr std::array<std::string_view, 2> field_names() { return {"x", "y"}; }
-  constexpr std::array<std::int32_t, 2> field_values() const { return {x, y}; }
+  std::array<csvrecord::FieldValue, 2> field_values() const { return {x, y}; }
 };
 
 // The occupancy of the square lattice. The window of `grid_size` cells per axis,

@@ -48,7 +48,8 @@ TEST(PositionTest, NeighboursInDirectionOrder) {
 TEST(PositionTest, FieldsAreXThenY) {
   EXPECT_EQ(Position::field_names()[0], "x");
   EXPECT_EQ(Position::field_names()[1], "y");
-  EXPECT_EQ((Position{-12, 7}).field_values(), (std::array<std::int32_t, 2>{-12, 7}));
+  EXPECT_EQ((Position{-12, 7}).field_values(),
+            (std::array<csvrecord::FieldValue, 2>{std::int32_t{-12}, std::int32_t{7}}));
 }
 
 TEST(PositionTest, ReleasePointsOnTheCircle) {

@@ -11,11 +11,16 @@
 
 #include <concepts>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "csvrecord/csv_record.hpp"
+#include "csvrecord/csv_record_writer.hpp"
 #include "model/system/radius_rule.hpp"
 
 namespace model {
@@ -32,8 +37,7 @@ concept LatticePosition = std::regular<P> &&
   { p.distance() } -> std::same_as<float>;
   { p.neighbour(i) } -> std::same_as<P>;
   { P::spawn_point(radius, rng) } -> std::same_as<P>;
-  P::field_names();
-  p.field_values();
+  requires csvrecord::CsvRecord<P>;
 };
 
 // Which cells of the lattice hold a particle. `cell_state` gives the cell's own
@@ -55,6 +59,16 @@ concept OccupancyStorage = requires(S& space, const S& view, const P p) {
 template <typename W, typename P, typename R>
 concept WalkRule = requires(const W walker, const P p, R& rng) {
   { walker.step(p, rng) } -> std::same_as<P>;
+};
+
+// The failure of `export_data`: the I/O error of the CSV writer that stopped
+// the export, the failure to create the file included.
+struct ExportError {
+  csvrecord::CsvError cause;
+
+  // The underlying error's description, such as "No such file or directory
+  // (os error 2, kind NotFound)".
+  std::string describe() const { return cause.describe(); }
 };
 
 template <typename R, typename P, typename S, typename W>
@@ -108,6 +122,21 @@ class DLASystem {
   }
 
   bool running() const { return running_; }
+
+  // Writes the particles, in the order they joined, as a positions file: the
+  // header of the position's field names, then one row per particle. The file
+  // is created (or truncated) only now. On a failure the rest is not written;
+  // what reached the file stays.
+  std::optional<ExportError> export_data(const std::filesystem::path& path) const {
+    auto created = csvrecord::CsvRecordWriter::create(path);
+    if (auto* error = std::get_if<csvrecord::CsvError>(&created)) return ExportError{*error};
+    auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
+    for (const P& particle : particles_) {
+      if (auto error = writer.write_record(particle)) return ExportError{*error};
+    }
+    if (auto error = writer.flush()) return ExportError{*error};
+    return std::nullopt;
+  }
 
   const R& rng() const { return rng_; }
   const S& space() const { return space_; }

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "model/random_source.hpp"
 #include "model/system/grid.hpp"
 #include "model/system/nd.hpp"
 #include "model/system/walker.hpp"
+#include "run_program.hpp"
 
 namespace model {
 namespace {
@@ -63,6 +67,14 @@ struct ScriptedSource {
     return v;
   }
 };
+
+// The coordinates of a position as a plain array, for sets and rows.
+std::array<std::int32_t, 2> coordinates(const Position& p) {
+  return {p.x, p.y};
+}
+std::array<std::int32_t, 3> coordinates(const P3& p) {
+  return p.r;
+}
 
 using ScriptedSystem = DLASystem<ScriptedSource, Position, VectorStorage, LocalRandomWalker>;
 
@@ -256,13 +268,13 @@ struct PlainRun {
   RandomSource rng;
   std::uint64_t max_particles;
   float stick_probability;
-  std::set<decltype(P{}.field_values())> occupied{};
+  std::set<decltype(coordinates(P{}))> occupied{};
   std::vector<P> particles{P::origin()};
   Radii radii{};
   std::optional<P> walker{};
   bool running = true;
 
-  bool is_occupied(const P& p) const { return occupied.contains(p.field_values()); }
+  bool is_occupied(const P& p) const { return occupied.contains(coordinates(p)); }
 
   void update() {
     if (!walker) {
@@ -284,7 +296,7 @@ struct PlainRun {
     for (std::uint32_t i = 0; i < P::direction_count; ++i) {
       if (is_occupied(c.neighbour(i)) && rng.uniform_unit_closed() < stick_probability) {
         particles.push_back(c);
-        occupied.insert(c.field_values());
+        occupied.insert(coordinates(c));
         radii.grow(d);
         walker.reset();
         return;
@@ -301,7 +313,7 @@ void expect_same_as_plain_run(std::uint64_t seed, Storage storage, std::uint64_t
   System system = System::new_g(RandomSource::seeded(seed), std::move(storage), max_particles,
                                 stick_probability);
   PlainRun<P> plain{RandomSource::seeded(seed), max_particles, stick_probability};
-  plain.occupied.insert(P::origin().field_values());
+  plain.occupied.insert(coordinates(P::origin()));
   std::uint64_t updates = 0;
   while (system.running()) {
     system.update();
@@ -367,13 +379,100 @@ TEST(DLASystemTest, InvariantsHoldAfterARun) {
   float largest = 0.0f;
   for (const Position& p : particles) {
     EXPECT_TRUE(system.space().is_occupied(p));
-    distinct.insert(p.field_values());
+    distinct.insert(coordinates(p));
     largest = std::max(largest, p.distance());
   }
   EXPECT_EQ(distinct.size(), particles.size());
   EXPECT_EQ(system.cluster_radius(), largest);
   EXPECT_EQ(system.kill_radius(), system.add_radius() * 1.7f);
   EXPECT_FALSE(system.active_walker().has_value());
+}
+
+// The rows a positions file must hold for `particles`, built independently of
+// the writer.
+template <typename P>
+std::string expected_file(const std::vector<P>& particles) {
+  std::string text;
+  const auto names = P::field_names();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) text += ',';
+    text += names[k];
+  }
+  text += '\n';
+  for (const P& p : particles) {
+    const auto values = coordinates(p);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (k > 0) text += ',';
+      text += std::to_string(values[k]);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(DLASystemExportTest, WritesTheParticlesInJoiningOrder) {
+  const testsupport::TempDir dir;
+  struct Case {
+    std::uint64_t max_particles;
+    const char* exact;  // the whole file, when short enough to spell out
+  };
+  for (const Case& c : std::vector<Case>{{1, "x,y\n0,0\n"}, {0, "x,y\n0,0\n"}, {400, nullptr}}) {
+    SCOPED_TRACE(c.max_particles);
+    SquareSystem system =
+        SquareSystem::new_g(RandomSource::seeded(2), VectorStorage(1600), c.max_particles, 0.5f);
+    while (system.running()) system.update();
+    // An existing file is replaced, not appended to.
+    testsupport::write_file(dir / "out.csv", std::string(20000, 'z'));
+    ASSERT_FALSE(system.export_data(dir / "out.csv").has_value());
+    const std::string text = testsupport::read_file(dir / "out.csv").value();
+    EXPECT_EQ(text, expected_file(system.particles()));
+    if (c.exact) {
+      EXPECT_EQ(text, c.exact);
+    } else {
+      EXPECT_NE(text.find(",-"), std::string::npos);  // negative coordinates
+    }
+  }
+}
+
+TEST(DLASystemExportTest, CubicFilesHaveThreeColumns) {
+  const testsupport::TempDir dir;
+  CubicSystem one = CubicSystem::new_g(RandomSource::seeded(1), NDVectorStorage<3>(64), 1, 1.0f);
+  one.update();
+  ASSERT_FALSE(one.export_data(dir / "one.csv").has_value());
+  EXPECT_EQ(testsupport::read_file(dir / "one.csv"), "r0,r1,r2\n0,0,0\n");
+  CubicSystem more = CubicSystem::new_g(RandomSource::seeded(1), NDVectorStorage<3>(64), 50, 1.0f);
+  while (more.running()) more.update();
+  ASSERT_FALSE(more.export_data(dir / "more.csv").has_value());
+  EXPECT_EQ(testsupport::read_file(dir / "more.csv"), expected_file(more.particles()));
+}
+
+TEST(DLASystemExportTest, FailuresAreReturnedWithTheSystemError) {
+  const testsupport::TempDir dir;
+  std::filesystem::create_directory(dir / "a-directory");
+  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(2), VectorStorage(1600), 30, 0.5f);
+  while (system.running()) system.update();
+  struct Case {
+    std::filesystem::path path;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {dir / "missing" / "out.csv", ENOENT},
+      {dir / "a-directory", EISDIR},
+      // Creating succeeds; the write at the final flush meets a full device.
+      {"/dev/full", ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto error = system.export_data(c.path);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->cause.kind, csvrecord::CsvError::Kind::Io);
+    EXPECT_EQ(error->cause.os.code, c.code);
+    EXPECT_EQ(error->describe(), error->cause.describe());
+  }
+  // Nothing was created for the missing directory.
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  EXPECT_EQ(system.export_data(dir / "missing" / "out.csv")->describe(),
+            "No such file or directory (os error 2, kind NotFound)");
 }
 
 }  // namespace

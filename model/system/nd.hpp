@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "csvrecord/csv_record.hpp"
 #include "model/system/cell_state.hpp"
 #include "model/system/float_to_int.hpp"
 #include "model/system/zeroed_cells.hpp"
@@ -113,7 +114,11 @@ struct NDPosition {
     }
     return names;
   }
-  constexpr std::array<std::int32_t, D> field_values() const { return r; }
+  std::array<csvrecord::FieldValue, D> field_values() const {
+    std::array<csvrecord::FieldValue, D> values;
+    for (std::size_t k = 0; k < D; ++k) values[k] = r[k];
+    return values;
+  }
 };
 
 // The occupancy of the D-dimensional lattice, the counterpart of VectorStorage:

@@ -47,7 +47,9 @@ TEST(NDPositionTest, FieldNamesCountTheCoordinates) {
   EXPECT_EQ(twelve[9], "r9");
   EXPECT_EQ(twelve[10], "r10");
   EXPECT_EQ(twelve[11], "r11");
-  EXPECT_EQ((P3{{-1, 0, 7}}).field_values(), (std::array<std::int32_t, 3>{-1, 0, 7}));
+  EXPECT_EQ(
+      (P3{{-1, 0, 7}}).field_values(),
+      (std::array<csvrecord::FieldValue, 3>{std::int32_t{-1}, std::int32_t{0}, std::int32_t{7}}));
 }
 
 TEST(NDPositionTest, ReleasePoints) {
