@@ -1,0 +1,20 @@
+// HistoryLine: one record of a full-data JSON history, the state of a growth
+// run after one frame. The JSON reader builds these; `tools` keeps only the
+// position of each.
+#pragma once
+
+#include <cstdint>
+
+namespace tools {
+
+template <class P>
+struct HistoryLine {
+  std::uint64_t frame = 0;
+  float cluster_radius = 0.0f;
+  float fd = 0.0f;
+  P position{};
+
+  friend bool operator==(const HistoryLine&, const HistoryLine&) = default;
+};
+
+}  // namespace tools

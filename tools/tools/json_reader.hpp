@@ -1,0 +1,84 @@
+// The full-data JSON reader of `tools`: a history of HistoryLine records, of
+// which it keeps the positions in file order.
+//
+// The document is validated while it streams through, piece by piece, so the
+// memory a read needs grows with the points kept, not with the size of the
+// file. Accepted: strict JSON in UTF-8, nested at most 127 levels deep, whose
+// top-level value is an array of records; each record is an object with the
+// keys "frame", "cluster_radius", "fd" and "position" (any order, each once,
+// other keys skipped whatever their value) or an array of exactly those four
+// values in that order; a position is an object with "x" and "y" or an array
+// of the two.
+//
+// Problems are reported with the line and column where they were found: both
+// count from 1, columns in bytes. The position is that of the last byte of the
+// token at fault (the closing quote of a key or string, the last character of
+// a number or literal, the bracket of an array or object that is misplaced,
+// too short or lacks a field), of the offending byte for malformed JSON, or
+// just past the last byte when the input ends too early.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "csvrecord/os_error.hpp"
+#include "system/spaces/square_grid.hpp"
+
+namespace tools {
+
+struct TextPosition {
+  std::uint64_t line = 1;
+  std::uint64_t column = 1;
+
+  friend bool operator==(const TextPosition&, const TextPosition&) = default;
+};
+
+// Why a history could not be read: malformed JSON, a document of the wrong
+// shape (with its position), or a failed read of the file (without one).
+struct JsonReadError {
+  std::string message;  // such as "missing field `frame`"
+  std::optional<TextPosition> position;
+
+  // "missing field `frame` at line 1 column 20".
+  std::string describe() const;
+};
+
+// The history file could not be opened.
+struct JsonOpenError {
+  csvrecord::OsError error;
+};
+
+// Reads one history from consecutive pieces of its text. The pieces may be
+// cut anywhere, even inside a token; the result does not depend on where.
+class FullDataJsonParser {
+ public:
+  FullDataJsonParser();
+  ~FullDataJsonParser();
+  FullDataJsonParser(FullDataJsonParser&&) noexcept;
+  FullDataJsonParser& operator=(FullDataJsonParser&&) noexcept;
+
+  // Parses the next piece. False once the text has failed; the failure is then
+  // returned by finish() and later pieces are ignored.
+  bool feed(std::string_view piece);
+  // Ends the text: the positions of all records, or the first problem found.
+  std::variant<std::vector<Grid2D>, JsonReadError> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A whole history held in memory.
+std::variant<std::vector<Grid2D>, JsonReadError> parse_full_data_json(std::string_view text);
+
+// A history file, read in pieces of 64 KiB.
+std::variant<std::vector<Grid2D>, JsonOpenError, JsonReadError> read_full_data_json(
+    const std::filesystem::path& path);
+
+}  // namespace tools
