@@ -1,19 +1,19 @@
 #include "tools/box_counter.hpp"
 
 #include <algorithm>
-#include <cstddef>
 #include <utility>
 
 namespace tools::boxcount {
 
 namespace {
 
-// Relative costs, in rough units of one cache-friendly memory access, that the
-// automatic choice weighs: building one summed-area entry, one box query, one
-// occupied cell walked.
-constexpr double kBuildCost = 1.0;
-constexpr double kQueryCost = 1.0;
-constexpr double kCellCost = 2.0;
+// Costs the automatic choice weighs, roughly in nanoseconds as measured on a
+// million-point aggregate: one distinct cell walked, one box tested against a
+// column's bits, one bitmap word ORed, one bitmap word built.
+constexpr double kCellCost = 1.0;
+constexpr double kBoxCost = 1.5;
+constexpr double kWordCost = 0.25;
+constexpr double kBuildWordCost = 2.0;
 
 // Sorted distinct offsets of one coordinate from its minimum, and the rank of
 // each point's offset among them.
@@ -62,8 +62,8 @@ Ranked rank_coordinates(std::span<const Grid2D> points, Coordinate coordinate, s
 
 // Splits sorted offsets into the runs that share one box index for side w:
 // starts[k] is the first offset of run k, starts[runs] the number of offsets;
-// run_of (when given) receives each offset's run. Because the index is
-// monotone in the offset, equal indices always stand next to each other.
+// run_of, when given, receives each offset's run. Because the index is monotone in the
+// offset, equal indices always stand next to each other.
 std::size_t split_runs(const std::vector<double>& offsets, double w,
                        std::vector<std::uint32_t>& starts, std::uint32_t* run_of) {
   std::size_t runs = 0;
@@ -80,18 +80,16 @@ std::size_t split_runs(const std::vector<double>& offsets, double w,
   return runs;
 }
 
-// Upper estimate of the boxes of pass n, before its runs are known.
-double estimated_boxes(std::int64_t extent_x, std::int64_t extent_y, std::size_t distinct_x,
-                       std::size_t distinct_y, std::uint32_t n) {
-  const double w = box_side(extent_x, n);
-  double columns = 1.0;
-  double rows = 2.0;
-  if (w > 0.0) {
-    columns = std::floor(static_cast<double>(extent_x) / w) + 1.0;
-    rows = std::floor(static_cast<double>(extent_y) / w) + 1.0;
-  }
-  return std::min(columns, static_cast<double>(distinct_x)) *
-         std::min(rows, static_cast<double>(distinct_y));
+double per_cell_cost(std::size_t n_cells, std::size_t n_rows) {
+  return kCellCost * static_cast<double>(n_cells) + kWordCost * static_cast<double>(n_rows);
+}
+
+double bit_rows_cost(double n_columns, double n_rows, std::size_t distinct_x,
+                     std::size_t words_per_row) {
+  const double dx = static_cast<double>(distinct_x);
+  // Columns of eight or more x ranks OR an eighth of their rows (plus one).
+  const double rows_ored = dx / n_columns >= 8.0 ? dx / 8.0 + n_columns : dx;
+  return kBoxCost * n_columns * n_rows + kWordCost * rows_ored * static_cast<double>(words_per_row);
 }
 
 }  // namespace
@@ -131,8 +129,9 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const Grid2D> points, Co
     std::vector<std::uint32_t> next(dy + 1, 0);
     for (std::uint32_t r : ys.rank) ++next[r + 1];
     for (std::size_t j = 0; j < dy; ++j) next[j + 1] += next[j];
-    for (std::size_t i = 0; i < n_points; ++i)
+    for (std::size_t i = 0; i < n_points; ++i) {
       by_y[next[ys.rank[i]]++] = static_cast<std::uint32_t>(i);
+    }
   }
   c.cell_start_.assign(dx + 1, 0);
   c.cell_y_.resize(n_points);
@@ -156,34 +155,30 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const Grid2D> points, Co
     c.cell_y_.resize(kept);
     c.cell_y_.shrink_to_fit();
   }
-  const std::size_t n_cells = c.cell_y_.size();
 
-  const std::uint64_t entries = (std::uint64_t{dx} + 1) * (std::uint64_t{dy} + 1);
-  bool build = method == CountMethod::SummedArea;
-  if (method == CountMethod::Automatic && entries <= kMaxSummedAreaEntries) {
-    const double per_cell_pass = kCellCost * static_cast<double>(n_cells);
-    double with_table = kBuildCost * static_cast<double>(entries);
+  c.words_per_row_ = (dy + 63) / 64;
+  const std::uint64_t words = std::uint64_t{dx} * c.words_per_row_;
+  bool build = method == CountMethod::BitRows;
+  if (method == CountMethod::Automatic && words <= kMaxBitmapWords) {
+    // Estimate each pass's columns and rows from the extents; take the cheaper
+    // method per pass, as count does with the exact numbers.
+    const double per_cell = per_cell_cost(c.cell_y_.size(), dy);
+    double with_bitmap = kBuildWordCost * 2.0 * static_cast<double>(words);
     for (std::uint32_t n = 1; n <= passes; ++n) {
-      const double boxes = estimated_boxes(c.extent_x_, extent_y, dx, dy, n);
-      with_table += std::min(kQueryCost * boxes, per_cell_pass);
-    }
-    build = with_table < per_cell_pass * static_cast<double>(passes);
-  }
-  if (build) {
-    const std::size_t stride = dy + 1;
-    c.summed_area_.assign(static_cast<std::size_t>(entries), 0);
-    for (std::size_t i = 0; i < dx; ++i) {
-      const std::uint32_t* above = c.summed_area_.data() + i * stride;
-      std::uint32_t* row = c.summed_area_.data() + (i + 1) * stride;
-      for (std::size_t k = c.cell_start_[i]; k < c.cell_start_[i + 1]; ++k)
-        row[c.cell_y_[k] + 1] = 1;
-      std::uint32_t run = 0;
-      for (std::size_t j = 1; j < stride; ++j) {
-        run += row[j];
-        row[j] = above[j] + run;
+      const double w = box_side(c.extent_x_, n);
+      double columns = 1.0;
+      double rows = 2.0;
+      if (w > 0.0) {
+        columns = std::floor(static_cast<double>(c.extent_x_) / w) + 1.0;
+        rows = std::floor(static_cast<double>(extent_y) / w) + 1.0;
       }
+      columns = std::min(columns, static_cast<double>(dx));
+      rows = std::min(rows, static_cast<double>(dy));
+      with_bitmap += std::min(bit_rows_cost(columns, rows, dx, c.words_per_row_), per_cell);
     }
+    build = with_bitmap < per_cell * static_cast<double>(passes);
   }
+  if (build) c.build_bitmap();
 
   c.column_starts_.resize(dx + 1);
   c.row_starts_.resize(dy + 1);
@@ -192,19 +187,45 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const Grid2D> points, Co
   return c;
 }
 
+void BoxCounter::build_bitmap() {
+  const std::size_t dx = x_offsets_.size();
+  const std::size_t words = words_per_row_;
+  bit_rows_.assign(dx * words, 0);
+  for (std::size_t i = 0; i < dx; ++i) {
+    std::uint64_t* row = bit_rows_.data() + i * words;
+    for (std::size_t k = cell_start_[i]; k < cell_start_[i + 1]; ++k) {
+      row[cell_y_[k] / 64] |= std::uint64_t{1} << (cell_y_[k] % 64);
+    }
+  }
+  if (dx >= 8) {
+    // Rows i … i + 7 by doubling: pairs, then fours, then eights. Row i reads
+    // row i + shift before that row is updated in the same round.
+    bit_rows8_ = bit_rows_;
+    for (std::size_t shift : {1, 2, 4}) {
+      for (std::size_t i = 0; i + shift < dx; ++i) {
+        std::uint64_t* row = bit_rows8_.data() + i * words;
+        const std::uint64_t* next = row + shift * words;
+        for (std::size_t k = 0; k < words; ++k) row[k] |= next[k];
+      }
+    }
+  }
+  merged_.assign(words + 1, 0);
+}
+
 FDRow BoxCounter::count(std::uint32_t n) {
   const double w = box_side(extent_x_, n);
   const std::size_t n_columns = split_runs(x_offsets_, w, column_starts_, nullptr);
   const std::size_t n_rows = split_runs(y_offsets_, w, row_starts_, row_of_y_.data());
 
-  bool use_table = has_summed_area();
-  if (use_table && method_ == CountMethod::Automatic) {
-    const double boxes = static_cast<double>(n_columns) * static_cast<double>(n_rows);
-    use_table = kQueryCost * boxes <= kCellCost * static_cast<double>(cell_y_.size());
+  bool use_bits = has_bitmap();
+  if (use_bits && method_ == CountMethod::Automatic) {
+    use_bits =
+        bit_rows_cost(static_cast<double>(n_columns), static_cast<double>(n_rows),
+                      x_offsets_.size(), words_per_row_) <= per_cell_cost(cell_y_.size(), n_rows);
   }
-  last_method_ = use_table ? CountMethod::SummedArea : CountMethod::PerCell;
+  last_method_ = use_bits ? CountMethod::BitRows : CountMethod::PerCell;
   const std::uint64_t occupied =
-      use_table ? count_summed_area(n_columns, n_rows) : count_per_cell(n_columns, n_rows);
+      use_bits ? count_bit_rows(n_columns, n_rows) : count_per_cell(n_columns, n_rows);
   return FDRow{.w = w, .n_occupied = occupied};
 }
 
@@ -227,20 +248,64 @@ std::uint64_t BoxCounter::count_per_cell(std::size_t n_columns, std::size_t n_ro
   return occupied;
 }
 
-std::uint64_t BoxCounter::count_summed_area(std::size_t n_columns, std::size_t n_rows) const {
-  // For a column spanning x ranks [lo, hi), d(j) = S(hi, j) − S(lo, j) counts
-  // its cells below y rank j; a box holds a cell when d grows across its rows.
-  const std::size_t stride = y_offsets_.size() + 1;
+std::uint64_t BoxCounter::count_bit_rows(std::size_t n_columns, std::size_t n_rows) {
+  const std::size_t words = words_per_row_;
+  row_bits_.resize(n_rows);
+  bool within_two_words = true;
+  for (std::size_t b = 0; b < n_rows; ++b) {
+    const std::uint32_t first = row_starts_[b];
+    const std::uint32_t last = row_starts_[b + 1] - 1;
+    RowBits& r = row_bits_[b];
+    r.first_word = first / 64;
+    r.last_word = last / 64;
+    r.head = ~std::uint64_t{0} << (first % 64);
+    r.tail = ~std::uint64_t{0} >> (63 - last % 64);
+    if (r.first_word == r.last_word) {
+      r.head &= r.tail;
+      r.tail = 0;
+    }
+    within_two_words = within_two_words && r.last_word <= r.first_word + 1;
+  }
+
+  std::uint64_t* merged = merged_.data();
+  // OR of the rows begin … end − 1 of `table`, whose row i covers `step` rows.
+  const auto merge = [&](const std::uint64_t* table, std::uint32_t step, std::uint32_t begin,
+                         std::uint32_t end) {
+    const std::uint64_t* row = table + std::size_t{begin} * words;
+    std::copy(row, row + words, merged);
+    std::uint32_t i = begin + step;
+    for (; i + step <= end; i += step) {
+      row = table + std::size_t{i} * words;
+      for (std::size_t k = 0; k < words; ++k) merged[k] |= row[k];
+    }
+    if (i < end) {  // the last rows, overlapping the ones already ORed
+      row = table + std::size_t{end - step} * words;
+      for (std::size_t k = 0; k < words; ++k) merged[k] |= row[k];
+    }
+  };
+
   std::uint64_t occupied = 0;
   for (std::size_t a = 0; a < n_columns; ++a) {
-    const std::uint32_t* lo = summed_area_.data() + column_starts_[a] * stride;
-    const std::uint32_t* hi = summed_area_.data() + column_starts_[a + 1] * stride;
-    std::uint32_t previous = 0;
-    for (std::size_t b = 1; b <= n_rows; ++b) {
-      const std::uint32_t j = row_starts_[b];
-      const std::uint32_t below = hi[j] - lo[j];
-      occupied += below != previous;
-      previous = below;
+    const std::uint32_t begin = column_starts_[a];
+    const std::uint32_t end = column_starts_[a + 1];
+    if (end - begin >= 8 && !bit_rows8_.empty()) {
+      merge(bit_rows8_.data(), 8, begin, end);
+    } else {
+      merge(bit_rows_.data(), 1, begin, end);
+    }
+    if (within_two_words) {
+      for (std::size_t b = 0; b < n_rows; ++b) {
+        const RowBits& r = row_bits_[b];
+        occupied += ((merged[r.first_word] & r.head) | (merged[r.first_word + 1] & r.tail)) != 0;
+      }
+    } else {
+      for (std::size_t b = 0; b < n_rows; ++b) {
+        const RowBits& r = row_bits_[b];
+        std::uint64_t hit = merged[r.first_word] & r.head;
+        for (std::uint32_t k = r.first_word + 1; k < r.last_word; ++k) hit |= merged[k];
+        if (r.last_word > r.first_word) hit |= merged[r.last_word] & r.tail;
+        occupied += hit != 0;
+      }
     }
   }
   return occupied;

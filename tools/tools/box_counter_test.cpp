@@ -66,16 +66,16 @@ TEST_P(BoxCounterMatchesReference, EveryMethodEveryPass) {
   for (std::uint32_t seed = 1; seed <= 4; ++seed) {
     const std::vector<Grid2D> points = random_points(shape, seed);
     auto per_cell = BoxCounter::prepare(points, CountMethod::PerCell);
-    auto table = BoxCounter::prepare(points, CountMethod::SummedArea);
+    auto bits = BoxCounter::prepare(points, CountMethod::BitRows);
     auto automatic = BoxCounter::prepare(points, CountMethod::Automatic);
-    ASSERT_TRUE(per_cell && table && automatic);
+    ASSERT_TRUE(per_cell && bits && automatic);
     for (std::uint32_t n = 1; n <= kPasses; ++n) {
       const FDRow expected = reference_count(points, n);
       const FDRow a = per_cell->count(n);
-      const FDRow b = table->count(n);
+      const FDRow b = bits->count(n);
       const FDRow c = automatic->count(n);
       ASSERT_EQ(a.n_occupied, expected.n_occupied) << "per cell, seed " << seed << ", n " << n;
-      ASSERT_EQ(b.n_occupied, expected.n_occupied) << "table, seed " << seed << ", n " << n;
+      ASSERT_EQ(b.n_occupied, expected.n_occupied) << "bit rows, seed " << seed << ", n " << n;
       ASSERT_EQ(c.n_occupied, expected.n_occupied) << "automatic, seed " << seed << ", n " << n;
       // The side must be the very same double, sign of zero included.
       ASSERT_EQ(std::signbit(a.w), std::signbit(expected.w));
@@ -91,6 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Dense blobs, where most lattice cells are occupied.
         Shape{"DenseBlob", 400, -12, 12, -9, 9}, Shape{"SmallerThanPasses", 300, 0, 60, 0, 45},
+        // Columns of many x ranks and rows across several bitmap words.
+        Shape{"DenseSquare", 3000, -60, 60, -60, 60}, Shape{"DenseWide", 3000, 0, 700, 0, 90},
         // Extents around the number of passes, where columns split unevenly.
         Shape{"AroundPasses", 300, 100, 600, -250, 250},
         // Many repeated cells.
@@ -108,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Shape>& info) { return info.param.name; });
 
 // An aggregate-like input (dense, roughly square) is counted through the
-// table and a few points over a huge extent walk their cells; both choices
-// are exercised by the comparisons above.
+// bitmap, and a few points over a huge extent walk their cells, so the
+// comparisons above exercise both choices of the automatic method.
 TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
   std::vector<Grid2D> dense;
   for (std::int32_t x = 0; x < 200; ++x) {
@@ -117,21 +119,21 @@ TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
   }
   auto counter = BoxCounter::prepare(dense);
   ASSERT_TRUE(counter);
-  EXPECT_TRUE(counter->has_summed_area());
+  EXPECT_TRUE(counter->has_bitmap());
   counter->count(1);
-  EXPECT_EQ(counter->last_method(), CountMethod::SummedArea);
+  EXPECT_EQ(counter->last_method(), CountMethod::BitRows);
 
   const std::vector<Grid2D> sparse =
       random_points(Shape{"Sparse", 1000, -1000000000, 1000000000, -1000000000, 1000000000}, 9);
   auto sparse_counter = BoxCounter::prepare(sparse);
   ASSERT_TRUE(sparse_counter);
-  EXPECT_FALSE(sparse_counter->has_summed_area());
+  EXPECT_FALSE(sparse_counter->has_bitmap());
 }
 
 TEST(BoxCounter, NeedsTwoPoints) {
   const std::vector<Grid2D> none;
   const std::vector<Grid2D> one{{3, 4}};
-  for (CountMethod m : {CountMethod::Automatic, CountMethod::PerCell, CountMethod::SummedArea}) {
+  for (CountMethod m : {CountMethod::Automatic, CountMethod::PerCell, CountMethod::BitRows}) {
     EXPECT_FALSE(BoxCounter::prepare(none, m));
     EXPECT_FALSE(BoxCounter::prepare(one, m));
   }
