@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <iostream>
 #include <utility>
-
-#include "kill_threshold.hpp"
 
 namespace clustra {
 namespace {
@@ -15,35 +14,6 @@ constexpr std::size_t cellCount() {
   for (int k = 0; k < config::dim; ++k) n *= DLASystem::gridSize;
   return n;
 }
-
-// Index distance between neighbouring cells along each axis; the last axis is innermost.
-constexpr std::ptrdiff_t axisStride(int axis) {
-  std::ptrdiff_t s = 1;
-  for (int k = axis + 1; k < config::dim; ++k) s *= DLASystem::gridSize;
-  return s;
-}
-
-// Face directions: 2a is +1 along axis a, 2a + 1 is -1 along it.
-constexpr std::ptrdiff_t faceCellOffset(int dir) {
-  return dir % 2 == 0 ? axisStride(dir / 2) : -axisStride(dir / 2);
-}
-
-// The 26 neighbours: the six faces first, then the other vectors of {-1, 0, 1}^3
-// in increasing lexicographic order.
-constexpr double mooreOffsets[26][3] = {
-    {+1, 0, 0},  {-1, 0, 0},   {0, +1, 0},   {0, -1, 0},  {0, 0, +1},   {0, 0, -1},  {-1, -1, -1},
-    {-1, -1, 0}, {-1, -1, +1}, {-1, 0, -1},  {-1, 0, +1}, {-1, +1, -1}, {-1, +1, 0}, {-1, +1, +1},
-    {0, -1, -1}, {0, -1, +1},  {0, +1, -1},  {0, +1, +1}, {+1, -1, -1}, {+1, -1, 0}, {+1, -1, +1},
-    {+1, 0, -1}, {+1, 0, +1},  {+1, +1, -1}, {+1, +1, 0}, {+1, +1, +1}};
-
-struct ContactOffsets {
-  std::ptrdiff_t cell[config::contactDirections];
-};
-constexpr ContactOffsets contactOffsets = [] {
-  ContactOffsets c{};
-  for (int d = 0; d < config::contactDirections; ++d) c.cell[d] = faceCellOffset(d);
-  return c;
-}();
 
 std::size_t initialCapacity(int maxParticles) {
   // Room for the whole aggregate and its walker up to a modest size; beyond
@@ -85,61 +55,6 @@ DLASystem::~DLASystem() {
   }
 }
 
-void DLASystem::update() {
-  if (particleActive == 1) {
-    moveLastParticle();
-  } else if (numParticles < maxParticles) {
-    // Only a walker that was actually added is in flight; otherwise the next
-    // step would move the newest stuck particle.
-    if (addParticleOnAddCircle()) setParticleActive();
-  } else {
-    running = false;
-  }
-}
-
-double DLASystem::killThresholdSquared() {
-  if (killCircle != thresholdCircle) {
-    thresholdCircle = killCircle;
-    thresholdSquared = killThreshold(killCircle);
-  }
-  return thresholdSquared;
-}
-
-void DLASystem::moveLastParticle() {
-  const int dir = rgen.randomInt(config::stepDirections);
-  Particle& walker = particleList.back();
-  double cand[config::dim];
-  setPosNeighbour(cand, walker.pos, dir);
-
-  // The kill test comes first: a step towards an occupied cell beyond the kill
-  // circle still discards the walker. Same result as
-  // distanceFromOrigin(cand) > killCircle, without the square root.
-  if (squaredDistance(cand) >= killThresholdSquared()) {
-    setGrid(walker.pos, 0);
-    particleList.pop_back();
-    numParticles -= 1;
-    setParticleInactive();
-    return;
-  }
-
-  const std::size_t candCell = cellIndex(cand);
-  if (grid.get(candCell) != 0) {
-    if constexpr (config::stickAlways) {
-      std::cerr << "reject " << dir << '\n' << walker.pos[0] << " " << walker.pos[1] << std::endl;
-    }
-    return;
-  }
-
-  setGrid(walker.pos, 0);
-  std::copy_n(cand, config::dim, walker.pos);
-  grid.set(candCell, 1);
-
-  if (checkStickAt(candCell) == 1) {
-    setParticleInactive();
-    updateClusterRadius(walker.pos);
-  }
-}
-
 bool DLASystem::addParticleOnAddCircle() {
   double pos[config::dim];
   if constexpr (config::dim == 3) {
@@ -168,23 +83,6 @@ int DLASystem::checkStick() {
   return checkStickAt(cellIndex(particleList.back().pos));
 }
 
-int DLASystem::checkStickAt(std::size_t walkerCell) {
-#if defined(CLUSTRA_D2_ALWAYS)
-  // All neighbours are examined; no draw is made.
-  int found = 0;
-  for (int d = 0; d < config::contactDirections; ++d)
-    if (grid.get(walkerCell + contactOffsets.cell[d]) == 1) found = 1;
-  return found;
-#else
-  // One unit draw per occupied neighbour, until one succeeds.
-  for (int d = 0; d < config::contactDirections; ++d) {
-    if (grid.get(walkerCell + contactOffsets.cell[d]) == 1 && rgen.random01() < stickProbability)
-      return 1;
-  }
-  return 0;
-#endif
-}
-
 void DLASystem::updateClusterRadius(const double* pos) {
   const double d = distanceFromOrigin(pos);
   if (!(d > clusterRadius)) return;
@@ -211,7 +109,7 @@ void DLASystem::setPosNeighbour(double* out, const double* pos, int dir) const {
   if (dir < 0 || dir >= config::stepDirections) return;
   if constexpr (config::mooreSteps) {
     // Every coordinate gets its offset added, 0 included.
-    for (int k = 0; k < config::dim; ++k) out[k] = pos[k] + mooreOffsets[dir][k];
+    for (int k = 0; k < config::dim; ++k) out[k] = pos[k] + neighbours::mooreOffsets[dir][k];
   } else {
     // Only the coordinate along the step changes; the others are copied, so
     // a negative zero survives until the walker moves along its axis.

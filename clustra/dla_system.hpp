@@ -6,14 +6,20 @@
 // exportData().
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "config.hpp"
 #include "io_status.hpp"
+#include "kill_threshold.hpp"
+#include "neighbours.hpp"
 #include "occupancy_grid.hpp"
 #include "particle.hpp"
 #include "rnd.hpp"
@@ -22,7 +28,7 @@ namespace clustra {
 
 class DLASystem {
  public:
-  static constexpr int gridSize = 1600;
+  static constexpr int gridSize = neighbours::gridSize;
   static constexpr int indexOffset = 800;
   static constexpr double stopLimit = 800.0;  // half the grid's width
   static constexpr double stopMargin = 2.0;
@@ -48,8 +54,10 @@ class DLASystem {
   }
 
   // One step of the run: move the walker, launch one, or end the run.
-  void update();
-  void moveLastParticle();
+  // update() runs once per walker step, millions of times a run: it and the
+  // step are inlined into the caller's loop.
+  [[gnu::always_inline]] inline void update();
+  [[gnu::always_inline]] inline void moveLastParticle();
   // Launches a walker on the add circle; false (after a "FAIL" line) when the
   // launch cell is taken and nothing was added.
   bool addParticleOnAddCircle();
@@ -120,11 +128,113 @@ class DLASystem {
   // The smallest integral squared distance beyond killCircle, recomputed
   // whenever killCircle has changed since the last step.
   double killThresholdSquared();
-  int checkStickAt(std::size_t walkerCell);
+  [[gnu::always_inline]] inline int checkStickAt(std::size_t walkerCell);
 
   IoStatus openStatus;
   double thresholdCircle = -1.0;
   double thresholdSquared = 0.0;
 };
+
+// The operations of every walker step, defined here so that a run loop can
+// inline them.
+
+inline void DLASystem::update() {
+  if (particleActive == 1) {
+    moveLastParticle();
+  } else if (numParticles < maxParticles) {
+    // Only a walker that was actually added is in flight; otherwise the next
+    // step would move the newest stuck particle.
+    if (addParticleOnAddCircle()) setParticleActive();
+  } else {
+    running = false;
+  }
+}
+
+inline double DLASystem::killThresholdSquared() {
+  if (killCircle != thresholdCircle) {
+    thresholdCircle = killCircle;
+    thresholdSquared = killThreshold(killCircle);
+  }
+  return thresholdSquared;
+}
+
+inline void DLASystem::moveLastParticle() {
+  const int dir = rgen.randomInt(config::stepDirections);
+  double* walker = particleList.back().pos;
+
+  // The candidate, as setPosNeighbour forms it: face steps change one
+  // coordinate (x - 1.0 and x + (-1.0) are the same double) and keep the
+  // others bit for bit, negative zero included; steps over all 26 neighbours
+  // add an offset to each coordinate.
+  double cand[config::dim];
+  if constexpr (config::mooreSteps) {
+    for (int k = 0; k < config::dim; ++k) cand[k] = walker[k] + neighbours::mooreOffsets[dir][k];
+  } else {
+    // The changed coordinate is picked and merged back by bit masks: a
+    // conditional or an index by the random axis here costs a mispredicted
+    // branch or a reload of the coordinates just stored.
+    std::uint64_t bits[config::dim];
+    std::uint64_t along = 0;
+    for (int k = 0; k < config::dim; ++k) {
+      bits[k] = std::bit_cast<std::uint64_t>(walker[k]);
+      along |= bits[k] & neighbours::steps.changes[dir][k];
+    }
+    const auto moved =
+        std::bit_cast<std::uint64_t>(std::bit_cast<double>(along) + neighbours::steps.delta[dir]);
+    for (int k = 0; k < config::dim; ++k) {
+      const std::uint64_t m = neighbours::steps.changes[dir][k];
+      cand[k] = std::bit_cast<double>((moved & m) | (bits[k] & ~m));
+    }
+  }
+
+  // The kill test comes first: a step towards an occupied cell beyond the kill
+  // circle still discards the walker. Same result as
+  // distanceFromOrigin(cand) > killCircle, without the square root.
+  const std::size_t walkerCell = cellIndex(walker);
+  if (squaredDistance(cand) >= killThresholdSquared()) {
+    grid.set(walkerCell, 0);
+    particleList.pop_back();
+    numParticles -= 1;
+    setParticleInactive();
+    return;
+  }
+
+  // Coordinates are integral and inside the grid, so the candidate's cell is
+  // the walker's cell moved by the direction's index distance.
+  const std::size_t candCell = walkerCell + neighbours::steps.cell[dir];
+  if (grid.get(candCell) != 0) {
+    if constexpr (config::stickAlways) {
+      std::cerr << "reject " << dir << '\n' << walker[0] << " " << walker[1] << std::endl;
+    }
+    return;
+  }
+
+  grid.set(walkerCell, 0);
+  std::copy_n(cand, config::dim, walker);
+  grid.set(candCell, 1);
+
+  if (checkStickAt(candCell) == 1) {
+    setParticleInactive();
+    updateClusterRadius(walker);
+  }
+}
+
+inline int DLASystem::checkStickAt(std::size_t walkerCell) {
+#if defined(CLUSTRA_D2_ALWAYS)
+  // All neighbours are examined; no draw is made.
+  int found = 0;
+  for (int d = 0; d < config::contactDirections; ++d)
+    if (grid.get(walkerCell + neighbours::contacts.cell[d]) == 1) found = 1;
+  return found;
+#else
+  // One unit draw per occupied neighbour, until one succeeds.
+  for (int d = 0; d < config::contactDirections; ++d) {
+    if (grid.get(walkerCell + neighbours::contacts.cell[d]) == 1 &&
+        rgen.random01() < stickProbability)
+      return 1;
+  }
+  return 0;
+#endif
+}
 
 }  // namespace clustra

@@ -13,7 +13,7 @@ OccupancyGrid::OccupancyGrid(std::size_t cells) : size_(cells) {
   void* p = mmap(nullptr, cells, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  cells_ = static_cast<std::uint8_t*>(p);
+  cells_ = static_cast<Cell*>(p);
 }
 
 OccupancyGrid::~OccupancyGrid() {

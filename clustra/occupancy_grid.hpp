@@ -20,8 +20,8 @@ class OccupancyGrid {
   OccupancyGrid(OccupancyGrid&& other) noexcept;
   OccupancyGrid& operator=(OccupancyGrid&& other) noexcept;
 
-  std::uint8_t get(std::size_t index) const { return cells_[index]; }
-  void set(std::size_t index, std::uint8_t value) { cells_[index] = value; }
+  std::uint8_t get(std::size_t index) const { return static_cast<std::uint8_t>(cells_[index]); }
+  void set(std::size_t index, std::uint8_t value) { cells_[index] = Cell{value}; }
 
   // Every cell back to 0; the pages return to the system.
   void clear();
@@ -31,7 +31,11 @@ class OccupancyGrid {
  private:
   void release();
 
-  std::uint8_t* cells_ = nullptr;
+  // A byte that is not a character type: stores to cells cannot alias the
+  // engine's other members, so the compiler keeps those in registers across a step.
+  enum class Cell : std::uint8_t {};
+
+  Cell* cells_ = nullptr;
   std::size_t size_ = 0;
 };
 
