@@ -219,3 +219,51 @@ TEST(Parser, MissingSubcommand) {
 
 }  // namespace
 }  // namespace cmdline
+
+namespace cmdline {
+namespace {
+
+// Random command lines made of the pieces the parser looks at: every outcome
+// is parsed values, a help screen (status 0) or an error report (status 2)
+// that starts with "error: " and ends with the hint.
+TEST(Parser, AnyCommandLineGivesValuesHelpOrAReport) {
+  const std::vector<std::string> pieces = {
+      "-",    "--", "-n",    "--num", "=",    "-m", "a",
+      "b",    "1",  "+",     "e",     "h",    "-h", "x",
+      "\xFF", "",   "count", "run",   "help", ".",  "9999999999999999999999"};
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>(state >> 33);
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<std::string> argv = {"prog"};
+    const std::size_t count = next() % 6;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string word;
+      const std::size_t parts = 1 + next() % 3;
+      for (std::size_t k = 0; k < parts; ++k) word += pieces[next() % pieces.size()];
+      argv.push_back(word);
+    }
+    for (const Command& c : {sample(), with_subcommands()}) {
+      const Outcome o = parse(c, argv);
+      if (const auto* e = std::get_if<Exit>(&o)) {
+        if (e->status == 0) {
+          EXPECT_EQ(e->stream, Stream::Stdout);
+          EXPECT_NE(e->text.find("Usage: "), std::string::npos);
+        } else {
+          ASSERT_EQ(e->status, 2);
+          EXPECT_EQ(e->stream, Stream::Stderr);
+          const bool help_instead = e->text.rfind("Usage: ", 0) == 0;
+          if (!help_instead) {
+            EXPECT_EQ(e->text.rfind("error: ", 0), 0u) << e->text;
+            EXPECT_TRUE(e->text.ends_with("\n\nFor more information, try '--help'.\n")) << e->text;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cmdline
