@@ -5,7 +5,8 @@
 // decimal first rounded to double and then to float is not always the float
 // nearest to the decimal (1.000000059604644775390625000001 would come out as
 // 1 instead of 1.00000012). Memory stays bounded however long the token is:
-// past the first digits only whether any further digit is non-zero matters.
+// past the first 800 significant digits only whether any further digit is
+// non-zero matters.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,8 @@ class JsonNumber {
   void append(std::string_view piece);
 
   // True when the token has neither a fraction nor an exponent.
-  bool is_integer() const { return !has_fraction_ && !has_exponent_; }
-  bool is_negative() const { return negative_; }
+  bool is_integer() const;
+  bool is_negative() const { return raw_size_ > 0 && raw_[0] == '-'; }
 
   // The value, when the token is an integer in the type's range.
   std::optional<std::uint64_t> to_u64() const;
@@ -38,31 +39,45 @@ class JsonNumber {
   std::string display() const;
 
  private:
-  enum class Part : std::uint8_t { Integer, Fraction, ExponentSign, Exponent };
+  // The decimal value of a token, gathered digit by digit: its sign, its
+  // significant digits (the first kKeptDigits exactly; every float halfway
+  // point has far fewer significant decimal digits, so the digits beyond
+  // those decide nothing but whether the value lies above the truncated one,
+  // `sticky`) and the place of the decimal point.
+  struct Decimal {
+    static constexpr std::size_t kKeptDigits = 800;
+    static constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
+    enum class Part : std::uint8_t { Integer, Fraction, ExponentSign, Exponent };
 
-  // Significant digits kept exactly. Every float halfway point has far fewer
-  // significant decimal digits, so the digits beyond these decide nothing but
-  // whether the value lies above the truncated one (`sticky_`).
-  static constexpr std::size_t kKeptDigits = 800;
+    Part part = Part::Integer;
+    bool negative = false;
+    bool has_fraction = false;
+    bool has_exponent = false;
+    bool exponent_negative = false;
+    bool sticky = false;
+    // The value is 0.digits × 10^(point + exponent); digits start at the
+    // first non-zero one.
+    std::size_t digit_count = 0;
+    std::int64_t point = 0;
+    std::int64_t exponent = 0;
+    char digits[kKeptDigits];
+
+    void scan(std::string_view piece);
+    float to_f32() const;
+  };
+
+  // Tokens up to this length are kept as written and converted from their
+  // text at once; longer ones are gathered into a Decimal as they arrive.
+  static constexpr std::size_t kRawChars = 64;
   static constexpr std::size_t kShownChars = 40;
-  static constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
 
-  // The value's magnitude as an unsigned integer when it is one and fits.
-  std::optional<std::uint64_t> integer_magnitude() const;
+  std::string_view raw() const { return {raw_, raw_size_}; }
 
-  Part part_ = Part::Integer;
-  bool negative_ = false;
-  bool has_fraction_ = false;
-  bool has_exponent_ = false;
-  bool exponent_negative_ = false;
-  bool sticky_ = false;
-  // digits_ holds the digits from the first non-zero one on; the value is
-  // 0.digits_ × 10^(point_ + exponent).
-  std::string digits_;
-  std::int64_t point_ = 0;
-  std::int64_t exponent_ = 0;
-  std::string shown_;
+  char raw_[kRawChars];
+  std::size_t raw_size_ = 0;
   std::size_t length_ = 0;
+  bool long_ = false;
+  Decimal decimal_;
 };
 
 }  // namespace tools
