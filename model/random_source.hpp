@@ -75,17 +75,7 @@ class RandomSource {
   constexpr std::uint64_t state(int k) const { return s_[k]; }
 
   // One xoshiro256++ output.
-  constexpr std::uint64_t next64() {
-    const std::uint64_t result = std::rotl(s_[0] + s_[3], 23) + s_[0];
-    const std::uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = std::rotl(s_[3], 45);
-    return result;
-  }
+  constexpr std::uint64_t next64() { return advance(s_); }
 
   // The upper half of one output; the lower half is discarded.
   constexpr std::uint32_t next32() { return static_cast<std::uint32_t>(next64() >> 32); }
@@ -98,9 +88,24 @@ class RandomSource {
     if (!(low < high)) std::abort();
     const std::uint32_t range = high - low;
     const std::uint32_t zone = (range << std::countl_zero(range)) - 1;
+    // Two attempts at a time, the first accepted one picked without a branch:
+    // for a range of 4 an attempt is a coin toss, and a branch on each one
+    // would be mispredicted half of the time. The outputs consumed are the
+    // same as one attempt after the other.
     for (;;) {
-      const std::uint64_t product = std::uint64_t{next32()} * range;
-      if (static_cast<std::uint32_t>(product) <= zone) {
+      std::uint64_t first[4] = {s_[0], s_[1], s_[2], s_[3]};
+      const std::uint64_t product1 =
+          std::uint64_t{static_cast<std::uint32_t>(advance(first) >> 32)} * range;
+      std::uint64_t second[4] = {first[0], first[1], first[2], first[3]};
+      const std::uint64_t product2 =
+          std::uint64_t{static_cast<std::uint32_t>(advance(second) >> 32)} * range;
+      const bool accept1 = static_cast<std::uint32_t>(product1) <= zone;
+      const bool accept2 = static_cast<std::uint32_t>(product2) <= zone;
+      // All ones when the first attempt is taken.
+      const std::uint64_t take1 = 0 - static_cast<std::uint64_t>(accept1);
+      for (int k = 0; k < 4; ++k) s_[k] = (first[k] & take1) | (second[k] & ~take1);
+      if (accept1 | accept2) {
+        const std::uint64_t product = (product1 & take1) | (product2 & ~take1);
         return low + static_cast<std::uint32_t>(product >> 32);
       }
     }
@@ -128,6 +133,19 @@ class RandomSource {
 
  private:
   constexpr RandomSource() = default;
+
+  // One xoshiro256++ step of the state words `s`, returning its output.
+  static constexpr std::uint64_t advance(std::uint64_t (&s)[4]) {
+    const std::uint64_t result = std::rotl(s[0] + s[3], 23) + s[0];
+    const std::uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = std::rotl(s[3], 45);
+    return result;
+  }
 
   // A float in [1, 2) whose fraction is the top 23 bits of one output.
   float unit_fraction() {

@@ -20,6 +20,13 @@ struct Position {
   std::int32_t x = 0;
   std::int32_t y = 0;
 
+  // The coordinate changes of each direction, as wrapping 32-bit additions.
+  struct Step {
+    std::uint32_t dx;
+    std::uint32_t dy;
+  };
+  static constexpr Step kSteps[4] = {{1u, 0u}, {~0u, 0u}, {0u, 1u}, {0u, ~0u}};
+
   // Directions in order: +x, -x, +y, -y.
   static constexpr std::uint32_t direction_count = 4;
 
@@ -40,10 +47,8 @@ struct Position {
   // Direction i moves coordinate i / 2 by +1 (i even) or -1 (i odd). The sums
   // wrap instead of overflowing; no run comes near the 32-bit limits.
   constexpr Position neighbour(std::uint32_t i) const {
-    constexpr std::uint32_t dx[4] = {1u, ~0u, 0u, 0u};
-    constexpr std::uint32_t dy[4] = {0u, 0u, 1u, ~0u};
-    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + dx[i]),
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(y) + dy[i])};
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(x) + kSteps[i].dx),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(y) + kSteps[i].dy)};
   }
 
   // A release point on the circle of `radius`: one uniform draw in [0, 1)
@@ -81,7 +86,9 @@ class VectorStorage {
   explicit VectorStorage(std::int32_t grid_size)
       : grid_size_(grid_size < 0 ? 0 : grid_size),
         half_(grid_size_ / 2),
-        cells_(static_cast<std::uint64_t>(grid_size_) * static_cast<std::uint64_t>(grid_size_)) {}
+        cells_(static_cast<std::uint64_t>(grid_size_) * static_cast<std::uint64_t>(grid_size_)) {
+    if (grid_size_ > 0) origin_cell_ = &cells_[index_of(Position::origin())];
+  }
 
   std::int32_t grid_size() const { return grid_size_; }
 
@@ -119,17 +126,16 @@ class VectorStorage {
 
   // The cell's own flag and its neighbours' flags, for any position.
   Bits cell_state(Position p) const {
-    if (in_window(p)) return cells_[index_of(p)];
-    Bits state = outside_.contains(p) ? State::occupied : Bits{0};
-    for (std::uint32_t i = 0; i < Position::direction_count; ++i) {
-      if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
-    }
-    return state;
+    if (in_window(p)) [[likely]]
+      return cells_[index_of(p)];
+    return cell_state_outside(p);
   }
 
   // The same without the window test, for a position whose coordinates are
   // all within interior_extent() of the origin.
-  Bits cell_state_inside(Position p) const { return cells_[index_of(p)]; }
+  Bits cell_state_inside(Position p) const {
+    return origin_cell_[static_cast<std::int64_t>(p.y) * grid_size_ + p.x];
+  }
 
   // The largest m such that every position with |x|, |y| <= m lies in the
   // window together with all its neighbours; negative when there is none.
@@ -144,6 +150,16 @@ class VectorStorage {
   std::size_t outside_count() const { return outside_.size(); }
 
  private:
+  // Cells outside the window have no byte: their state is gathered from the
+  // occupancy of the position and its neighbours.
+  [[gnu::noinline]] Bits cell_state_outside(Position p) const {
+    Bits state = outside_.contains(p) ? State::occupied : Bits{0};
+    for (std::uint32_t i = 0; i < Position::direction_count; ++i) {
+      if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
+    }
+    return state;
+  }
+
   struct Hash {
     std::size_t operator()(Position p) const {
       std::uint64_t key =
@@ -158,6 +174,8 @@ class VectorStorage {
   std::int32_t grid_size_;
   std::int32_t half_;
   ZeroedCells<Bits> cells_;
+  // The origin's cell, for reads that skip the offset by half the window.
+  const Bits* origin_cell_ = nullptr;
   std::unordered_set<Position, Hash> outside_;
 };
 

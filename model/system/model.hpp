@@ -88,37 +88,31 @@ class DLASystem {
   // walker in flight (discarding it beyond the kill radius, or letting it
   // stick next to the aggregate).
   void update() {
-    if (!active_walker_) {
+    if (!active_walker_) [[unlikely]] {
       release();
       return;
     }
     const P c = walker_.step(*active_walker_, rng_);
     const std::int32_t sum = c.squared_norm();
     // The kill test comes before any look at the cell.
-    if (sum >= kill_threshold_) {
+    if (sum >= kill_threshold_) [[unlikely]] {
       active_walker_.reset();
       return;
     }
     // Below the threshold the walker and its neighbours lie inside the window
-    // while the kill radius stays clear of the window's edge.
-    const auto state =
-        (window_holds_kill_disc_ && sum >= 0) ? space_.cell_state_inside(c) : space_.cell_state(c);
-    if (state == 0) {
+    // while the kill radius stays clear of the window's edge. (A negative,
+    // wrapped sum compares as a huge unsigned one and takes the checked read.)
+    decltype(space_.cell_state(c)) state;
+    if (static_cast<std::uint32_t>(sum) < inside_limit_) [[likely]] {
+      state = space_.cell_state_inside(c);
+    } else {
+      state = space_.cell_state(c);
+    }
+    if (state == 0) [[likely]] {
       *active_walker_ = c;
       return;
     }
-    using Bits = std::remove_cv_t<decltype(state)>;
-    constexpr Bits occupied = Bits(Bits{1} << P::direction_count);
-    if ((state & occupied) != 0) return;  // refused: the walker stays where it was
-    // One contact draw per occupied neighbour, in direction order (lowest
-    // bit first), up to the first that sticks.
-    for (Bits neighbours = state; neighbours != 0; neighbours &= Bits(neighbours - 1)) {
-      if (rng_.uniform_unit_closed() < stick_probability_) {
-        stick(c);
-        return;
-      }
-    }
-    *active_walker_ = c;
+    touch(c, state);
   }
 
   bool running() const { return running_; }
@@ -162,7 +156,23 @@ class DLASystem {
     kill_radius_changed();
   }
 
-  void release() {
+  // The walker's candidate cell c is occupied or has occupied neighbours.
+  template <typename Bits>
+  [[gnu::noinline]] void touch(const P& c, Bits state) {
+    constexpr Bits occupied = Bits(Bits{1} << P::direction_count);
+    if ((state & occupied) != 0) return;  // refused: the walker stays where it was
+    // One contact draw per occupied neighbour, in direction order (lowest
+    // bit first), up to the first that sticks.
+    for (Bits neighbours = state; neighbours != 0; neighbours &= Bits(neighbours - 1)) {
+      if (rng_.uniform_unit_closed() < stick_probability_) {
+        stick(c);
+        return;
+      }
+    }
+    *active_walker_ = c;
+  }
+
+  [[gnu::noinline]] void release() {
     if (particles_.size() >= max_particles_) {
       running_ = false;
       return;
@@ -188,7 +198,8 @@ class DLASystem {
     const std::int64_t m = space_.interior_extent();
     const std::int64_t limit =
         m < 0 ? 0 : (m + 1 > (std::int64_t{1} << 31) ? (std::int64_t{1} << 31) : m + 1);
-    window_holds_kill_disc_ = m >= 0 && kill_threshold_ <= limit * limit;
+    const bool window_holds_kill_disc = m >= 0 && kill_threshold_ <= limit * limit;
+    inside_limit_ = window_holds_kill_disc ? static_cast<std::uint32_t>(kill_threshold_) : 0;
   }
 
   R rng_;
@@ -202,7 +213,9 @@ class DLASystem {
   bool running_ = true;
   // Derived from the kill radius, recomputed only when it changes.
   std::int64_t kill_threshold_ = 0;
-  bool window_holds_kill_disc_ = false;
+  // Sums of squares below this need no window test: the kill threshold while
+  // the window holds the whole kill disc with its rim, else 0.
+  std::uint32_t inside_limit_ = 0;
 };
 
 }  // namespace model

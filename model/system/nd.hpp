@@ -139,6 +139,7 @@ class NDVectorStorage {
       strides_[k] = stride;
       stride *= grid_size;  // unsigned 32-bit, as the index formula has it
     }
+    if (grid_size > 0) origin_cell_ = &cells_[index_of(Point::origin())];
   }
 
   std::uint32_t grid_size() const { return grid_size_; }
@@ -182,17 +183,18 @@ class NDVectorStorage {
 
   // The cell's own flag and its neighbours' flags, for any position.
   Bits cell_state(const Point& p) const {
-    if (in_window(p)) return cells_[index_of(p)];
-    Bits state = outside_.contains(p) ? State::occupied : Bits{0};
-    for (std::uint32_t i = 0; i < Point::direction_count; ++i) {
-      if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
-    }
-    return state;
+    if (in_window(p)) [[likely]]
+      return cells_[index_of(p)];
+    return cell_state_outside(p);
   }
 
   // The same without the window test, for a position whose coordinates are
   // all within interior_extent() of the origin.
-  Bits cell_state_inside(const Point& p) const { return cells_[index_of(p)]; }
+  Bits cell_state_inside(const Point& p) const {
+    std::int64_t offset = 0;
+    for (std::size_t k = 0; k < D; ++k) offset += std::int64_t{p.r[k]} * strides_[k];
+    return origin_cell_[offset];
+  }
 
   // The largest m such that every position with all |r_k| <= m lies in the
   // window together with all its neighbours; negative when there is none.
@@ -206,6 +208,16 @@ class NDVectorStorage {
   std::size_t outside_count() const { return outside_.size(); }
 
  private:
+  // Cells outside the window have no byte: their state is gathered from the
+  // occupancy of the position and its neighbours.
+  [[gnu::noinline]] Bits cell_state_outside(const Point& p) const {
+    Bits state = outside_.contains(p) ? State::occupied : Bits{0};
+    for (std::uint32_t i = 0; i < Point::direction_count; ++i) {
+      if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
+    }
+    return state;
+  }
+
   struct Hash {
     std::size_t operator()(const Point& p) const {
       std::uint64_t key = 0;
@@ -231,6 +243,8 @@ class NDVectorStorage {
   std::uint32_t half_;
   std::array<std::uint32_t, D> strides_{};
   ZeroedCells<Bits> cells_;
+  // The origin's cell, for reads that skip the offset by half the window.
+  const Bits* origin_cell_ = nullptr;
   std::unordered_set<Point, Hash> outside_;
 };
 

@@ -1,0 +1,51 @@
+// Benchmarks of the `model` step loop: the direction draw alone (the floor a
+// walker step cannot go below) and whole engine updates on both lattices.
+// One item is one draw or one call of `update`.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "model/example_systems.hpp"
+#include "model/random_source.hpp"
+
+namespace {
+
+void BM_DrawDirectionSquare(benchmark::State& state) {
+  model::RandomSource rng = model::RandomSource::seeded(7);
+  for (auto _ : state) benchmark::DoNotOptimize(rng.uniform_int(0, 4));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DrawDirectionSquare);
+
+// Engine updates of seeded runs (seed 7, stick probability 0.5) grown to
+// `particles`; a finished run is replaced by a fresh one outside the timing.
+template <typename System, typename Make>
+void run_updates(benchmark::State& state, Make make) {
+  System system = make();
+  std::int64_t runs = 1;
+  for (auto _ : state) {
+    system.update();
+    if (!system.running()) {
+      state.PauseTiming();
+      system = make();
+      ++runs;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["runs"] = static_cast<double>(runs);
+}
+
+void BM_UpdateSquare(benchmark::State& state) {
+  run_updates<model::SquareSystem>(state, [] { return model::square_system(7, 2000, 0.5f); });
+}
+BENCHMARK(BM_UpdateSquare);
+
+void BM_UpdateCubic(benchmark::State& state) {
+  run_updates<model::CubicSystem>(state, [] { return model::cubic_system(7, 500, 0.5f); });
+}
+BENCHMARK(BM_UpdateCubic);
+
+}  // namespace
+
+BENCHMARK_MAIN();
