@@ -1,0 +1,72 @@
+// boxcount-baseline PATH OUTPUT: the box-count run done the straightforward way,
+// for whole-run comparisons with `tools box-count PATH OUTPUT`. It reads the
+// positions file with the same reader and writes the same table through the
+// same writer, but counts each pass with two divisions and one hash-set
+// insertion per point.
+#include <cstdint>
+#include <cstdio>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "csvrecord/csv_record_writer.hpp"
+#include "tools/boxcount.hpp"
+#include "tools/mod.hpp"
+
+namespace {
+
+std::int32_t saturate(double q) {
+  if (q != q) return 0;
+  if (q >= 2147483648.0) return 2147483647;
+  if (q < -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(q);
+}
+
+int fail(const std::string& report) {
+  std::fprintf(stderr, "%s\n", report.c_str());
+  return 101;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: boxcount-baseline PATH OUTPUT\n");
+    return 2;
+  }
+  auto read = tools::read(argv[1], tools::OutputFormat::Positions);
+  if (auto* failure = std::get_if<tools::ReadFailure>(&read)) return fail(failure->report);
+  const std::vector<tools::Grid2D>& points = std::get<std::vector<tools::Grid2D>>(read);
+  std::fprintf(stderr, "[src/tools/boxcount:122] particles.len() = %zu\n", points.size());
+
+  auto created = csvrecord::CsvRecordWriter::create(argv[2]);
+  if (auto* error = std::get_if<csvrecord::CsvError>(&created)) {
+    return fail("Unable to create csv: " + error->describe());
+  }
+  auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
+  if (points.size() < 2) return fail("Cannot determine bounding box");
+
+  std::int32_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
+  for (const tools::Grid2D& p : points) {
+    min_x = std::min(min_x, p.x);
+    max_x = std::max(max_x, p.x);
+    min_y = std::min(min_y, p.y);
+  }
+  for (std::uint32_t n = 1; n <= tools::boxcount::kPasses; ++n) {
+    const double w = static_cast<double>(max_x - min_x) / static_cast<double>(n);
+    std::unordered_set<std::uint64_t> boxes;
+    for (const tools::Grid2D& p : points) {
+      const std::int32_t column = saturate(static_cast<double>(p.x - min_x) / w);
+      const std::int32_t row = saturate(static_cast<double>(p.y - min_y) / w);
+      boxes.insert((std::uint64_t{static_cast<std::uint32_t>(column)} << 32) |
+                   static_cast<std::uint32_t>(row));
+    }
+    if (boxes.size() < points.size()) {
+      if (auto error = writer.write_record(tools::boxcount::FDRow{w, boxes.size()})) {
+        return fail("Failed to write row: " + error->describe());
+      }
+    }
+  }
+  if (auto error = writer.flush()) return fail(error->describe());
+  return 0;
+}
