@@ -355,17 +355,20 @@ void expect_window_independent(std::uint64_t seed, std::uint64_t max_particles, 
   System wide = System::new_g(RandomSource::seeded(seed), Storage(large), max_particles, p);
   while (tiny.running()) tiny.update();
   while (wide.running()) wide.update();
-  EXPECT_GT(tiny.space().outside_count(), max_particles / 2);  // the window was overrun
+  EXPECT_GT(tiny.space().outside_count(), 0u);  // the window was overrun
   EXPECT_EQ(wide.space().outside_count(), 0u);
   EXPECT_EQ(tiny.particles(), wide.particles());
   for (int k = 0; k < 4; ++k) EXPECT_EQ(tiny.rng().state(k), wide.rng().state(k));
 }
 
 TEST(DLASystemTest, TheAggregateDoesNotDependOnTheWindow) {
-  for (std::int32_t small : {16, 24, 0}) {
+  // 16, 24 and 0: overrun from the first walker on. 64: the kill disc fits
+  // the window at first (unchecked reads) and outgrows it during the run.
+  for (std::int32_t small : {16, 24, 0, 64}) {
     expect_window_independent<SquareSystem, VectorStorage>(7, 1200, 1.0f, small, 1600);
   }
   expect_window_independent<CubicSystem, NDVectorStorage<3>>(7, 400, 1.0f, 16, 1600);
+  expect_window_independent<CubicSystem, NDVectorStorage<3>>(7, 1500, 1.0f, 64, 1600);
 }
 
 TEST(DLASystemTest, InvariantsHoldAfterARun) {

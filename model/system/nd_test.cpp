@@ -63,6 +63,13 @@ TEST(NDPositionTest, ReleasePoints) {
       {{0.0f, 0.0f, 0.25f}, 36.0f, {{0, 0, 36}}},
       // Seed 0's first three draws.
       {{0.44732499f, 0.43914020f, 0.97988021f}, 10.0f, {{3, 3, 8}}},
+      // Points where another order of the operations lands in another cell:
+      // u_k × (radius / L) gives x = 74 here, not 73 ...
+      {{0x1.7bc0d4p-1f, 0x1.5752c8p-1f, 0x1.f4452p-4f}, 100.5f, {{73, 66, 12}}},
+      // ... and summing the squares as u0² + (u1² + u2²) gives y = 45, not 44
+      {{0x1.a9059p-1f, 0x1.e4513cp-1f, 0x1.111168p-2f}, 61.2f, {{39, 44, 12}}},
+      // ... or y = 30, not 31.
+      {{0x1.ee48fp-3f, 0x1.40b58p-4f, 0x1.dd06p-8f}, 100.5f, {{95, 31, 2}}},
       // All draws zero: 0 / 0 is not a number, converted to 0.
       {{0.0f, 0.0f, 0.0f}, 10.0f, {{0, 0, 0}}},
   };
