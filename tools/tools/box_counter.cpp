@@ -62,22 +62,82 @@ Ranked rank_coordinates(std::span<const Grid2D> points, Coordinate coordinate, s
 
 // Splits sorted offsets into the runs that share one box index for side w:
 // starts[k] is the first offset of run k, starts[runs] the number of offsets;
-// run_of, when given, receives each offset's run. Because the index is monotone in the
-// offset, equal indices always stand next to each other.
-std::size_t split_runs(const std::vector<double>& offsets, double w,
+// run_of, when given, receives each offset's run. Because the index is
+// monotone in the offset, equal indices always stand next to each other.
+// Every index compared is the exact division.
+//
+// Short runs (about `expected_runs` of them) are found one offset after the
+// other, without branches on the indices; long runs are searched for: a few
+// steps one by one, then galloping and bisection.
+std::size_t split_runs(const std::vector<double>& offsets, double w, double expected_runs,
                        std::vector<std::uint32_t>& starts, std::uint32_t* run_of) {
-  std::size_t runs = 0;
-  std::int32_t previous = 0;
-  for (std::size_t i = 0; i < offsets.size(); ++i) {
-    const std::int32_t index = saturate_box_index(offsets[i] / w);
-    if (i == 0 || index != previous) {
-      starts[runs++] = static_cast<std::uint32_t>(i);
+  const std::size_t size = offsets.size();
+  const auto index_at = [&](std::size_t i) { return saturate_box_index(offsets[i] / w); };
+
+  if (expected_runs * 8.0 >= static_cast<double>(size)) {
+    std::size_t runs = 1;
+    std::int32_t previous = index_at(0);
+    starts[0] = 0;
+    if (run_of != nullptr) run_of[0] = 0;
+    for (std::size_t i = 1; i < size; ++i) {
+      const std::int32_t index = index_at(i);
+      starts[runs] = static_cast<std::uint32_t>(i);  // kept only if a run starts here
+      runs += index != previous;
       previous = index;
+      if (run_of != nullptr) run_of[i] = static_cast<std::uint32_t>(runs - 1);
     }
-    if (run_of != nullptr) run_of[i] = static_cast<std::uint32_t>(runs - 1);
+    starts[runs] = static_cast<std::uint32_t>(size);
+    return runs;
   }
-  starts[runs] = static_cast<std::uint32_t>(offsets.size());
+
+  std::size_t runs = 0;
+  std::size_t begin = 0;
+  std::int32_t index = index_at(0);
+  while (begin < size) {
+    // Find end, the first offset past begin with another index (or size).
+    std::size_t end = size;
+    std::int32_t next_index = 0;
+    std::size_t same = begin;  // the last offset known to have `index`
+    bool found = false;
+    for (std::size_t step = 1; !found; step = same - begin < 4 ? 1 : step * 2) {
+      const std::size_t probe = same + step;
+      if (probe >= size) break;
+      const std::int32_t probed = index_at(probe);
+      if (probed != index) {
+        end = probe;
+        next_index = probed;
+        found = true;
+      } else {
+        same = probe;
+      }
+    }
+    while (end - same > 1) {
+      const std::size_t mid = same + (end - same) / 2;
+      const std::int32_t probed = index_at(mid);
+      if (probed != index) {
+        end = mid;
+        next_index = probed;
+      } else {
+        same = mid;
+      }
+    }
+    starts[runs] = static_cast<std::uint32_t>(begin);
+    if (run_of != nullptr) {
+      std::fill(run_of + begin, run_of + end, static_cast<std::uint32_t>(runs));
+    }
+    ++runs;
+    begin = end;
+    index = next_index;
+  }
+  starts[runs] = static_cast<std::uint32_t>(size);
   return runs;
+}
+
+// Upper estimate of the columns (or rows) of side w over an extent: boxes of
+// the extent, at most one per distinct offset.
+double estimated_runs(std::int64_t extent, double w, std::size_t distinct) {
+  const double boxes = w > 0.0 ? std::floor(static_cast<double>(extent) / w) + 1.0 : 2.0;
+  return std::min(boxes, static_cast<double>(distinct));
 }
 
 double per_cell_cost(std::size_t n_cells, std::size_t n_rows) {
@@ -110,7 +170,8 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const Grid2D> points, Co
   c.method_ = method;
   // Differences in 64 bits are exact for every pair of 32-bit coordinates.
   c.extent_x_ = max_x - min_x;
-  const std::int64_t extent_y = max_y - min_y;
+  c.extent_y_ = max_y - min_y;
+  const std::int64_t extent_y = c.extent_y_;
 
   Ranked xs = rank_coordinates(
       points, [](const Grid2D& p) { return p.x; }, min_x, c.extent_x_);
@@ -166,14 +227,8 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const Grid2D> points, Co
     double with_bitmap = kBuildWordCost * 2.0 * static_cast<double>(words);
     for (std::uint32_t n = 1; n <= passes; ++n) {
       const double w = box_side(c.extent_x_, n);
-      double columns = 1.0;
-      double rows = 2.0;
-      if (w > 0.0) {
-        columns = std::floor(static_cast<double>(c.extent_x_) / w) + 1.0;
-        rows = std::floor(static_cast<double>(extent_y) / w) + 1.0;
-      }
-      columns = std::min(columns, static_cast<double>(dx));
-      rows = std::min(rows, static_cast<double>(dy));
+      const double columns = estimated_runs(c.extent_x_, w, dx);
+      const double rows = estimated_runs(extent_y, w, dy);
       with_bitmap += std::min(bit_rows_cost(columns, rows, dx, c.words_per_row_), per_cell);
     }
     build = with_bitmap < per_cell * static_cast<double>(passes);
@@ -214,8 +269,18 @@ void BoxCounter::build_bitmap() {
 
 FDRow BoxCounter::count(std::uint32_t n) {
   const double w = box_side(extent_x_, n);
-  const std::size_t n_columns = split_runs(x_offsets_, w, column_starts_, nullptr);
-  const std::size_t n_rows = split_runs(y_offsets_, w, row_starts_, row_of_y_.data());
+  const std::size_t n_columns = split_runs(
+      x_offsets_, w, estimated_runs(extent_x_, w, x_offsets_.size()), column_starts_, nullptr);
+  const std::size_t n_rows =
+      split_runs(y_offsets_, w, estimated_runs(extent_y_, w, y_offsets_.size()), row_starts_,
+                 row_of_y_.data());
+
+  // Every column and every row a single rank (sides below one cell, say):
+  // each distinct cell is a box of its own.
+  if (n_columns == x_offsets_.size() && n_rows == y_offsets_.size()) {
+    last_method_ = CountMethod::PerCell;
+    return FDRow{.w = w, .n_occupied = cell_y_.size()};
+  }
 
   bool use_bits = has_bitmap();
   if (use_bits && method_ == CountMethod::Automatic) {

@@ -85,7 +85,7 @@ class BoxCounter {
 
   CountMethod method_ = CountMethod::Automatic;
   CountMethod last_method_ = CountMethod::PerCell;
-  std::int64_t extent_x_ = 0;
+  std::int64_t extent_x_ = 0, extent_y_ = 0;
   // Distinct offsets of the points from the grid's origin (x − min x, y − min y),
   // ascending; exact as doubles. Their positions are the x and y ranks.
   std::vector<double> x_offsets_, y_offsets_;
