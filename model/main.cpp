@@ -9,6 +9,7 @@
 
 #include "cmdline/debug_format.hpp"
 #include "cmdline/parser.hpp"
+#include "csvrecord/os_error.hpp"
 #include "model/cli.hpp"
 #include "model/example_systems.hpp"
 
@@ -16,7 +17,6 @@ namespace {
 
 // A failure report: one line on standard error, exit status 101.
 int fail(const std::string& message) {
-  std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
   return 101;
 }
@@ -35,8 +35,10 @@ int main(int argc, char** argv) {
 
   // Flushed at once: a run can take long, and the line says what it is doing.
   const std::string line = model::start_line(cli);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+    // Nobody would learn what the run was; stop before it costs anything.
+    return fail("failed printing to stdout: " + csvrecord::OsError::last().describe());
+  }
 
 #ifndef MODEL_2D_ONLY
   if (cli.dim != 2 && cli.dim != 3) {

@@ -529,6 +529,17 @@ TEST(ModelStartLine, IsFlushedBeforeTheSimulation) {
   EXPECT_FALSE(std::filesystem::exists(dir / "a.csv"));
 }
 
+TEST(ModelStartLine, UnwritableStandardOutputStopsTheRun) {
+  TempDir dir;
+  const std::string model = (testsupport::bin_dir() / "model").string();
+  const auto r = run_program("/bin/sh", {"-c", "exec \"$0\" 1 1 1 a.csv > /dev/full", model},
+                             in(dir, std::nullopt));
+  EXPECT_EQ(r.err,
+            "failed printing to stdout: No space left on device (os error 28, kind StorageFull)\n");
+  EXPECT_EQ(r.status, 101);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST(ModelNames, UsageShowsTheInvokedName) {
   struct NameCase {
     std::optional<std::string> argv0;
