@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <boost/json/basic_parser_impl.hpp>
 #include <cerrno>
 #include <cstring>
@@ -150,10 +151,25 @@ class HistoryHandler {
   bool on_document_begin(error_code&) { return true; }
   bool on_document_end(error_code&) { return true; }
 
-  bool on_array_begin(error_code& ec) { return begin_container(false, ec); }
-  bool on_object_begin(error_code& ec) { return begin_container(true, ec); }
-  bool on_array_end(std::size_t size, error_code& ec) { return end_container(size, ec); }
-  bool on_object_end(std::size_t size, error_code& ec) { return end_container(size, ec); }
+  // Whether the innermost open container is an array.
+  bool in_array() const { return open_ > 0 && !objects_[open_ - 1]; }
+
+  bool on_array_begin(error_code& ec) {
+    objects_[open_++] = false;
+    return begin_container(false, ec);
+  }
+  bool on_object_begin(error_code& ec) {
+    objects_[open_++] = true;
+    return begin_container(true, ec);
+  }
+  bool on_array_end(std::size_t size, error_code& ec) {
+    --open_;
+    return end_container(size, ec);
+  }
+  bool on_object_end(std::size_t size, error_code& ec) {
+    --open_;
+    return end_container(size, ec);
+  }
 
   bool on_string_part(string_view piece, std::size_t, error_code&) {
     open_string();
@@ -443,6 +459,9 @@ class HistoryHandler {
   // the arrays and objects open inside them.
   int depth_ = 0;
   std::size_t skip_ = 0;
+  // Which of the open arrays and objects, outermost first, are objects.
+  std::bitset<kMaxDepth> objects_;
+  std::size_t open_ = 0;
 
   bool record_is_object_ = false;
   std::uint8_t record_seen_ = 0;
@@ -528,6 +547,10 @@ struct FullDataJsonParser::State {
   std::uint64_t base = 0;
   std::uint64_t line = 1;
   std::uint64_t line_start = 0;
+  // Where the lines before the current one start, latest first.
+  std::array<std::uint64_t, 3> earlier_line_starts{};
+  // The last byte other than whitespace before the current piece, 0 if none.
+  char last_token_byte = 0;
   // The last bytes before the current piece, oldest first.
   std::array<char, 16> tail{};
   std::size_t tail_size = 0;
@@ -545,38 +568,75 @@ struct FullDataJsonParser::State {
     return static_cast<unsigned char>(tail[tail_size - into_tail]);
   }
 
-  // How many bytes before `offset` the token that failed there begins. The
-  // parser checks a literal or a UTF-8 sequence lying wholly in one piece at
-  // once and reports its first byte, but one cut by the end of a piece byte by
-  // byte, reporting the byte that breaks it; this moves the latter report to
-  // the first byte as well, so the result does not depend on the cuts.
-  std::size_t broken_token_start(std::string_view piece, std::size_t offset) const {
-    // A UTF-8 lead byte shortly before, whose sequence would reach the
-    // offending byte: the parser was still gathering that sequence, whatever
-    // the bytes gathered so far.
-    for (std::size_t back = 1; back <= 3; ++back) {
+  // How many bytes before `offset` the UTF-8 sequence that failed there
+  // begins. The parser checks a sequence lying wholly in one piece at once and
+  // reports its first byte, but one cut by the end of a piece only once it is
+  // complete, reporting a later byte; this moves the latter report to the
+  // first byte as well, so the result does not depend on the cuts.
+  std::size_t broken_sequence_start(std::string_view piece, std::size_t offset) const {
+    // A sequence cut by the end of a piece is gathered, whatever its bytes,
+    // and checked in the piece where it completes, the report falling on that
+    // piece's first byte: look there for the earliest lead byte of an earlier
+    // piece whose sequence reaches into this one.
+    if (offset != 0) {
+      return 0;
+    }
+    for (std::size_t back = 3; back >= 1; --back) {
       const auto byte = byte_before(piece, offset, back);
-      if (!byte) {
-        break;
-      }
-      if (*byte >= 0xc2 && *byte <= 0xf4) {
+      if (byte && *byte >= 0xc2 && *byte <= 0xf4) {
         const std::size_t length = *byte >= 0xf0 ? 4 : *byte >= 0xe0 ? 3 : 2;
         if (length > back) {
           return back;
         }
+      }
+    }
+    return 0;
+  }
+
+  // How many bytes after `offset` the first wrong letter of a literal lies,
+  // or 0. The parser checks a literal lying wholly in one piece at once and
+  // reports its first letter, but one cut by the end of a piece letter by
+  // letter, reporting the wrong one; this moves the former report to the
+  // wrong letter as well. A letter is reported at the start of a literal only
+  // where a value may begin: at the start, after "[" or ":", or after "," in
+  // an array; elsewhere it is misplaced as a whole.
+  std::size_t broken_literal_letter(std::string_view piece, std::size_t offset) const {
+    if (offset >= piece.size()) {
+      return 0;
+    }
+    std::string_view literal;
+    switch (piece[offset]) {
+      case 't':
+        literal = "true";
+        break;
+      case 'f':
+        literal = "false";
+        break;
+      case 'n':
+        literal = "null";
+        break;
+      default:
+        return 0;
+    }
+    if (piece.size() - offset < literal.size()) {
+      return 0;
+    }
+    char before = last_token_byte;
+    for (std::size_t i = offset; i > 0; --i) {
+      const char c = piece[i - 1];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+        before = c;
         break;
       }
     }
-    for (const std::string_view literal : {"true", "false", "null"}) {
-      for (std::size_t length = literal.size() - 1; length >= 1; --length) {
-        bool prefix = true;
-        for (std::size_t i = 0; i < length && prefix; ++i) {
-          const auto byte = byte_before(piece, offset, length - i);
-          prefix = byte && *byte == static_cast<unsigned char>(literal[i]);
-        }
-        if (prefix) {
-          return length;
-        }
+    const bool value_may_begin = before == 0 || before == '[' || before == ':' ||
+                                 (before == ',' && parser.handler().in_array());
+    if (!value_may_begin) {
+      return 0;
+    }
+    for (std::size_t i = 1; i < literal.size(); ++i) {
+      if (piece[offset + i] != literal[i]) {
+        return i;
       }
     }
     return 0;
@@ -619,6 +679,11 @@ struct FullDataJsonParser::State {
   TextPosition position_at(std::uint64_t offset, std::string_view piece) const {
     std::uint64_t at_line = line;
     std::uint64_t start = line_start;
+    // A report moved back to the start of a UTF-8 sequence may lie a few lines up.
+    for (std::size_t k = 0; k < earlier_line_starts.size() && offset < start && at_line > 1; ++k) {
+      --at_line;
+      start = earlier_line_starts[k];
+    }
     if (offset > base) {
       const std::size_t end =
           static_cast<std::size_t>(std::min<std::uint64_t>(offset - base, piece.size()));
@@ -642,9 +707,19 @@ struct FullDataJsonParser::State {
       }
       p = static_cast<const char*>(found) + 1;
       ++line;
+      std::copy_backward(earlier_line_starts.begin(), earlier_line_starts.end() - 1,
+                         earlier_line_starts.end());
+      earlier_line_starts[0] = line_start;
       line_start = base + static_cast<std::uint64_t>(p - begin);
     }
     base += piece.size();
+    for (std::size_t i = piece.size(); i > 0; --i) {
+      const char c = piece[i - 1];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+        last_token_byte = c;
+        break;
+      }
+    }
     for (const char c : piece.substr(piece.size() - std::min(piece.size(), tail.size()))) {
       if (tail_size == tail.size()) {
         std::copy(tail.begin() + 1, tail.end(), tail.begin());
@@ -659,9 +734,13 @@ struct FullDataJsonParser::State {
     const auto& failure = parser.handler().failure;
     if (!failure) {
       if (ec == boost::json::error::syntax) {
-        if (const std::size_t back = broken_token_start(piece, offset); back > 0) {
+        if (const std::size_t back = broken_sequence_start(piece, offset); back > 0) {
           return {describe_byte(*byte_before(piece, offset, back)),
                   position_at(base + offset - back, piece)};
+        }
+        if (const std::size_t ahead = broken_literal_letter(piece, offset); ahead > 0) {
+          return {describe_byte(static_cast<unsigned char>(piece[offset + ahead])),
+                  position_at(base + offset + ahead, piece)};
         }
       }
       namespace json = boost::json;

@@ -14,8 +14,11 @@
 // count from 1, columns in bytes. The position is that of the last byte of the
 // token at fault (the closing quote of a key or string, the last character of
 // a number or literal, the bracket of an array or object that is misplaced,
-// too short or lacks a field), of the offending byte for malformed JSON, or
-// just past the last byte when the input ends too early.
+// too short or lacks a field); for malformed JSON that of the offending byte
+// (the first byte of a broken UTF-8 sequence, the backslash of a broken \u
+// escape or of the first half of an unpaired surrogate pair), or just past the
+// last byte when the input ends too early. Numbers are accepted whatever their
+// size, except that an exponent beyond 2147483647 is refused.
 #pragma once
 
 #include <cstdint>
