@@ -663,8 +663,14 @@ struct FullDataJsonParser::State {
     if (start == 0) {
       return 0;
     }
-    // The escape before it, when it is a leading surrogate, is the unpaired one.
-    if (is(start + 6, '\\') && is(start + 5, 'u') && (is(start + 4, 'd') || is(start + 4, 'D'))) {
+    // The escape before it, when it is a leading surrogate, is the unpaired
+    // one; unless its backslash is itself escaped, by an odd run before it.
+    std::size_t run = 0;
+    while (run < 8 && is(start + 7 + run, '\\')) {
+      ++run;
+    }
+    if (run % 2 == 0 && is(start + 6, '\\') && is(start + 5, 'u') &&
+        (is(start + 4, 'd') || is(start + 4, 'D'))) {
       for (const char c : {'8', '9', 'a', 'b', 'A', 'B'}) {
         if (is(start + 3, c)) {
           return start + 6;
@@ -675,7 +681,7 @@ struct FullDataJsonParser::State {
   }
 
   // Position of the byte at `offset`, which lies before the end of `piece`
-  // (or just past it), and not before the start of the current line.
+  // (or just past it), and at most a few bytes before its start.
   TextPosition position_at(std::uint64_t offset, std::string_view piece) const {
     std::uint64_t at_line = line;
     std::uint64_t start = line_start;

@@ -175,6 +175,8 @@ const std::vector<Case> kSyntax = {
     {"LoneSurrogate", with_extra(R"("\udc00")"), "invalid unicode escape at line 1 column 65"},
     {"UnpairedLeadingSurrogate", with_extra(R"("ab\ud800\u0041")"),
      "invalid unicode escape at line 1 column 67"},
+    {"EscapedBackslashBeforeBrokenEscape", with_extra(R"("\\uD800\u12x4")"),
+     "invalid unicode escape at line 1 column 72"},
     {"BadHexDigit", with_extra(R"("\u12x4")"), "invalid unicode escape at line 1 column 65"},
     {"SurrogateWithoutPair", with_extra(R"("\ud800x")"),
      "unexpected character `x` at line 1 column 71"},
