@@ -10,9 +10,11 @@
 //    each distinct coordinate once, with exactly the division the definition
 //    uses, and finds where each box column and box row begins among them;
 //  - a box is occupied exactly when the lattice cells it covers hold a point.
-//    With one bit per cell of the bounding box, the OR of a column's bit rows
-//    tells for each of its boxes, by a mask or two, whether it is occupied.
-// Few points over a large bounding box instead walk their distinct cells.
+//    With one bit per cell (over the distinct x and y coordinates), the OR of a
+//    column's bit rows tells for each of its boxes, by a mask or two, whether
+//    it is occupied: a pass costs its boxes plus a pass over the bitmap.
+// Few points over a large bounding box instead walk their distinct cells; the
+// cheaper of the two is chosen per pass from the counts of columns and rows.
 #pragma once
 
 #include <cmath>
