@@ -15,8 +15,9 @@ build: deps
 
 demo: build
 	mkdir -p out
-	$(BUILD)/bin/clustra-d2-prob 1 2000 1 out/clustra-d2.csv
-	@echo "wrote out/clustra-d2.csv ($$(($$(wc -l < out/clustra-d2.csv) - 1)) particles)"
+	/usr/bin/time -f "model: %e s, peak %M KB" $(BUILD)/bin/model 7 5000 0.5 out/aggregate.csv
+	/usr/bin/time -f "tools: %e s, peak %M KB" $(BUILD)/bin/tools box-count out/aggregate.csv out/fd.csv
+	@echo "out/aggregate.csv: $$(($$(wc -l < out/aggregate.csv) - 1)) particles; out/fd.csv: $$(($$(wc -l < out/fd.csv) - 1)) box-count rows"
 
 test: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDLA_WERROR=ON
