@@ -18,7 +18,10 @@ inline void check_exit(const cmdline::Exit& exit, bool bare_help_allowed) {
   require(ends_with(text, "\n"), "parser text ends with a line feed", text);
   if (exit.status == 0) {
     require(exit.stream == cmdline::Stream::Stdout, "help goes to standard output", text);
-    require(starts_with(text, "Usage: "), "help begins with the usage line", text);
+    // A help screen begins with its usage line; only the help of the help
+    // subcommand puts that subcommand's description first.
+    require(starts_with(text, "Usage: ") || text.find("\n\nUsage: ") != std::string::npos,
+            "help holds the usage line", text);
     return;
   }
   require(exit.status == 2, "parser exits with status 0 or 2", std::to_string(exit.status));
