@@ -3,8 +3,9 @@
 # machine lacks first.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+FUZZ_SECONDS ?= 30
 
-.PHONY: deps build demo test clean
+.PHONY: deps build demo test test-release test-sanitize fuzz-smoke clean
 
 deps:
 	./scripts/install-deps
@@ -19,10 +20,24 @@ demo: build
 	/usr/bin/time -f "tools: %e s, peak %M KB" $(BUILD)/bin/tools box-count out/aggregate.csv out/fd.csv
 	@echo "out/aggregate.csv: $$(($$(wc -l < out/aggregate.csv) - 1)) particles; out/fd.csv: $$(($$(wc -l < out/fd.csv) - 1)) box-count rows"
 
-test: deps
+# The whole suite: the Release build with every test, a short run of each
+# fuzz target, and every test again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test: test-release fuzz-smoke test-sanitize
+
+test-release: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDLA_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDLA_SANITIZE=ON \
+	  -DDLA_WERROR=ON -DDLA_BENCH=OFF
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
+fuzz-smoke: deps
+	FUZZ_BUILD_DIR=$(CURDIR)/$(BUILD)-fuzz FUZZ_BUILD_JOBS=$(JOBS) ./scripts/fuzz-smoke $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) out
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz out
