@@ -178,6 +178,10 @@ const std::vector<Case> kSyntax = {
     {"EscapedBackslashBeforeBrokenEscape", with_extra(R"("\\uD800\u12x4")"),
      "invalid unicode escape at line 1 column 72"},
     {"BadHexDigit", with_extra(R"("\u12x4")"), "invalid unicode escape at line 1 column 65"},
+    // The second escape of the pair has no digit at all; the next "\u" lies
+    // where its digits should be.
+    {"PairWithoutDigitsBeforeAnotherEscape", with_extra(R"("\uD83d\u\u00e9")"),
+     "invalid unicode escape at line 1 column 65"},
     {"SurrogateWithoutPair", with_extra(R"("\ud800x")"),
      "unexpected character `x` at line 1 column 71"},
     {"BrokenLiteral", with_extra("[1,fxlse]"), "unexpected character `x` at line 1 column 68"},
