@@ -63,7 +63,9 @@ struct Case {
   int status;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Each case runs in an empty folder and must leave it empty: no command line
 // of this table reads or writes a file.
@@ -218,7 +220,9 @@ struct EchoCase {
   std::string echo;
 };
 
-void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EchoCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BoxCountEcho : public testing::TestWithParam<EchoCase> {};
 

@@ -1,3 +1,6 @@
+// BoxCounter: ranking the distinct coordinates, the occupied cells and the
+// bitmap, and the two ways of counting one pass; the choice between them is
+// an estimate of their costs.
 #include "tools/box_counter.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// box_count_2d and the box-count run: read, echo the point count, create the
+// table, count the 499 passes through one prepared BoxCounter, flush.
 #include "tools/boxcount.hpp"
 
 #include <iostream>

@@ -1,3 +1,5 @@
+// The positions CSV reader: a byte-at-a-time state machine for the dialect,
+// with a faster path for whole plain records, and the file loop around it.
 #include "tools/csv_reader.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The positions CSV reader: the dialect's cases, errors with their places,
+// input cut anywhere, and the file reader against the in-memory parser.
 #include "tools/csv_reader.hpp"
 
 #include <gtest/gtest.h>

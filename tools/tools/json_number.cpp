@@ -1,3 +1,5 @@
+// JsonNumber: gathering a number token's text and converting it exactly to
+// the integer and float types of a history's fields.
 #include "json_number.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// JsonNumber: integer ranges, floats rounded once from the decimal text (also
+// for tokens far longer than the kept digits), and the shown text.
 #include "json_number.hpp"
 
 #include <gtest/gtest.h>

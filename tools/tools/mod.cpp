@@ -1,3 +1,5 @@
+// `read`: picks the reader for the input format and turns its error into the
+// one-line failure report of the program.
 #include "mod.hpp"
 
 #include <utility>

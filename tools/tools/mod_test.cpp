@@ -1,3 +1,5 @@
+// `read`: the failure report of each format (missing file, folder, bad record
+// or document) and the points of good files.
 #include "mod.hpp"
 
 #include <gtest/gtest.h>
