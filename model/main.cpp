@@ -1,7 +1,7 @@
 // The entry of `model`: parses the command line, prints the start line, picks
 // the lattice and runs the simulation to the written positions file. Built as
 // `model` and, with MODEL_2D_ONLY, as `model-2d` (square lattice only).
-#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,6 +29,11 @@ int exported(const std::optional<model::ExportError>& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that has gone away (a closed pipe on standard output, or a FIFO
+  // as the output path) must end the run with a failure report like any other
+  // failed write, not kill the process silently.
+  std::signal(SIGPIPE, SIG_IGN);
+
   auto parsed = model::parse_cli(cmdline::args_of(argc, argv));
   if (auto* exit = std::get_if<cmdline::Exit>(&parsed)) return cmdline::finish(*exit);
   const model::Cli& cli = std::get<model::Cli>(parsed);
