@@ -654,35 +654,19 @@ struct FullDataJsonParser::State {
                     : byte_before(piece, offset, back);
       return byte && *byte == static_cast<unsigned char>(c);
     };
-    const auto is_hex = [&](std::size_t back) {
-      for (const char c : std::string_view("0123456789abcdefABCDEF")) {
-        if (is(back, c)) {
-          return true;
-        }
-      }
-      return false;
-    };
-    // The escape the failure lies in: the earliest "\u" in reach whose bytes,
-    // up to its first one that is not a hex digit (or its fourth digit),
-    // reach the failure point or end just before it. A "\u" that begins among
-    // an earlier escape's digits is one of its broken digits, not an escape of
-    // its own, and the parser may stop on either side of it.
+    // The escape the failure lies in: the earliest "\u" in reach whose four
+    // digit places, or the byte just after them, hold the failure point. The
+    // parser stops at a broken escape's bad digit when the input is cut there
+    // and up to a few digits later when all four are at hand, so a "\u"
+    // standing among those digits is one of them, not an escape of its own.
     std::size_t start = 0;
-    for (std::size_t back = 11; back >= 1 && start == 0; --back) {
-      if (!is(back, '\\') || !is(back - 1, 'u')) {
-        continue;
+    for (std::size_t back = 6; back >= 2 && start == 0; --back) {
+      if (is(back, '\\') && is(back - 1, 'u')) {
+        start = back;
       }
-      bool reaches = true;
-      for (std::size_t k = 2; k <= 5 && k <= back; ++k) {
-        if (!is_hex(back - k)) {
-          reaches = back - k <= 1;
-          break;
-        }
-        if (k == 5) {
-          reaches = back - k <= 1;
-        }
-      }
-      if (reaches) {
+    }
+    for (std::size_t back = 1; back <= 11 && start == 0; ++back) {
+      if (is(back, '\\') && is(back - 1, 'u')) {
         start = back;
       }
     }

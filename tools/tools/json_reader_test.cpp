@@ -182,6 +182,8 @@ const std::vector<Case> kSyntax = {
     // where its digits should be.
     {"PairWithoutDigitsBeforeAnotherEscape", with_extra(R"("\uD83d\u\u00e9")"),
      "invalid unicode escape at line 1 column 65"},
+    {"PairWithABadFirstDigit", with_extra(R"("\ud84d\ute00")"),
+     "invalid unicode escape at line 1 column 65"},
     {"SurrogateWithoutPair", with_extra(R"("\ud800x")"),
      "unexpected character `x` at line 1 column 71"},
     {"BrokenLiteral", with_extra("[1,fxlse]"), "unexpected character `x` at line 1 column 68"},
