@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -332,6 +333,42 @@ TEST_F(EngineTest, ContactDrawsPerOccupiedNeighbour) {
       EXPECT_EQ(sys->particleActive, c.sticks ? 0 : 1);
       EXPECT_EQ(sys->clusterRadius, c.sticks ? sys->distanceFromOrigin(cand.data()) : 0.0);
     }
+  }
+}
+
+// Only face neighbours are contacts, even where the walker steps over all 26
+// neighbours: a walker whose every edge and corner neighbour is occupied, and
+// no face neighbour, draws nothing and keeps walking.
+TEST_F(EngineTest, EdgeAndCornerNeighboursAreNoContact) {
+  for (int seed = 1; seed < 40; ++seed) {
+    sys->Reset();
+    sys->setSeed(seed);
+    const rnd probe = sys->rgen;
+    const int dir = rnd(probe).randomInt(config::stepDirections);
+    const Position o = offsetOf(*sys, dir);
+    const Position w = scaled(o, 6), cand = scaled(o, 7);
+    int placed = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz) {
+          const Position d = at(dx, dy, dz);
+          if (d.size() == 2 && dz != 0) continue;
+          const int changed = (dx != 0) + (dy != 0) + (d.size() == 3 && dz != 0);
+          Position n = cand;
+          for (int k = 0; k < config::dim; ++k) n[k] += d[k];
+          if (changed < 2 || n == w) continue;
+          sys->setGrid(n.data(), 1);
+          ++placed;
+        }
+    // The walker's own cell is one of them when it steps along an edge or a corner.
+    const bool diagonalStep = std::count(o.begin(), o.end(), 0.0) < config::dim - 1;
+    ASSERT_EQ(placed, (config::dim == 3 ? 20 : 4) - (diagonalStep ? 1 : 0)) << dir;
+    ASSERT_EQ(walkerAt(w), dir);
+    sys->moveLastParticle();
+    EXPECT_EQ(positionOf(sys->particleList.back()), cand) << "seed " << seed;
+    EXPECT_EQ(sys->rgen.generator.state, after(probe, 1, 0).state) << "seed " << seed;
+    EXPECT_EQ(sys->particleActive, 1) << "seed " << seed;
+    EXPECT_EQ(sys->clusterRadius, 0.0) << "seed " << seed;
   }
 }
 
