@@ -1,3 +1,5 @@
+// Tests of clustra's argument conversion: accepted prefixes and trailing text,
+// range limits, and the messages that name a refused argument.
 #include "arguments.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the square-root-free kill test: the integer threshold agrees with
+// sqrt(n) > killCircle for every sum of squares a walker can reach.
 #include "kill_threshold.hpp"
 
 #include <gtest/gtest.h>

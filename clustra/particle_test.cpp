@@ -1,3 +1,4 @@
+// Tests of clustra's Particle record: it copies the position it is made from.
 #include "particle.hpp"
 
 #include <gtest/gtest.h>
