@@ -554,6 +554,9 @@ struct FullDataJsonParser::State {
   // The last bytes before the current piece, oldest first.
   std::array<char, 16> tail{};
   std::size_t tail_size = 0;
+  // How many backslashes in a row end just before the oldest byte of `tail`,
+  // so that a run of any length is counted whole (escaped or not is its parity).
+  std::uint64_t backslashes_before_tail = 0;
 
   // The byte `back` places before offset `offset` of the current piece, if kept.
   std::optional<unsigned char> byte_before(std::string_view piece, std::size_t offset,
@@ -566,6 +569,22 @@ struct FullDataJsonParser::State {
       return std::nullopt;
     }
     return static_cast<unsigned char>(tail[tail_size - into_tail]);
+  }
+
+  // How many backslashes in a row end `back` places before offset `offset` of
+  // the current piece, that byte included.
+  std::uint64_t backslash_run(std::string_view piece, std::size_t offset, std::size_t back) const {
+    std::uint64_t run = 0;
+    for (;; ++back) {
+      const auto byte = byte_before(piece, offset, back);
+      if (!byte) {
+        return run + (tail_size == tail.size() ? backslashes_before_tail : 0);
+      }
+      if (*byte != '\\') {
+        return run;
+      }
+      ++run;
+    }
   }
 
   // How many bytes before `offset` the UTF-8 sequence that failed there
@@ -659,14 +678,18 @@ struct FullDataJsonParser::State {
     // parser stops at a broken escape's bad digit when the input is cut there
     // and up to a few digits later when all four are at hand, so a "\u"
     // standing among those digits is one of them, not an escape of its own.
+    // A backslash after an odd run of them is an escaped one, and no escape.
+    const auto escape_at = [&](std::size_t back) {
+      return is(back, '\\') && is(back - 1, 'u') && backslash_run(piece, offset, back + 1) % 2 == 0;
+    };
     std::size_t start = 0;
     for (std::size_t back = 6; back >= 2 && start == 0; --back) {
-      if (is(back, '\\') && is(back - 1, 'u')) {
+      if (escape_at(back)) {
         start = back;
       }
     }
     for (std::size_t back = 1; back <= 11 && start == 0; ++back) {
-      if (is(back, '\\') && is(back - 1, 'u')) {
+      if (escape_at(back)) {
         start = back;
       }
     }
@@ -675,10 +698,7 @@ struct FullDataJsonParser::State {
     }
     // The escape before it, when it is a leading surrogate, is the unpaired
     // one; unless its backslash is itself escaped, by an odd run before it.
-    std::size_t run = 0;
-    while (run < 8 && is(start + 7 + run, '\\')) {
-      ++run;
-    }
+    const std::uint64_t run = backslash_run(piece, offset, start + 7);
     if (run % 2 == 0 && is(start + 6, '\\') && is(start + 5, 'u') &&
         (is(start + 4, 'd') || is(start + 4, 'D'))) {
       for (const char c : {'8', '9', 'a', 'b', 'A', 'B'}) {
@@ -735,6 +755,21 @@ struct FullDataJsonParser::State {
         last_token_byte = c;
         break;
       }
+    }
+    // The run of backslashes that will end just before the tail's oldest byte.
+    const std::size_t combined = tail_size + piece.size();
+    if (combined > tail.size()) {
+      const auto at = [&](std::size_t j) { return j < tail_size ? tail[j] : piece[j - tail_size]; };
+      std::uint64_t run = 0;
+      std::size_t j = combined - tail.size();
+      while (j > 0 && at(j - 1) == '\\') {
+        ++run;
+        --j;
+      }
+      if (j == 0 && tail_size == tail.size()) {
+        run += backslashes_before_tail;
+      }
+      backslashes_before_tail = run;
     }
     for (const char c : piece.substr(piece.size() - std::min(piece.size(), tail.size()))) {
       if (tail_size == tail.size()) {

@@ -184,6 +184,12 @@ const std::vector<Case> kSyntax = {
      "invalid unicode escape at line 1 column 65"},
     {"PairWithABadFirstDigit", with_extra(R"("\ud84d\ute00")"),
      "invalid unicode escape at line 1 column 65"},
+    // Eight backslashes are four escaped ones: the "\ud83d" after them is
+    // text, and only the broken escape is reported, however long the run.
+    {"LongBackslashRunBeforeBrokenEscape", with_extra(R"("\\\\\\\\ud83d\ude\t")"),
+     "invalid unicode escape at line 1 column 78"},
+    {"OddBackslashRunBeforeUnpairedSurrogate", with_extra(R"("\\\\\\\\\ud83d\ude\t")"),
+     "invalid unicode escape at line 1 column 73"},
     {"SurrogateWithoutPair", with_extra(R"("\ud800x")"),
      "unexpected character `x` at line 1 column 71"},
     {"BrokenLiteral", with_extra("[1,fxlse]"), "unexpected character `x` at line 1 column 68"},
