@@ -1,3 +1,4 @@
+// Renderings of integers and 64-bit floats into a CSV field's scratch area.
 #include "csvrecord/render.hpp"
 
 #include <charconv>
@@ -21,7 +22,10 @@ void append_zeros(RenderedValue& out, int count) {
   for (int i = 0; i < count; ++i) append(out, '0');
 }
 
-void append_int(RenderedValue& out, int value) {
+// Plain decimal, "-" before negative values: to_chars never adds a "+" or
+// leading zeros. The scratch area holds the longest 64-bit number.
+template <typename Integer>
+void append_int(RenderedValue& out, Integer value) {
   char* first = out.bytes.data() + out.size;
   auto [end, ec] = std::to_chars(first, out.bytes.data() + out.bytes.size(), value);
   (void)ec;
@@ -32,17 +36,13 @@ void append_int(RenderedValue& out, int value) {
 
 RenderedValue render_i32(std::int32_t value) {
   RenderedValue out;
-  auto [end, ec] = std::to_chars(out.bytes.data(), out.bytes.data() + out.bytes.size(), value);
-  (void)ec;
-  out.size = static_cast<std::size_t>(end - out.bytes.data());
+  append_int(out, value);
   return out;
 }
 
 RenderedValue render_u64(std::uint64_t value) {
   RenderedValue out;
-  auto [end, ec] = std::to_chars(out.bytes.data(), out.bytes.data() + out.bytes.size(), value);
-  (void)ec;
-  out.size = static_cast<std::size_t>(end - out.bytes.data());
+  append_int(out, value);
   return out;
 }
 
