@@ -1,3 +1,5 @@
+// Debug renderings of quoted byte strings and 32-bit floats for the programs'
+// echoes of their parsed command lines.
 #include "debug_format.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tests of the debug renderings: float layouts at the exponent-form bounds
+// and the escapes of quoted strings.
 #include "debug_format.hpp"
 
 #include <gtest/gtest.h>

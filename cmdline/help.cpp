@@ -1,3 +1,4 @@
+// Usage lines and help screens, generated from a command's description.
 #include "help.hpp"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The command-line parser: reads the words of one command level after the
+// other, descends into subcommands, and builds the help screen or error report
+// to show when it does not return values.
 #include "parser.hpp"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Tests of the command-line parser on small sample commands: option
+// spellings, defaults, "--", the order in which faults are reported, help,
+// invoked names and subcommands.
 #include "parser.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// UTF-8 decoding of raw argument bytes, one character or invalid piece at a
+// time.
 #include "utf8.hpp"
 
 namespace cmdline {

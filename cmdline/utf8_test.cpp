@@ -1,3 +1,4 @@
+// Tests of the UTF-8 decoder: where invalid pieces begin and end.
 #include "utf8.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Readers of typed argument values with the reasons the parser reports for
+// texts they refuse.
 #include "value_readers.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Tests of the typed value readers: accepted texts, refusals and their
+// reasons.
 #include "value_readers.hpp"
 
 #include <gtest/gtest.h>

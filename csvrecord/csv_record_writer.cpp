@@ -1,3 +1,5 @@
+// CsvRecordWriter: the buffered file output, quoting, row ends and the
+// unequal-lengths check.
 #include "csvrecord/csv_record_writer.hpp"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// Tests of CsvRecordWriter: the exact bytes of headers and rows, quoting,
+// buffering in 8 KiB pieces, and the errors of a file that cannot be created
+// or written.
 #include "csvrecord/csv_record_writer.hpp"
 
 #include <gtest/gtest.h>

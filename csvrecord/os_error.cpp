@@ -1,3 +1,4 @@
+// OsError: the text, kind and one-line description of an errno code.
 #include "os_error.hpp"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Tests of the number renderings: the float layout table, round trips
+// across magnitudes and the integer extremes.
 #include "csvrecord/render.hpp"
 
 #include <gtest/gtest.h>

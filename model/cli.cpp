@@ -1,3 +1,5 @@
+// The command description of `model`, the conversion of parsed values into
+// `Cli`, and its printed form for the start line.
 #include "cli.hpp"
 
 #include "cmdline/debug_format.hpp"

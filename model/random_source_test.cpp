@@ -1,3 +1,5 @@
+// Tests of RandomSource: known states and outputs of the seeding, the
+// integer draws with their rejections, and the bit patterns of float draws.
 #include "model/random_source.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the saturating float-to-integer conversion and the float pi.
 #include "model/system/float_to_int.hpp"
 
 #include <gtest/gtest.h>

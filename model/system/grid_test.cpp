@@ -1,3 +1,5 @@
+// Tests of the square lattice: distances, neighbours, release points, cell
+// indices and the occupancy storage inside and outside its window.
 #include "model/system/grid.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Tests of DLASystem: the draws each update makes (with a scripted random
+// source), whole runs against a plain reading of the rules, independence from
+// the storage window, and the positions file export.
 #include "model/system/model.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the D-dimensional lattice: distances, neighbours, field names,
+// release points, cell indices and the occupancy storage.
 #include "model/system/nd.hpp"
 
 #include <gtest/gtest.h>

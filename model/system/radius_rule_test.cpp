@@ -1,3 +1,5 @@
+// Tests of the radius rule and of the integer kill threshold against the
+// float kill test.
 #include "model/system/radius_rule.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of LocalRandomWalker: one direction draw per step.
 #include "model/system/walker.hpp"
 
 #include <gtest/gtest.h>

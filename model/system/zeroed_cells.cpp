@@ -1,3 +1,5 @@
+// The page mapping behind ZeroedCells and the report of a refused
+// allocation.
 #include "model/system/zeroed_cells.hpp"
 
 #include <sys/mman.h>

@@ -1,3 +1,5 @@
+// Tests of ZeroedCells: zero-filled start, moves, and the refused
+// allocation's report.
 #include "model/system/zeroed_cells.hpp"
 
 #include <gtest/gtest.h>
