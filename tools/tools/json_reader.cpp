@@ -1,3 +1,6 @@
+// The full-data JSON reader: a handler of Boost.JSON's streaming parser that
+// checks the history's shape as the events come, and the placing of problems
+// by line and column, the same wherever the input is cut.
 #include "json_reader.hpp"
 
 #include <fcntl.h>

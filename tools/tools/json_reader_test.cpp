@@ -1,3 +1,5 @@
+// The full-data JSON reader: accepted histories, the descriptions and places
+// of shape and syntax problems, and the same outcome for any cut of the input.
 #include "json_reader.hpp"
 
 #include <gtest/gtest.h>
