@@ -8,6 +8,17 @@
 namespace cmdline {
 namespace {
 
+// An option with a closed list of values and a default, "-m" or "--mode".
+Arg mode_option() {
+  return Arg{.id = "mode",
+             .value_name = "MODE",
+             .type = ValueType::OneOf,
+             .short_name = 'm',
+             .long_name = "mode",
+             .default_value = "b",
+             .possible_values = {"a", "b"}};
+}
+
 // A command with one option of each kind and two positionals.
 Command sample() {
   return Command{
@@ -20,13 +31,7 @@ Command sample() {
                   .short_name = 'n',
                   .long_name = "num",
                   .default_value = "2"},
-              Arg{.id = "mode",
-                  .value_name = "MODE",
-                  .type = ValueType::OneOf,
-                  .short_name = 'm',
-                  .long_name = "mode",
-                  .default_value = "b",
-                  .possible_values = {"a", "b"}},
+              mode_option(),
               Arg{.id = "x", .value_name = "X", .type = ValueType::F32},
               Arg{.id = "path", .value_name = "PATH"},
           },
@@ -173,14 +178,7 @@ Command with_subcommands() {
           {
               Command{.name = "run"},
               Command{.name = "count",
-                      .args = {Arg{.id = "mode",
-                                   .value_name = "MODE",
-                                   .type = ValueType::OneOf,
-                                   .short_name = 'm',
-                                   .long_name = "mode",
-                                   .default_value = "b",
-                                   .possible_values = {"a", "b"}},
-                               Arg{.id = "in", .value_name = "IN"}}},
+                      .args = {mode_option(), Arg{.id = "in", .value_name = "IN"}}},
           },
   };
 }
