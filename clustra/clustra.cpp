@@ -1,8 +1,6 @@
 // Entry of clustra: converts the arguments, builds one engine, runs it until
 // it stops, writes the CSV file. Every message goes to the error stream, one
 // flushed line each; nothing is written to standard output.
-#include <cmath>
-#include <cstdint>
 #include <iostream>
 #include <string>
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <iostream>
-#include <utility>
 
 namespace clustra {
 namespace {

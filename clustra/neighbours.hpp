@@ -37,8 +37,7 @@ inline constexpr double mooreOffsets[26][3] = {
 struct StepTable {
   // Grid-index distance of the step.
   std::ptrdiff_t cell[config::stepDirections];
-  // Face steps: the axis that changes and the signed unit along it.
-  int axis[config::stepDirections];
+  // Face steps: the signed unit added along the axis that changes.
   double delta[config::stepDirections];
   // Face steps: all ones on the coordinate that changes, zero on the others.
   std::uint64_t changes[config::stepDirections][config::dim];
@@ -52,7 +51,6 @@ inline constexpr StepTable steps = [] {
         t.cell[d] += static_cast<std::ptrdiff_t>(mooreOffsets[d][k]) * axisStride(k);
     } else {
       t.cell[d] = faceCellOffset(d);
-      t.axis[d] = d / 2;
       t.delta[d] = d % 2 == 0 ? 1.0 : -1.0;
       for (int k = 0; k < config::dim; ++k) t.changes[d][k] = k == d / 2 ? ~std::uint64_t{0} : 0;
     }
