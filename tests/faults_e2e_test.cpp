@@ -301,6 +301,24 @@ TEST(OutputFaults, ReadOnlyFileIsRefusedAndKept) {
   }
 }
 
+// A folder where the table should go: refused when the table is created,
+// after the points are read; the folder stays as it was.
+TEST(OutputFaults, ToolsOutputFolderIsRefused) {
+  TempDir dir;
+  write_file(dir / "in.csv", "x,y\n0,0\n1,0\n2,0\n3,0\n4,0\n");
+  std::filesystem::create_directory(dir / "fd.csv");
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.timeout_seconds = 60;
+  const auto r = testsupport::run_program("tools", {"box-count", "in.csv", "fd.csv"}, options);
+  EXPECT_EQ(r.status, 101);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, tools_echo("Positions", "in.csv", "fd.csv") + count_echo(5) +
+                       "Unable to create csv: Is a directory (os error 21, kind IsADirectory)\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "fd.csv"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "fd.csv"));
+}
+
 // A file-size limit stands for a disk that fills up in the middle of the
 // output: the write that crosses it is partly taken, the next one fails. The
 // program reports it, never exits 0, and the file keeps exactly the bytes
