@@ -250,12 +250,11 @@ struct OutputCase {
 };
 
 TEST(OutputFaults, ReadOnlyFileIsRefusedAndKept) {
-  {
-    TempDir probe;
-    if (!read_only_target(probe))
-      GTEST_SKIP() << "running as root and /sys/kernel/notes is missing: no file here refuses "
-                      "the superuser's writes";
-  }
+  TempDir probe;
+  const auto probed = read_only_target(probe);
+  if (!probed)
+    GTEST_SKIP() << "running as root and /sys/kernel/notes is missing: no file here refuses "
+                    "the superuser's writes";
   // The cases for one output path.
   const auto cases = [](const std::string& path) {
     std::vector<OutputCase> c;
@@ -279,8 +278,7 @@ TEST(OutputFaults, ReadOnlyFileIsRefusedAndKept) {
            clustra_start("3") + "Cannot open output file '" + path + "': Permission denied\n"});
     return c;
   };
-  TempDir probe;
-  for (const auto& c : cases(read_only_target(probe)->path)) {
+  for (const auto& c : cases(probed->path)) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const auto target = read_only_target(dir);
