@@ -16,7 +16,9 @@
 
 namespace testsupport {
 
-std::filesystem::path bin_dir() { return DLA_BIN_DIR; }
+std::filesystem::path bin_dir() {
+  return DLA_BIN_DIR;
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dla-test-XXXXXX").string();
@@ -39,7 +41,9 @@ TempDir::~TempDir() {
 
 namespace {
 
-void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void set_nonblocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 }  // namespace
 
@@ -81,8 +85,8 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   signal(SIGPIPE, SIG_IGN);
   std::size_t written = 0;
   while (written < options.stdin_data.size()) {
-    ssize_t n = write(in_pipe[1], options.stdin_data.data() + written,
-                      options.stdin_data.size() - written);
+    ssize_t n =
+        write(in_pipe[1], options.stdin_data.data() + written, options.stdin_data.size() - written);
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }

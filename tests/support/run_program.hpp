@@ -40,10 +40,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-  std::string out;   // standard output
-  std::string err;   // standard error
-  int status = -1;   // exit status, or -1 when ended by a signal
-  int signal = 0;    // the signal that ended the child, 0 if it exited
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;   // the signal that ended the child, 0 if it exited
   bool timed_out = false;
 };
 
