@@ -74,6 +74,9 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
       close(fd);
     }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    // The parent ignores SIGPIPE while it feeds standard input; the child must
+    // start with the default action, as it would from a shell.
+    signal(SIGPIPE, SIG_DFL);
     execv(path.c_str(), argv.data());
     _exit(127);
   }
