@@ -2,27 +2,15 @@
 // the argument vector (argv[0] first). Every vector gives a `ToolsCli`, a help
 // screen or an error report; a box-count command holds two non-empty paths and
 // its echo has the fixed structural form.
-//
-// The parse function is private to the entry's source file, so that file is
-// compiled into this target with every `main` in it renamed: the program's
-// entry, and the box-count run it calls, which is never reached here and has
-// a stub below.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "cli/command_line.hpp"
 #include "cli_report.hpp"
 #include "fuzz_check.hpp"
-
-#define main tools_program_main
-#include "tools_cli.cpp"
-#undef main
-
-std::optional<std::string> tools::boxcount::tools_program_main(const BoxCountCli&) {
-  return "not reached by the fuzz target";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto argv = fuzzcheck::split_args({reinterpret_cast<const char*>(data), size});
