@@ -64,6 +64,11 @@ struct WholeRun {
   std::optional<double> clusterRadius, addCircle, killCircle;
 };
 
+// Test listings and failures name the run, not the record's bytes.
+void PrintTo(const WholeRun& run, std::ostream* os) {
+  *os << run.configuration << " seed " << run.seed << ", " << run.maxParticles << " particles";
+}
+
 const std::vector<WholeRun> wholeRuns = {
     {"d3-face", 1, 4, 0.5, {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}, 5805, {}, {}, {}},
     {"d3-moore", 2, 4, 1, {{0, 0, 0}, {1, 0, 0}, {1, 0, -1}, {2, 0, 0}}, 6576, {}, {}, {}},

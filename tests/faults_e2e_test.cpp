@@ -407,6 +407,11 @@ struct InputCase {
   bool output_created = false;         // only when the points are read and too few
 };
 
+// Test listings and failures show the case's name, not the record's bytes.
+void PrintTo(const InputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 // Bytes of no text format: the start of an executable's header and a spread
 // of bytes above 0x7F.
 std::string binary_garbage() {

@@ -28,6 +28,11 @@ struct IntegerCase {
   std::optional<std::int32_t> i32;
 };
 
+// Test listings and failures show the number text, not the record's bytes.
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"';
+}
+
 class JsonNumberIntegers : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(JsonNumberIntegers, ConvertOnlyIntegersInRange) {
@@ -60,6 +65,10 @@ struct FloatCase {
   std::string text;
   float expected;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"';
+}
 
 class JsonNumberFloats : public testing::TestWithParam<FloatCase> {};
 

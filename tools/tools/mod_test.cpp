@@ -35,6 +35,11 @@ struct Case {
   Outcome expected;
 };
 
+// Test listings and failures show the case's name, not the record's bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Read : public testing::TestWithParam<Case> {
  protected:
   testsupport::TempDir dir;
