@@ -24,12 +24,7 @@ bool same(const Outcome& a, const Outcome& b) {
   if (a.index() != b.index()) return false;
   if (const auto* e = std::get_if<tools::JsonReadError>(&a))
     return e->describe() == std::get<tools::JsonReadError>(b).describe();
-  const auto& p = std::get<std::vector<tools::Grid2D>>(a);
-  const auto& q = std::get<std::vector<tools::Grid2D>>(b);
-  if (p.size() != q.size()) return false;
-  for (std::size_t i = 0; i < p.size(); ++i)
-    if (p[i].x != q[i].x || p[i].y != q[i].y) return false;
-  return true;
+  return std::get<std::vector<tools::Grid2D>>(a) == std::get<std::vector<tools::Grid2D>>(b);
 }
 
 Outcome streamed(const std::vector<std::string_view>& pieces) {

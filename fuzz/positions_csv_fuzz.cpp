@@ -31,12 +31,7 @@ bool same(const Outcome& a, const Outcome& b) {
     const auto& f = std::get<tools::CsvReadError>(b);
     return e->description == f.description && e->open_failed == f.open_failed;
   }
-  const auto& p = std::get<std::vector<tools::Grid2D>>(a);
-  const auto& q = std::get<std::vector<tools::Grid2D>>(b);
-  if (p.size() != q.size()) return false;
-  for (std::size_t i = 0; i < p.size(); ++i)
-    if (p[i].x != q[i].x || p[i].y != q[i].y) return false;
-  return true;
+  return std::get<std::vector<tools::Grid2D>>(a) == std::get<std::vector<tools::Grid2D>>(b);
 }
 
 Outcome streamed(const std::vector<std::string_view>& pieces) {
