@@ -1,6 +1,7 @@
-# Thin wrapper over CMake and CTest. `make demo` and `make test` are the two
-# commands of the README's Quick start; both install what a fresh Debian 12
-# machine lacks first.
+# Thin wrapper over CMake and CTest. scripts/demo and scripts/test, the two
+# commands of the README's Quick start, install what a fresh Debian 12 machine
+# lacks (make included) and then run `make demo` and `make test`; every target
+# here also checks the packages first.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 FUZZ_SECONDS ?= 30
