@@ -1,5 +1,6 @@
 // The entry of `tools`: parses the command line, echoes the parsed command on
 // standard error and runs the subcommand.
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 #include "tools_cli.hpp"
 
 int main(int argc, char** argv) {
+  // Standard error carries only diagnostics. A reader of it that has gone away
+  // (`2>&1 | head -1`) must not kill the run before the table is written: the
+  // lost echo is not worth the table.
+  std::signal(SIGPIPE, SIG_IGN);
+
   auto parsed = tools::parse_tools_cli(cmdline::args_of(argc, argv));
   if (auto* exit = std::get_if<cmdline::Exit>(&parsed)) return cmdline::finish(*exit);
   const tools::ToolsCli& args = std::get<tools::ToolsCli>(parsed);
