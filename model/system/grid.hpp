@@ -5,14 +5,13 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 
 #include "csvrecord/csv_record.hpp"
-#include "model/system/cell_state.hpp"
 #include "model/system/float_to_int.hpp"
-#include "model/system/zeroed_cells.hpp"
+#include "model/system/window_cells.hpp"
 
 namespace model {
 
@@ -67,98 +66,27 @@ struct Position {
   std::array<csvrecord::FieldValue, 2> field_values() const { return {x, y}; }
 };
 
-// The occupancy of the square lattice. The window of `grid_size` cells per axis,
-// from -grid_size/2 to grid_size - grid_size/2 - 1, is a dense array of one
-// byte per cell; the lattice itself is unbounded: a position outside the
-// window never addresses the array, and the few particles that join out there
-// are kept in a hash set beside it. A run therefore goes on as it would on an
-// infinite lattice, whatever the window.
-//
-// Each cell byte holds the cell's own flag and one flag per neighbour (see
-// CellState), kept up to date by `occupy`, also for cells next to particles
-// outside the window.
+// The occupancy of the square lattice: a window of `grid_size` cells per axis,
+// from -grid_size/2 to grid_size - grid_size/2 - 1, x fastest, on an unbounded
+// lattice (see WindowCells): a run goes on as it would on an infinite lattice,
+// whatever the window.
 class VectorStorage {
- public:
-  using State = CellState<Position::direction_count>;
-  using Bits = State::Bits;
+  // The window's shape: which positions have a cell, and where.
+  struct Window {
+    std::int32_t grid_size;
+    std::int32_t half;
 
-  // A negative grid size is taken as 0: an empty window, every cell hashed.
-  explicit VectorStorage(std::int32_t grid_size)
-      : grid_size_(grid_size < 0 ? 0 : grid_size),
-        half_(grid_size_ / 2),
-        cells_(static_cast<std::uint64_t>(grid_size_) * static_cast<std::uint64_t>(grid_size_)) {
-    if (grid_size_ > 0) origin_cell_ = &cells_[index_of(Position::origin())];
-  }
-
-  std::int32_t grid_size() const { return grid_size_; }
-
-  bool in_window(Position p) const {
-    // Unsigned wrap-around turns the two-sided test into one comparison.
-    const auto size = static_cast<std::uint32_t>(grid_size_);
-    const auto h = static_cast<std::uint32_t>(half_);
-    return static_cast<std::uint32_t>(p.x) + h < size && static_cast<std::uint32_t>(p.y) + h < size;
-  }
-
-  // The cell of a position inside the window, x fastest.
-  std::int64_t index_of(Position p) const {
-    return static_cast<std::int64_t>(p.y + half_) * grid_size_ + (p.x + half_);
-  }
-
-  bool is_occupied(Position p) const {
-    if (in_window(p)) return (cells_[index_of(p)] & State::occupied) != 0;
-    return outside_.contains(p);
-  }
-
-  // Marks p occupied; a cell is never cleared again.
-  void occupy(Position p) {
-    if (in_window(p)) {
-      Bits& cell = cells_[index_of(p)];
-      if ((cell & State::occupied) != 0) return;
-      cell |= State::occupied;
-    } else if (!outside_.insert(p).second) {
-      return;
+    bool in_window(Position p) const {
+      // Unsigned wrap-around turns the two-sided test into one comparison.
+      const auto size = static_cast<std::uint32_t>(grid_size);
+      const auto h = static_cast<std::uint32_t>(half);
+      return static_cast<std::uint32_t>(p.x) + h < size &&
+             static_cast<std::uint32_t>(p.y) + h < size;
     }
-    for (std::uint32_t i = 0; i < Position::direction_count; ++i) {
-      const Position n = p.neighbour(i);
-      if (in_window(n)) cells_[index_of(n)] |= State::neighbour(State::opposite(i));
+    std::int64_t index_of(Position p) const {
+      return static_cast<std::int64_t>(p.y + half) * grid_size + (p.x + half);
     }
-  }
-
-  // The cell's own flag and its neighbours' flags, for any position.
-  Bits cell_state(Position p) const {
-    if (in_window(p)) [[likely]]
-      return cells_[index_of(p)];
-    return cell_state_outside(p);
-  }
-
-  // The same without the window test, for a position whose coordinates are
-  // all within interior_extent() of the origin.
-  Bits cell_state_inside(Position p) const {
-    return origin_cell_[static_cast<std::int64_t>(p.y) * grid_size_ + p.x];
-  }
-
-  // The largest m such that every position with |x|, |y| <= m lies in the
-  // window together with all its neighbours; negative when there is none.
-  std::int64_t interior_extent() const {
-    const std::int64_t h = half_;
-    const std::int64_t low_side = h;
-    const std::int64_t high_side = std::int64_t{grid_size_} - h - 1;
-    return (low_side < high_side ? low_side : high_side) - 1;
-  }
-
-  // Particles that joined outside the window.
-  std::size_t outside_count() const { return outside_.size(); }
-
- private:
-  // Cells outside the window have no byte: their state is gathered from the
-  // occupancy of the position and its neighbours.
-  [[gnu::noinline]] Bits cell_state_outside(Position p) const {
-    Bits state = outside_.contains(p) ? State::occupied : Bits{0};
-    for (std::uint32_t i = 0; i < Position::direction_count; ++i) {
-      if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
-    }
-    return state;
-  }
+  };
 
   struct Hash {
     std::size_t operator()(Position p) const {
@@ -171,12 +99,52 @@ class VectorStorage {
     }
   };
 
-  std::int32_t grid_size_;
-  std::int32_t half_;
-  ZeroedCells<Bits> cells_;
+  using Cells = WindowCells<Position, Window, Hash>;
+
+ public:
+  using State = Cells::State;
+  using Bits = Cells::Bits;
+
+  // A negative grid size is taken as 0: an empty window, every cell hashed.
+  explicit VectorStorage(std::int32_t grid_size) : cells_(window_of(grid_size)) {
+    if (this->grid_size() > 0) origin_cell_ = cells_.cell_at(Position::origin());
+  }
+
+  std::int32_t grid_size() const { return cells_.window().grid_size; }
+  bool in_window(Position p) const { return cells_.window().in_window(p); }
+  // The cell of a position inside the window, x fastest.
+  std::int64_t index_of(Position p) const { return cells_.window().index_of(p); }
+
+  bool is_occupied(Position p) const { return cells_.is_occupied(p); }
+  void occupy(Position p) { cells_.occupy(p); }
+  Bits cell_state(Position p) const { return cells_.cell_state(p); }
+
+  // The same without the window test, for a position whose coordinates are
+  // all within interior_extent() of the origin.
+  Bits cell_state_inside(Position p) const {
+    return origin_cell_[static_cast<std::int64_t>(p.y) * grid_size() + p.x];
+  }
+
+  // The largest m such that every position with |x|, |y| <= m lies in the
+  // window together with all its neighbours; negative when there is none.
+  std::int64_t interior_extent() const {
+    const std::int64_t low_side = cells_.window().half;
+    const std::int64_t high_side = std::int64_t{grid_size()} - low_side - 1;
+    return (low_side < high_side ? low_side : high_side) - 1;
+  }
+
+  std::size_t outside_count() const { return cells_.outside_count(); }
+
+ private:
+  static Cells window_of(std::int32_t grid_size) {
+    const std::int32_t size = grid_size < 0 ? 0 : grid_size;
+    return Cells(Window{size, size / 2},
+                 static_cast<std::uint64_t>(size) * static_cast<std::uint64_t>(size));
+  }
+
+  Cells cells_;
   // The origin's cell, for reads that skip the offset by half the window.
   const Bits* origin_cell_ = nullptr;
-  std::unordered_set<Position, Hash> outside_;
 };
 
 }  // namespace model

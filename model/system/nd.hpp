@@ -9,12 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_set>
 
 #include "csvrecord/csv_record.hpp"
-#include "model/system/cell_state.hpp"
 #include "model/system/float_to_int.hpp"
-#include "model/system/zeroed_cells.hpp"
+#include "model/system/window_cells.hpp"
 
 namespace model {
 
@@ -122,101 +120,37 @@ struct NDPosition {
 };
 
 // The occupancy of the D-dimensional lattice, the counterpart of VectorStorage:
-// a dense window of grid_size^D cells (coordinates -grid_size/2 to
-// grid_size - grid_size/2 - 1 on every axis) on an unbounded lattice, with
-// particles outside the window in a hash set beside it.
+// a window of grid_size^D cells (coordinates -grid_size/2 to
+// grid_size - grid_size/2 - 1 on every axis, coordinate 0 fastest) on an
+// unbounded lattice (see WindowCells).
 template <std::size_t D>
 class NDVectorStorage {
  public:
   using Point = NDPosition<D>;
-  using State = CellState<Point::direction_count>;
-  using Bits = typename State::Bits;
-
-  explicit NDVectorStorage(std::uint32_t grid_size)
-      : grid_size_(grid_size), half_(grid_size >> 1), cells_(cell_count(grid_size)) {
-    std::uint32_t stride = 1;
-    for (std::size_t k = 0; k < D; ++k) {
-      strides_[k] = stride;
-      stride *= grid_size;  // unsigned 32-bit, as the index formula has it
-    }
-    if (grid_size > 0) origin_cell_ = &cells_[index_of(Point::origin())];
-  }
-
-  std::uint32_t grid_size() const { return grid_size_; }
-
-  bool in_window(const Point& p) const {
-    for (std::int32_t c : p.r) {
-      const std::int64_t shifted = std::int64_t{c} + half_;
-      if (shifted < 0 || shifted >= std::int64_t{grid_size_}) return false;
-    }
-    return true;
-  }
-
-  // The cell of a position inside the window: the sum of (r_k + h) * grid_size^k.
-  std::int64_t index_of(const Point& p) const {
-    std::uint64_t index = 0;
-    for (std::size_t k = 0; k < D; ++k) {
-      index += static_cast<std::uint64_t>(std::int64_t{p.r[k]} + half_) * strides_[k];
-    }
-    return static_cast<std::int64_t>(index);
-  }
-
-  bool is_occupied(const Point& p) const {
-    if (in_window(p)) return (cells_[index_of(p)] & State::occupied) != 0;
-    return outside_.contains(p);
-  }
-
-  // Marks p occupied; a cell is never cleared again.
-  void occupy(const Point& p) {
-    if (in_window(p)) {
-      Bits& cell = cells_[index_of(p)];
-      if ((cell & State::occupied) != 0) return;
-      cell |= State::occupied;
-    } else if (!outside_.insert(p).second) {
-      return;
-    }
-    for (std::uint32_t i = 0; i < Point::direction_count; ++i) {
-      const Point n = p.neighbour(i);
-      if (in_window(n)) cells_[index_of(n)] |= State::neighbour(State::opposite(i));
-    }
-  }
-
-  // The cell's own flag and its neighbours' flags, for any position.
-  Bits cell_state(const Point& p) const {
-    if (in_window(p)) [[likely]]
-      return cells_[index_of(p)];
-    return cell_state_outside(p);
-  }
-
-  // The same without the window test, for a position whose coordinates are
-  // all within interior_extent() of the origin.
-  Bits cell_state_inside(const Point& p) const {
-    std::int64_t offset = 0;
-    for (std::size_t k = 0; k < D; ++k) offset += std::int64_t{p.r[k]} * strides_[k];
-    return origin_cell_[offset];
-  }
-
-  // The largest m such that every position with all |r_k| <= m lies in the
-  // window together with all its neighbours; negative when there is none.
-  std::int64_t interior_extent() const {
-    const std::int64_t h = half_;
-    const std::int64_t high_side = std::int64_t{grid_size_} - h - 1;
-    return (h < high_side ? h : high_side) - 1;
-  }
-
-  // Particles that joined outside the window.
-  std::size_t outside_count() const { return outside_.size(); }
 
  private:
-  // Cells outside the window have no byte: their state is gathered from the
-  // occupancy of the position and its neighbours.
-  [[gnu::noinline]] Bits cell_state_outside(const Point& p) const {
-    Bits state = outside_.contains(p) ? State::occupied : Bits{0};
-    for (std::uint32_t i = 0; i < Point::direction_count; ++i) {
-      if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
+  // The window's shape: which positions have a cell, and where.
+  struct Window {
+    std::uint32_t grid_size;
+    std::uint32_t half;
+    std::array<std::uint32_t, D> strides;  // grid_size^k in unsigned 32-bit arithmetic
+
+    bool in_window(const Point& p) const {
+      for (std::int32_t c : p.r) {
+        const std::int64_t shifted = std::int64_t{c} + half;
+        if (shifted < 0 || shifted >= std::int64_t{grid_size}) return false;
+      }
+      return true;
     }
-    return state;
-  }
+    // The sum of (r_k + h) * grid_size^k.
+    std::int64_t index_of(const Point& p) const {
+      std::uint64_t index = 0;
+      for (std::size_t k = 0; k < D; ++k) {
+        index += static_cast<std::uint64_t>(std::int64_t{p.r[k]} + half) * strides[k];
+      }
+      return static_cast<std::int64_t>(index);
+    }
+  };
 
   struct Hash {
     std::size_t operator()(const Point& p) const {
@@ -229,6 +163,56 @@ class NDVectorStorage {
     }
   };
 
+  using Cells = WindowCells<Point, Window, Hash>;
+
+ public:
+  using State = typename Cells::State;
+  using Bits = typename Cells::Bits;
+
+  explicit NDVectorStorage(std::uint32_t grid_size)
+      : cells_(window_of(grid_size), cell_count(grid_size)) {
+    if (grid_size > 0) origin_cell_ = cells_.cell_at(Point::origin());
+  }
+
+  std::uint32_t grid_size() const { return cells_.window().grid_size; }
+  bool in_window(const Point& p) const { return cells_.window().in_window(p); }
+  // The cell of a position inside the window.
+  std::int64_t index_of(const Point& p) const { return cells_.window().index_of(p); }
+
+  bool is_occupied(const Point& p) const { return cells_.is_occupied(p); }
+  void occupy(const Point& p) { cells_.occupy(p); }
+  Bits cell_state(const Point& p) const { return cells_.cell_state(p); }
+
+  // The same without the window test, for a position whose coordinates are
+  // all within interior_extent() of the origin.
+  Bits cell_state_inside(const Point& p) const {
+    const auto& strides = cells_.window().strides;
+    std::int64_t offset = 0;
+    for (std::size_t k = 0; k < D; ++k) offset += std::int64_t{p.r[k]} * strides[k];
+    return origin_cell_[offset];
+  }
+
+  // The largest m such that every position with all |r_k| <= m lies in the
+  // window together with all its neighbours; negative when there is none.
+  std::int64_t interior_extent() const {
+    const std::int64_t h = cells_.window().half;
+    const std::int64_t high_side = std::int64_t{grid_size()} - h - 1;
+    return (h < high_side ? h : high_side) - 1;
+  }
+
+  std::size_t outside_count() const { return cells_.outside_count(); }
+
+ private:
+  static Window window_of(std::uint32_t grid_size) {
+    Window window{grid_size, grid_size >> 1, {}};
+    std::uint32_t stride = 1;
+    for (std::size_t k = 0; k < D; ++k) {
+      window.strides[k] = stride;
+      stride *= grid_size;  // unsigned 32-bit, as the index formula has it
+    }
+    return window;
+  }
+
   // grid_size^D cells; a count beyond 64 bits can never be allocated.
   static std::uint64_t cell_count(std::uint32_t grid_size) {
     std::uint64_t count = 1;
@@ -239,13 +223,9 @@ class NDVectorStorage {
     return count;
   }
 
-  std::uint32_t grid_size_;
-  std::uint32_t half_;
-  std::array<std::uint32_t, D> strides_{};
-  ZeroedCells<Bits> cells_;
+  Cells cells_;
   // The origin's cell, for reads that skip the offset by half the window.
   const Bits* origin_cell_ = nullptr;
-  std::unordered_set<Point, Hash> outside_;
 };
 
 }  // namespace model
