@@ -541,17 +541,15 @@ TEST(ModelStartLine, UnwritableStandardOutputStopsTheRun) {
 }
 
 // Standard output is a pipe whose reader has already gone. The program starts
-// with the broken-pipe signal at its default disposition, as a shell gives it,
-// and still ends with a failure report, not silently killed by the signal.
+// with the broken-pipe signal at its default disposition (the runner restores
+// it), and still ends with a failure report, not silently killed by the signal.
 TEST(ModelStartLine, ClosedPipeOnStandardOutputStopsTheRunWithAReport) {
   for (const std::string program : {"model", "model-2d"}) {
     TempDir dir;
     const std::string exe = (testsupport::bin_dir() / program).string();
-    const auto r =
-        run_program("/usr/bin/env",
-                    {"--default-signal=PIPE", "/bin/sh", "-c",
-                     "( sleep 0.3; \"$0\" 1 1 1 a.csv; echo \"status $?\" >&2 ) | true", exe},
-                    in(dir, std::nullopt));
+    const auto r = run_program(
+        "/bin/sh", {"-c", "( sleep 0.3; \"$0\" 1 1 1 a.csv; echo \"status $?\" >&2 ) | true", exe},
+        in(dir, std::nullopt));
     EXPECT_EQ(r.err,
               "failed printing to stdout: Broken pipe (os error 32, kind BrokenPipe)\n"
               "status 101\n")

@@ -203,15 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Standard error is a pipe whose reader has already gone, and the program
-// starts with the broken-pipe signal at its default disposition, as a shell
-// gives it: the echo is lost, the table is still written.
+// starts with the broken-pipe signal at its default disposition (the runner
+// restores it): the echo is lost, the table is still written.
 TEST(ToolsBoxCountDiagnostics, ClosedPipeOnStandardErrorStillWritesTheTable) {
   TempDir dir;
   write_file(dir / "in.csv", kFivePoints);
   const std::string exe = (testsupport::bin_dir() / "tools").string();
   const auto r = run_program(
-      "/usr/bin/env",
-      {"--default-signal=PIPE", "/bin/sh", "-c",
+      "/bin/sh",
+      {"-c",
        "( sleep 0.3; \"$0\" box-count in.csv fd.csv 2>&1; echo \"status $?\" >&3 ) 3>&2 | true",
        exe},
       {.cwd = dir.path(), .argv0 = std::nullopt, .stdin_data = "", .timeout_seconds = 60});
