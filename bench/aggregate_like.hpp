@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "system/spaces/square_grid.hpp"
+#include "dla/lattice/square_point.hpp"
 
 namespace bench {
 
@@ -29,7 +29,8 @@ struct SplitMix64 {
 // `count` distinct points; the radius of the cloud is chosen so that the
 // density near the centre stays below one point per cell (about 3000 for a
 // million points, as for DLA clusters of that mass).
-inline std::vector<tools::Grid2D> aggregate_like(std::size_t count, std::uint64_t seed) {
+inline std::vector<dla::lattice::square_point> aggregate_like(std::size_t count,
+                                                              std::uint64_t seed) {
   constexpr double kDimension = 1.71;
   constexpr double kPi = 3.14159265358979323846;
   const double radius =
@@ -37,9 +38,9 @@ inline std::vector<tools::Grid2D> aggregate_like(std::size_t count, std::uint64_
   SplitMix64 rng{seed};
   std::unordered_set<std::uint64_t> seen;
   seen.reserve(count);
-  std::vector<tools::Grid2D> points;
+  std::vector<dla::lattice::square_point> points;
   points.reserve(count);
-  points.push_back(tools::Grid2D{0, 0});
+  points.push_back(dla::lattice::square_point{0, 0});
   seen.insert(0);
   while (points.size() < count) {
     const double r = radius * std::pow(rng.unit(), 1.0 / kDimension);
@@ -48,7 +49,7 @@ inline std::vector<tools::Grid2D> aggregate_like(std::size_t count, std::uint64_
     const auto y = static_cast<std::int32_t>(std::lround(r * std::sin(angle)));
     const std::uint64_t key =
         (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(y);
-    if (seen.insert(key).second) points.push_back(tools::Grid2D{x, y});
+    if (seen.insert(key).second) points.push_back(dla::lattice::square_point{x, y});
   }
   return points;
 }

@@ -8,14 +8,14 @@
 #include <variant>
 
 #include "aggregate_like.hpp"
-#include "csvrecord/csv_record_writer.hpp"
+#include "dla/io/csv_record_writer.hpp"
 
 namespace {
 
 struct Row {
   std::int32_t x, y;
   static constexpr std::array<std::string_view, 2> field_names() { return {"x", "y"}; }
-  std::array<csvrecord::FieldValue, 2> field_values() const { return {x, y}; }
+  std::array<dla::io::FieldValue, 2> field_values() const { return {x, y}; }
 };
 
 }  // namespace
@@ -27,13 +27,13 @@ int main(int argc, char** argv) {
   }
   const auto points = bench::aggregate_like(std::strtoull(argv[1], nullptr, 10),
                                             std::strtoull(argv[2], nullptr, 10));
-  auto created = csvrecord::CsvRecordWriter::create(argv[3]);
-  if (auto* error = std::get_if<csvrecord::CsvError>(&created)) {
+  auto created = dla::io::CsvRecordWriter::create(argv[3]);
+  if (auto* error = std::get_if<dla::io::CsvError>(&created)) {
     std::fprintf(stderr, "%s\n", error->describe().c_str());
     return 1;
   }
-  auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
-  for (const tools::Grid2D& p : points) {
+  auto& writer = std::get<dla::io::CsvRecordWriter>(created);
+  for (const dla::lattice::square_point& p : points) {
     if (auto error = writer.write_record(Row{p.x, p.y})) {
       std::fprintf(stderr, "%s\n", error->describe().c_str());
       return 1;

@@ -9,9 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "csvrecord/csv_record_writer.hpp"
-#include "tools/boxcount.hpp"
-#include "tools/mod.hpp"
+#include "dla/analysis/box_count_table.hpp"
+#include "dla/io/csv_record_writer.hpp"
+#include "dla/io/read_points.hpp"
+#include "tools/box_count.hpp"
 
 namespace {
 
@@ -34,35 +35,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: boxcount-baseline PATH OUTPUT\n");
     return 2;
   }
-  auto read = tools::read(argv[1], tools::OutputFormat::Positions);
-  if (auto* failure = std::get_if<tools::ReadFailure>(&read)) return fail(failure->report);
-  const std::vector<tools::Grid2D>& points = std::get<std::vector<tools::Grid2D>>(read);
+  auto read = dla::io::read_points(argv[1], dla::io::input_format::Positions);
+  if (auto* failure = std::get_if<dla::io::ReadFailure>(&read)) return fail(failure->report);
+  const std::vector<dla::lattice::square_point>& points =
+      std::get<std::vector<dla::lattice::square_point>>(read);
   std::fprintf(stderr, "[src/tools/boxcount:122] particles.len() = %zu\n", points.size());
 
-  auto created = csvrecord::CsvRecordWriter::create(argv[2]);
-  if (auto* error = std::get_if<csvrecord::CsvError>(&created)) {
+  auto created = dla::io::CsvRecordWriter::create(argv[2]);
+  if (auto* error = std::get_if<dla::io::CsvError>(&created)) {
     return fail("Unable to create csv: " + error->describe());
   }
-  auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
+  auto& writer = std::get<dla::io::CsvRecordWriter>(created);
   if (points.size() < 2) return fail("Cannot determine bounding box");
 
   std::int32_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
-  for (const tools::Grid2D& p : points) {
+  for (const dla::lattice::square_point& p : points) {
     min_x = std::min(min_x, p.x);
     max_x = std::max(max_x, p.x);
     min_y = std::min(min_y, p.y);
   }
-  for (std::uint32_t n = 1; n <= tools::boxcount::kPasses; ++n) {
+  for (std::uint32_t n = 1; n <= dla::analysis::kPasses; ++n) {
     const double w = static_cast<double>(max_x - min_x) / static_cast<double>(n);
     std::unordered_set<std::uint64_t> boxes;
-    for (const tools::Grid2D& p : points) {
+    for (const dla::lattice::square_point& p : points) {
       const std::int32_t column = saturate(static_cast<double>(p.x - min_x) / w);
       const std::int32_t row = saturate(static_cast<double>(p.y - min_y) / w);
       boxes.insert((std::uint64_t{static_cast<std::uint32_t>(column)} << 32) |
                    static_cast<std::uint32_t>(row));
     }
     if (boxes.size() < points.size()) {
-      if (auto error = writer.write_record(tools::boxcount::FDRow{w, boxes.size()})) {
+      if (auto error = writer.write_record(tools::TableRow{{w, boxes.size()}})) {
         return fail("Failed to write row: " + error->describe());
       }
     }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
-#include "dla_system.hpp"
-#include "rnd.hpp"
+#include "clustra/dla_system.hpp"
+#include "clustra/rnd.hpp"
 
 namespace {
 

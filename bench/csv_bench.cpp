@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "csvrecord/csv_record_writer.hpp"
-#include "csvrecord/render.hpp"
-#include "tools/csv_reader.hpp"
+#include "dla/io/csv_record_writer.hpp"
+#include "dla/io/positions_csv.hpp"
+#include "dla/text/numbers.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Point {
   std::int32_t x = 0;
   std::int32_t y = 0;
   static constexpr std::array<std::string_view, 2> field_names() { return {"x", "y"}; }
-  std::array<csvrecord::FieldValue, 2> field_values() const { return {x, y}; }
+  std::array<dla::io::FieldValue, 2> field_values() const { return {x, y}; }
 };
 
 // Coordinates spread like those of a grown aggregate, within ±800.
@@ -44,7 +44,7 @@ std::string positions_text(std::int64_t rows) {
 void BM_ParsePositionsCsv(benchmark::State& state) {
   const std::string text = positions_text(state.range(0));
   for (auto _ : state) {
-    auto result = tools::parse_positions_csv(text);
+    auto result = dla::io::parse_positions_csv(text);
     benchmark::DoNotOptimize(result);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -57,8 +57,8 @@ void BM_WritePositions(benchmark::State& state) {
       std::filesystem::temp_directory_path() / ("bench-csv-" + std::to_string(::getpid()) + ".csv");
   std::int64_t bytes = 0;
   for (auto _ : state) {
-    auto created = csvrecord::CsvRecordWriter::create(path);
-    auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
+    auto created = dla::io::CsvRecordWriter::create(path);
+    auto& writer = std::get<dla::io::CsvRecordWriter>(created);
     std::uint64_t seed = 1;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
       if (writer.write_record(point(seed))) state.SkipWithError("write failed");
@@ -75,7 +75,7 @@ BENCHMARK(BM_WritePositions)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 void BM_RenderF64(benchmark::State& state) {
   double value = 0.123456789;
   for (auto _ : state) {
-    auto rendered = csvrecord::render_f64(value);
+    auto rendered = dla::text::render_f64(value);
     benchmark::DoNotOptimize(rendered);
     value += 1.7;
   }

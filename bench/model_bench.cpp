@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "model/example_systems.hpp"
-#include "model/random_source.hpp"
+#include "dla/engine/run.hpp"
+#include "dla/random/random_source.hpp"
 
 namespace {
 
 void BM_DrawDirectionSquare(benchmark::State& state) {
-  model::RandomSource rng = model::RandomSource::seeded(7);
+  dla::random::RandomSource rng = dla::random::RandomSource::seeded(7);
   for (auto _ : state) benchmark::DoNotOptimize(rng.uniform_int(0, 4));
   state.SetItemsProcessed(state.iterations());
 }
@@ -37,12 +37,14 @@ void run_updates(benchmark::State& state, Make make) {
 }
 
 void BM_UpdateSquare(benchmark::State& state) {
-  run_updates<model::SquareSystem>(state, [] { return model::square_system(7, 2000, 0.5f); });
+  run_updates<dla::engine::SquareSystem>(state,
+                                         [] { return dla::engine::square_system(7, 2000, 0.5f); });
 }
 BENCHMARK(BM_UpdateSquare);
 
 void BM_UpdateCubic(benchmark::State& state) {
-  run_updates<model::CubicSystem>(state, [] { return model::cubic_system(7, 500, 0.5f); });
+  run_updates<dla::engine::CubicSystem>(state,
+                                        [] { return dla::engine::cubic_system(7, 500, 0.5f); });
 }
 BENCHMARK(BM_UpdateCubic);
 

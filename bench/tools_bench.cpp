@@ -9,28 +9,28 @@
 #include <vector>
 
 #include "aggregate_like.hpp"
-#include "tools/box_counter.hpp"
-#include "tools/boxcount.hpp"
+#include "dla/analysis/box_count_table.hpp"
+#include "dla/analysis/box_counter.hpp"
 
 namespace {
 
-using tools::Grid2D;
-using tools::boxcount::FDRow;
-using tools::boxcount::kPasses;
+using dla::analysis::FDRow;
+using dla::analysis::kPasses;
+using dla::lattice::square_point;
 
-const std::vector<Grid2D>& million_points() {
-  static const std::vector<Grid2D> points = bench::aggregate_like(1'000'000, 1);
+const std::vector<square_point>& million_points() {
+  static const std::vector<square_point> points = bench::aggregate_like(1'000'000, 1);
   return points;
 }
 
 // Few points spread over a large, tall extent: the case the per-cell walk is for.
-const std::vector<Grid2D>& sparse_points() {
-  static const std::vector<Grid2D> points = [] {
+const std::vector<square_point>& sparse_points() {
+  static const std::vector<square_point> points = [] {
     bench::SplitMix64 rng{7};
-    std::vector<Grid2D> p(100'000);
-    for (Grid2D& g : p) {
-      g = Grid2D{static_cast<std::int32_t>(rng.next() % 20'000),
-                 static_cast<std::int32_t>(rng.next() % 2'000'000)};
+    std::vector<square_point> p(100'000);
+    for (square_point& g : p) {
+      g = square_point{static_cast<std::int32_t>(rng.next() % 20'000),
+                       static_cast<std::int32_t>(rng.next() % 2'000'000)};
     }
     return p;
   }();
@@ -44,9 +44,9 @@ std::int32_t saturate(double q) {
   return static_cast<std::int32_t>(q);
 }
 
-std::vector<FDRow> baseline(const std::vector<Grid2D>& points) {
+std::vector<FDRow> baseline(const std::vector<square_point>& points) {
   std::int32_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
-  for (const Grid2D& p : points) {
+  for (const square_point& p : points) {
     min_x = std::min(min_x, p.x);
     max_x = std::max(max_x, p.x);
     min_y = std::min(min_y, p.y);
@@ -56,7 +56,7 @@ std::vector<FDRow> baseline(const std::vector<Grid2D>& points) {
     const double w = static_cast<double>(max_x - min_x) / static_cast<double>(n);
     std::unordered_set<std::uint64_t> boxes;
     boxes.reserve(points.size());
-    for (const Grid2D& p : points) {
+    for (const square_point& p : points) {
       const std::int32_t column = saturate(static_cast<double>(p.x - min_x) / w);
       const std::int32_t row = saturate(static_cast<double>(p.y - min_y) / w);
       boxes.insert((std::uint64_t{static_cast<std::uint32_t>(column)} << 32) |
@@ -67,15 +67,15 @@ std::vector<FDRow> baseline(const std::vector<Grid2D>& points) {
   return rows;
 }
 
-std::vector<FDRow> program_method(const std::vector<Grid2D>& points) {
-  auto counter = tools::boxcount::BoxCounter::prepare(points);
+std::vector<FDRow> program_method(const std::vector<square_point>& points) {
+  auto counter = dla::analysis::BoxCounter::prepare(points);
   std::vector<FDRow> rows;
   for (std::uint32_t n = 1; n <= kPasses; ++n) rows.push_back(counter->count(n));
   return rows;
 }
 
-std::vector<FDRow> run(benchmark::State& state, const std::vector<Grid2D>& points,
-                       std::vector<FDRow> (*method)(const std::vector<Grid2D>&)) {
+std::vector<FDRow> run(benchmark::State& state, const std::vector<square_point>& points,
+                       std::vector<FDRow> (*method)(const std::vector<square_point>&)) {
   std::vector<FDRow> rows;
   for (auto _ : state) {
     rows = method(points);
@@ -87,7 +87,7 @@ std::vector<FDRow> run(benchmark::State& state, const std::vector<Grid2D>& point
 
 // The baseline's rows double as the check of the program's: a benchmark of a
 // wrong result is void.
-void run_baseline(benchmark::State& state, const std::vector<Grid2D>& points) {
+void run_baseline(benchmark::State& state, const std::vector<square_point>& points) {
   if (run(state, points, baseline) != program_method(points)) {
     state.SkipWithError("the program's box counts differ from the straightforward ones");
   }

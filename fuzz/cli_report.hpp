@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "cmdline/parser.hpp"
+#include "dla/cmdline/parser.hpp"
 #include "fuzz_check.hpp"
 
 namespace fuzzcheck {
 
-inline void check_exit(const cmdline::Exit& exit, bool bare_help_allowed) {
+inline void check_exit(const dla::cmdline::Exit& exit, bool bare_help_allowed) {
   const std::string& text = exit.text;
   require(ends_with(text, "\n"), "parser text ends with a line feed", text);
   if (exit.status == 0) {
-    require(exit.stream == cmdline::Stream::Stdout, "help goes to standard output", text);
+    require(exit.stream == dla::cmdline::Stream::Stdout, "help goes to standard output", text);
     // A help screen begins with its usage line; only the help of the help
     // subcommand puts that subcommand's description first.
     require(starts_with(text, "Usage: ") || text.find("\n\nUsage: ") != std::string::npos,
@@ -25,7 +25,7 @@ inline void check_exit(const cmdline::Exit& exit, bool bare_help_allowed) {
     return;
   }
   require(exit.status == 2, "parser exits with status 0 or 2", std::to_string(exit.status));
-  require(exit.stream == cmdline::Stream::Stderr, "reports go to standard error", text);
+  require(exit.stream == dla::cmdline::Stream::Stderr, "reports go to standard error", text);
   if (bare_help_allowed && starts_with(text, "Usage: ")) return;
   require(starts_with(text, "error: "), "a report begins with \"error: \"", text);
   require(ends_with(text, "For more information, try '--help'.\n"),

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "csvrecord/csv_record_writer.hpp"
+#include "dla/io/csv_record_writer.hpp"
 #include "fuzz_check.hpp"
 
 namespace {
@@ -28,14 +28,14 @@ namespace {
 struct OneField {
   std::string_view value;
   static constexpr std::array<std::string_view, 1> field_names() { return {"value"}; }
-  std::array<csvrecord::FieldValue, 1> field_values() const { return {value}; }
+  std::array<dla::io::FieldValue, 1> field_values() const { return {value}; }
 };
 
 struct TwoFields {
   std::string_view name;
   std::string_view value;
   static constexpr std::array<std::string_view, 2> field_names() { return {"name", "value"}; }
-  std::array<csvrecord::FieldValue, 2> field_values() const { return {name, value}; }
+  std::array<dla::io::FieldValue, 2> field_values() const { return {name, value}; }
 };
 
 std::string expected_field(std::string_view field) {
@@ -76,10 +76,10 @@ const std::filesystem::path& scratch() {
 template <class Row>
 void write_and_compare(const std::vector<Row>& rows, const std::string& expected) {
   {
-    auto created = csvrecord::CsvRecordWriter::create(scratch());
-    fuzzcheck::require(std::holds_alternative<csvrecord::CsvRecordWriter>(created),
+    auto created = dla::io::CsvRecordWriter::create(scratch());
+    fuzzcheck::require(std::holds_alternative<dla::io::CsvRecordWriter>(created),
                        "the scratch file can be created");
-    auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
+    auto& writer = std::get<dla::io::CsvRecordWriter>(created);
     for (const Row& row : rows) {
       const auto error = writer.write_record(row);
       fuzzcheck::require(!error, "write_record succeeds", error ? error->describe() : "");

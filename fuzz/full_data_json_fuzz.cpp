@@ -8,27 +8,30 @@
 #include <variant>
 #include <vector>
 
+#include "dla/io/history_json.hpp"
 #include "fuzz_check.hpp"
-#include "tools/json_reader.hpp"
 
 namespace {
 
-using Outcome = std::variant<std::vector<tools::Grid2D>, tools::JsonReadError>;
+using Outcome = std::variant<std::vector<dla::lattice::square_point>, dla::io::JsonReadError>;
 
 std::string show(const Outcome& outcome) {
-  if (const auto* e = std::get_if<tools::JsonReadError>(&outcome)) return "error: " + e->describe();
-  return std::to_string(std::get<std::vector<tools::Grid2D>>(outcome).size()) + " points";
+  if (const auto* e = std::get_if<dla::io::JsonReadError>(&outcome))
+    return "error: " + e->describe();
+  return std::to_string(std::get<std::vector<dla::lattice::square_point>>(outcome).size()) +
+         " points";
 }
 
 bool same(const Outcome& a, const Outcome& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* e = std::get_if<tools::JsonReadError>(&a))
-    return e->describe() == std::get<tools::JsonReadError>(b).describe();
-  return std::get<std::vector<tools::Grid2D>>(a) == std::get<std::vector<tools::Grid2D>>(b);
+  if (const auto* e = std::get_if<dla::io::JsonReadError>(&a))
+    return e->describe() == std::get<dla::io::JsonReadError>(b).describe();
+  return std::get<std::vector<dla::lattice::square_point>>(a) ==
+         std::get<std::vector<dla::lattice::square_point>>(b);
 }
 
 Outcome streamed(const std::vector<std::string_view>& pieces) {
-  tools::FullDataJsonParser parser;
+  dla::io::FullDataJsonParser parser;
   bool going = true;
   for (const auto piece : pieces) {
     const bool accepted = parser.feed(piece);
@@ -37,7 +40,7 @@ Outcome streamed(const std::vector<std::string_view>& pieces) {
   }
   Outcome outcome = parser.finish();
   if (!going)
-    fuzzcheck::require(std::holds_alternative<tools::JsonReadError>(outcome),
+    fuzzcheck::require(std::holds_alternative<dla::io::JsonReadError>(outcome),
                        "finish() succeeded after a failed feed");
   return outcome;
 }
@@ -47,8 +50,8 @@ Outcome streamed(const std::vector<std::string_view>& pieces) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  const Outcome whole = tools::parse_full_data_json(text);
-  if (const auto* e = std::get_if<tools::JsonReadError>(&whole)) {
+  const Outcome whole = dla::io::parse_full_data_json(text);
+  if (const auto* e = std::get_if<dla::io::JsonReadError>(&whole)) {
     fuzzcheck::require(!e->message.empty(), "an error without a message");
     const std::string described = e->describe();
     fuzzcheck::require(described.find('\n') == std::string::npos,

@@ -13,29 +13,32 @@
 #include <variant>
 #include <vector>
 
+#include "dla/io/positions_csv.hpp"
 #include "fuzz_check.hpp"
-#include "tools/csv_reader.hpp"
 
 namespace {
 
-using Outcome = std::variant<std::vector<tools::Grid2D>, tools::CsvReadError>;
+using Outcome = std::variant<std::vector<dla::lattice::square_point>, dla::io::CsvReadError>;
 
 std::string show(const Outcome& outcome) {
-  if (const auto* e = std::get_if<tools::CsvReadError>(&outcome)) return "error: " + e->description;
-  return std::to_string(std::get<std::vector<tools::Grid2D>>(outcome).size()) + " points";
+  if (const auto* e = std::get_if<dla::io::CsvReadError>(&outcome))
+    return "error: " + e->description;
+  return std::to_string(std::get<std::vector<dla::lattice::square_point>>(outcome).size()) +
+         " points";
 }
 
 bool same(const Outcome& a, const Outcome& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* e = std::get_if<tools::CsvReadError>(&a)) {
-    const auto& f = std::get<tools::CsvReadError>(b);
+  if (const auto* e = std::get_if<dla::io::CsvReadError>(&a)) {
+    const auto& f = std::get<dla::io::CsvReadError>(b);
     return e->description == f.description && e->open_failed == f.open_failed;
   }
-  return std::get<std::vector<tools::Grid2D>>(a) == std::get<std::vector<tools::Grid2D>>(b);
+  return std::get<std::vector<dla::lattice::square_point>>(a) ==
+         std::get<std::vector<dla::lattice::square_point>>(b);
 }
 
 Outcome streamed(const std::vector<std::string_view>& pieces) {
-  tools::PositionsCsvParser parser;
+  dla::io::PositionsCsvParser parser;
   bool going = true;
   for (const auto piece : pieces) {
     const bool accepted = parser.feed(piece);
@@ -90,7 +93,7 @@ std::optional<std::int32_t> reference_integer(const std::string& field) {
   return static_cast<std::int32_t>(value);
 }
 
-std::optional<std::vector<tools::Grid2D>> reference_read(std::string_view data) {
+std::optional<std::vector<dla::lattice::square_point>> reference_read(std::string_view data) {
   if (!fuzzcheck::valid_utf8(data)) return std::nullopt;
   using Record = std::vector<std::string>;
   std::vector<Record> records;
@@ -154,7 +157,7 @@ std::optional<std::vector<tools::Grid2D>> reference_read(std::string_view data) 
   if (st == St::Quoted) return std::nullopt;  // a quote never closed
   if (st != St::RecordStart) end_record();
 
-  std::vector<tools::Grid2D> points;
+  std::vector<dla::lattice::square_point> points;
   if (records.size() <= 1) return points;
   const Record& header = records[0];
   std::size_t x_column = 0, y_column = 0, xs = 0, ys = 0;
@@ -184,8 +187,8 @@ std::optional<std::vector<tools::Grid2D>> reference_read(std::string_view data) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  const Outcome whole = tools::parse_positions_csv(bytes);
-  if (const auto* e = std::get_if<tools::CsvReadError>(&whole)) {
+  const Outcome whole = dla::io::parse_positions_csv(bytes);
+  if (const auto* e = std::get_if<dla::io::CsvReadError>(&whole)) {
     fuzzcheck::require(!e->description.empty(), "an error without a description");
     fuzzcheck::require(!e->open_failed, "an open failure without a file");
     fuzzcheck::require(e->description.find('\n') == std::string::npos,
@@ -196,14 +199,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // without one).
     std::size_t breaks = 0;
     for (const char c : bytes) breaks += c == '\n' || c == '\r';
-    fuzzcheck::require(std::get<std::vector<tools::Grid2D>>(whole).size() <= breaks,
+    fuzzcheck::require(std::get<std::vector<dla::lattice::square_point>>(whole).size() <= breaks,
                        "more points than records");
   }
 
   const auto reference = reference_read(bytes);
-  fuzzcheck::require(
-      reference.has_value() == std::holds_alternative<std::vector<tools::Grid2D>>(whole),
-      "the plain reading agrees on whether the file reads", show(whole));
+  fuzzcheck::require(reference.has_value() ==
+                         std::holds_alternative<std::vector<dla::lattice::square_point>>(whole),
+                     "the plain reading agrees on whether the file reads", show(whole));
   if (reference)
     fuzzcheck::require(same(whole, Outcome(*reference)), "the plain reading finds the same points",
                        show(whole) + " / " + std::to_string(reference->size()) + " points");

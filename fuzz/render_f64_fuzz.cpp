@@ -14,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "csvrecord/render.hpp"
+#include "dla/text/numbers.hpp"
 #include "fuzz_check.hpp"
 
 namespace {
@@ -110,7 +110,7 @@ bool has_spare_digit(double magnitude, std::string_view rendered) {
 }
 
 void check_f64(double value) {
-  const csvrecord::RenderedValue r = csvrecord::render_f64(value);
+  const dla::text::RenderedValue r = dla::text::render_f64(value);
   const std::string text(r.view());
   require(r.size > 0 && r.size < r.bytes.size(), "rendering size out of range", text);
   if (std::isnan(value)) {
@@ -149,12 +149,12 @@ void check_f64(double value) {
 }
 
 void check_i32(std::int32_t value) {
-  const std::string text(csvrecord::render_i32(value).view());
+  const std::string text(dla::text::render_i32(value).view());
   require(text == std::to_string(value), "i32 renders in plain decimal", text);
 }
 
 void check_u64(std::uint64_t value) {
-  const std::string text(csvrecord::render_u64(value).view());
+  const std::string text(dla::text::render_u64(value).view());
   require(text == std::to_string(value), "u64 renders in plain decimal", text);
 }
 

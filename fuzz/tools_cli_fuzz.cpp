@@ -8,14 +8,14 @@
 #include <string_view>
 #include <variant>
 
-#include "cli/command_line.hpp"
 #include "cli_report.hpp"
 #include "fuzz_check.hpp"
+#include "tools/command_line.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto argv = fuzzcheck::split_args({reinterpret_cast<const char*>(data), size});
   const auto parsed = tools::parse_tools_cli(argv);
-  if (const auto* exit = std::get_if<cmdline::Exit>(&parsed)) {
+  if (const auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) {
     // Only a command line without any word after the program name shows the
     // top-level help on standard error.
     fuzzcheck::check_exit(*exit, argv.size() <= 1);

@@ -1,23 +1,23 @@
 // The command description of `model`, the conversion of parsed values into
 // `Cli`, and its printed form for the start line.
-#include "cli.hpp"
+#include "model/command_line.hpp"
 
-#include "cmdline/debug_format.hpp"
+#include "dla/cmdline/debug_format.hpp"
 
 namespace model {
 
-cmdline::Command command() {
-  using cmdline::Arg;
-  using cmdline::ValueType;
-  cmdline::Command c{.name = kCommandName};
-#ifndef MODEL_2D_ONLY
-  c.args.push_back(Arg{.id = "dim",
-                       .value_name = "DIM",
-                       .type = ValueType::U32,
-                       .short_name = 'd',
-                       .long_name = "dim",
-                       .default_value = "2"});
-#endif
+dla::cmdline::Command command(Program program) {
+  using dla::cmdline::Arg;
+  using dla::cmdline::ValueType;
+  dla::cmdline::Command c{.name = kCommandName};
+  if (program == Program::Model) {
+    c.args.push_back(Arg{.id = "dim",
+                         .value_name = "DIM",
+                         .type = ValueType::U32,
+                         .short_name = 'd',
+                         .long_name = "dim",
+                         .default_value = "2"});
+  }
   c.args.push_back(Arg{.id = "seed", .value_name = "SEED", .type = ValueType::U64});
   c.args.push_back(
       Arg{.id = "max_particles", .value_name = "MAX_PARTICLES", .type = ValueType::U64});
@@ -27,14 +27,13 @@ cmdline::Command command() {
   return c;
 }
 
-std::variant<Cli, cmdline::Exit> parse_cli(const std::vector<std::string>& argv) {
-  cmdline::Outcome outcome = cmdline::parse(command(), argv);
-  if (auto* exit = std::get_if<cmdline::Exit>(&outcome)) return *exit;
-  const cmdline::Matches& m = std::get<cmdline::Matches>(outcome);
+std::variant<Cli, dla::cmdline::Exit> parse_cli(const std::vector<std::string>& argv,
+                                                Program program) {
+  dla::cmdline::Outcome outcome = dla::cmdline::parse(command(program), argv);
+  if (auto* exit = std::get_if<dla::cmdline::Exit>(&outcome)) return *exit;
+  const dla::cmdline::Matches& m = std::get<dla::cmdline::Matches>(outcome);
   Cli cli;
-#ifndef MODEL_2D_ONLY
-  cli.dim = m.get<std::uint32_t>("dim");
-#endif
+  if (program == Program::Model) cli.dim = m.get<std::uint32_t>("dim");
   cli.seed = m.get<std::uint64_t>("seed");
   cli.max_particles = static_cast<std::size_t>(m.get<std::uint64_t>("max_particles"));
   cli.stick_probability = m.get<float>("stick_probability");
@@ -42,21 +41,19 @@ std::variant<Cli, cmdline::Exit> parse_cli(const std::vector<std::string>& argv)
   return cli;
 }
 
-std::string printed(const Cli& cli) {
+std::string printed(const Cli& cli, Program program) {
   std::string out = "Cli { ";
-#ifndef MODEL_2D_ONLY
-  out += "dim: " + std::to_string(cli.dim) + ", ";
-#endif
+  if (program == Program::Model) out += "dim: " + std::to_string(cli.dim) + ", ";
   out += "seed: " + std::to_string(cli.seed);
   out += ", max_particles: " + std::to_string(cli.max_particles);
-  out += ", stick_probability: " + cmdline::debug_float(cli.stick_probability);
-  out += ", csv_path: " + cmdline::debug_quoted(cli.csv_path.native());
+  out += ", stick_probability: " + dla::cmdline::debug_float(cli.stick_probability);
+  out += ", csv_path: " + dla::cmdline::debug_quoted(cli.csv_path.native());
   out += " }";
   return out;
 }
 
-std::string start_line(const Cli& cli) {
-  return "Running: " + printed(cli) + "\n";
+std::string start_line(const Cli& cli, Program program) {
+  return "Running: " + printed(cli, program) + "\n";
 }
 
 }  // namespace model

@@ -7,11 +7,11 @@
 #include <string>
 #include <variant>
 
-#include "cmdline/debug_format.hpp"
-#include "cmdline/parser.hpp"
-#include "csvrecord/os_error.hpp"
-#include "model/cli.hpp"
-#include "model/example_systems.hpp"
+#include "dla/cmdline/debug_format.hpp"
+#include "dla/cmdline/parser.hpp"
+#include "dla/io/os_error.hpp"
+#include "model/command_line.hpp"
+#include "model/grow.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ int fail(const std::string& message) {
   return 101;
 }
 
-int exported(const std::optional<model::ExportError>& error) {
+int exported(const std::optional<dla::io::CsvError>& error) {
   if (error) return fail("Failed to write: " + error->describe());
   return 0;
 }
@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
   // failed write, not kill the process silently.
   std::signal(SIGPIPE, SIG_IGN);
 
-  auto parsed = model::parse_cli(cmdline::args_of(argc, argv));
-  if (auto* exit = std::get_if<cmdline::Exit>(&parsed)) return cmdline::finish(*exit);
+  auto parsed = model::parse_cli(dla::cmdline::args_of(argc, argv), model::kProgram);
+  if (auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) return dla::cmdline::finish(*exit);
   const model::Cli& cli = std::get<model::Cli>(parsed);
 
   // Flushed at once: a run can take long, and the line says what it is doing.
-  const std::string line = model::start_line(cli);
+  const std::string line = model::start_line(cli, model::kProgram);
   if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
     // Nobody would learn what the run was; stop before it costs anything.
-    return fail("failed printing to stdout: " + csvrecord::OsError::last().describe());
+    return fail("failed printing to stdout: " + dla::io::OsError::last().describe());
   }
 
 #ifndef MODEL_2D_ONLY
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   // a second particle would never end.
   if (cli.max_particles >= 2 && !(cli.stick_probability > 0.0f)) {
     return fail("Stick probability must be greater than 0, got " +
-                cmdline::debug_float(cli.stick_probability) +
+                dla::cmdline::debug_float(cli.stick_probability) +
                 ": no walker could ever stick, so the aggregate would never grow to " +
                 std::to_string(cli.max_particles) + " particles");
   }

@@ -2,25 +2,27 @@
 // subcommands and arguments, the parse into a `ToolsCli`, and the structural
 // form of the parsed command that the entry echoes. Kept apart from the entry
 // so the fuzz target of the command line calls the very same code.
-#include "cli/command_line.hpp"
+#include "tools/command_line.hpp"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "cmdline/command.hpp"
-#include "cmdline/debug_format.hpp"
+#include "dla/cmdline/command.hpp"
+#include "dla/cmdline/debug_format.hpp"
 
 namespace tools {
+
+using dla::io::input_format;
 
 namespace {
 
 constexpr const char* kFullDataJson = "full-data-json";
 constexpr const char* kPositions = "positions";
 
-cmdline::Command command() {
-  using cmdline::Arg;
-  using cmdline::Command;
+dla::cmdline::Command command() {
+  using dla::cmdline::Arg;
+  using dla::cmdline::Command;
   return Command{
       .name = "arborix",
       .subcommands =
@@ -29,10 +31,10 @@ cmdline::Command command() {
               Command{.name = "box-count",
                       .args =
                           {
-                              // Possible values in the order OutputFormat declares them.
+                              // Possible values in the order input_format declares them.
                               Arg{.id = "format",
                                   .value_name = "FORMAT",
-                                  .type = cmdline::ValueType::OneOf,
+                                  .type = dla::cmdline::ValueType::OneOf,
                                   .short_name = 'f',
                                   .long_name = "format",
                                   .default_value = kPositions,
@@ -44,21 +46,21 @@ cmdline::Command command() {
   };
 }
 
-const char* name_of(OutputFormat format) {
-  return format == OutputFormat::FullDataJson ? "FullDataJson" : "Positions";
+const char* name_of(input_format format) {
+  return format == input_format::FullDataJson ? "FullDataJson" : "Positions";
 }
 
 }  // namespace
 
-std::variant<ToolsCli, cmdline::Exit> parse_tools_cli(const std::vector<std::string>& argv) {
-  cmdline::Outcome outcome = cmdline::parse(command(), argv);
-  if (auto* exit = std::get_if<cmdline::Exit>(&outcome)) return *exit;
-  const cmdline::Matches& top = std::get<cmdline::Matches>(outcome);
+std::variant<ToolsCli, dla::cmdline::Exit> parse_tools_cli(const std::vector<std::string>& argv) {
+  dla::cmdline::Outcome outcome = dla::cmdline::parse(command(), argv);
+  if (auto* exit = std::get_if<dla::cmdline::Exit>(&outcome)) return *exit;
+  const dla::cmdline::Matches& top = std::get<dla::cmdline::Matches>(outcome);
   if (top.subcommand_name == "render") return ToolsCli{ToolsCli::Render{}};
-  const cmdline::Matches& m = top.subcommand.at(0);
+  const dla::cmdline::Matches& m = top.subcommand.at(0);
   BoxCountCli cli;
-  cli.format = m.get<std::string>("format") == kFullDataJson ? OutputFormat::FullDataJson
-                                                             : OutputFormat::Positions;
+  cli.format = m.get<std::string>("format") == kFullDataJson ? input_format::FullDataJson
+                                                             : input_format::Positions;
   cli.path = std::filesystem::path(m.get<std::string>("path"));
   cli.output = std::filesystem::path(m.get<std::string>("output"));
   return ToolsCli{ToolsCli::BoxCount{cli}};
@@ -70,8 +72,8 @@ std::string pretty(const ToolsCli& cli) {
   std::string out = "BoxCount(\n    BoxCountCli {\n";
   out += "        format: ";
   out += name_of(b.format);
-  out += ",\n        path: " + cmdline::debug_quoted(b.path.native());
-  out += ",\n        output: " + cmdline::debug_quoted(b.output.native());
+  out += ",\n        path: " + dla::cmdline::debug_quoted(b.path.native());
+  out += ",\n        output: " + dla::cmdline::debug_quoted(b.output.native());
   out += ",\n    },\n)";
   return out;
 }

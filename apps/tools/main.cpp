@@ -2,14 +2,14 @@
 // standard error and runs the subcommand.
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "cli/command_line.hpp"
-#include "cmdline/parser.hpp"
-#include "tools/boxcount.hpp"
-#include "tools_cli.hpp"
+#include "dla/cmdline/parser.hpp"
+#include "tools/box_count.hpp"
+#include "tools/command_line.hpp"
 
 int main(int argc, char** argv) {
   // Standard error carries only diagnostics. A reader of it that has gone away
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   // lost echo is not worth the table.
   std::signal(SIGPIPE, SIG_IGN);
 
-  auto parsed = tools::parse_tools_cli(cmdline::args_of(argc, argv));
-  if (auto* exit = std::get_if<cmdline::Exit>(&parsed)) return cmdline::finish(*exit);
+  auto parsed = tools::parse_tools_cli(dla::cmdline::args_of(argc, argv));
+  if (auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) return dla::cmdline::finish(*exit);
   const tools::ToolsCli& args = std::get<tools::ToolsCli>(parsed);
 
   // The echo names the place and expression it has always named, so that
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   std::fwrite(echo.data(), 1, echo.size(), stderr);
 
   if (const auto* box_count = std::get_if<tools::ToolsCli::BoxCount>(&args.command)) {
-    if (const std::optional<std::string> failure = tools::boxcount::main(box_count->cli)) {
+    if (const std::optional<std::string> failure = tools::box_count(box_count->cli, std::cerr)) {
       std::fflush(stdout);
       std::fprintf(stderr, "%s\n", failure->c_str());
       return 101;

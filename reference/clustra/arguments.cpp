@@ -1,4 +1,4 @@
-#include "arguments.hpp"
+#include "clustra/arguments.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Tests of clustra's argument conversion: accepted prefixes and trailing text,
 // range limits, and the messages that name a refused argument.
-#include "arguments.hpp"
+#include "clustra/arguments.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
-#include "arguments.hpp"
-#include "config.hpp"
-#include "dla_system.hpp"
+#include "clustra/arguments.hpp"
+#include "clustra/config.hpp"
+#include "clustra/dla_system.hpp"
 
 namespace {
 

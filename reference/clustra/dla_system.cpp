@@ -1,4 +1,4 @@
-#include "dla_system.hpp"
+#include "clustra/dla_system.hpp"
 
 #include <algorithm>
 #include <cerrno>

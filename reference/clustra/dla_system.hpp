@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "config.hpp"
-#include "io_status.hpp"
-#include "kill_threshold.hpp"
-#include "neighbours.hpp"
-#include "occupancy_grid.hpp"
-#include "particle.hpp"
-#include "rnd.hpp"
+#include "clustra/config.hpp"
+#include "clustra/io_status.hpp"
+#include "clustra/kill_threshold.hpp"
+#include "clustra/neighbours.hpp"
+#include "clustra/occupancy_grid.hpp"
+#include "clustra/particle.hpp"
+#include "clustra/rnd.hpp"
 
 namespace clustra {
 

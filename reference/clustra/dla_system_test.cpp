@@ -1,7 +1,7 @@
 // Unit tests of the engine in the configuration this binary is built for. The
 // whole-run table holds the runs of all four configurations; each test binary
 // plays the rows of its own.
-#include "dla_system.hpp"
+#include "clustra/dla_system.hpp"
 
 #include <gtest/gtest.h>
 

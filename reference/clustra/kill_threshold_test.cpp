@@ -1,6 +1,6 @@
 // Tests of the square-root-free kill test: the integer threshold agrees with
 // sqrt(n) > killCircle for every sum of squares a walker can reach.
-#include "kill_threshold.hpp"
+#include "clustra/kill_threshold.hpp"
 
 #include <gtest/gtest.h>
 

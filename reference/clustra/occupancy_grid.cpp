@@ -1,4 +1,4 @@
-#include "occupancy_grid.hpp"
+#include "clustra/occupancy_grid.hpp"
 
 #include <sys/mman.h>
 

@@ -1,6 +1,6 @@
 // Tests of the lazily mapped occupancy grid: it reads as empty, keeps writes
 // across the whole cubic range, and empties again on clear().
-#include "occupancy_grid.hpp"
+#include "clustra/occupancy_grid.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "config.hpp"
+#include "clustra/config.hpp"
 
 namespace clustra {
 

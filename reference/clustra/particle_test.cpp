@@ -1,5 +1,5 @@
 // Tests of clustra's Particle record: it copies the position it is made from.
-#include "particle.hpp"
+#include "clustra/particle.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of clustra's random source: seeding, the generator's known outputs, and
 // how many outputs each unit and integer draw consumes.
-#include "rnd.hpp"
+#include "clustra/rnd.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // box_count_2d on inputs whose exact double-precision outcome is known, and
-// the box-count run from a positions file to the table.
-#include "tools/boxcount.hpp"
+// the table of a whole run of passes.
+#include "dla/analysis/box_count_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "run_program.hpp"
-
-namespace tools::boxcount {
+namespace dla::analysis {
 namespace {
+
+using lattice::square_point;
 
 struct Case {
   std::string name;
-  std::vector<Grid2D> points;
+  std::vector<square_point> points;
   std::uint32_t n;
   FDRow expected;
 
@@ -39,11 +39,11 @@ TEST_P(BoxCount2D, ExactSideAndCount) {
   EXPECT_EQ(got->n_occupied, c.expected.n_occupied);
 }
 
-const std::vector<Grid2D> kLine{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
-const std::vector<Grid2D> kOneX{{5, 0}, {5, 3}, {5, 7}};
+const std::vector<square_point> kLine{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+const std::vector<square_point> kOneX{{5, 0}, {5, 3}, {5, 7}};
 // Two points far up in one column: their rows saturate to 2^31 − 1 as soon as
 // y / w exceeds it, and merge into one box.
-const std::vector<Grid2D> kTall{{0, 0}, {1, 0}, {0, 2000000000}, {0, 2100000000}};
+const std::vector<square_point> kTall{{0, 0}, {1, 0}, {0, 2000000000}, {0, 2100000000}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoxCount2D,
@@ -72,92 +72,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(BoxCount2DFailure, FewerThanTwoPointsHaveNoBoundingBox) {
-  EXPECT_FALSE(box_count_2d(std::vector<Grid2D>{}, 1));
-  EXPECT_FALSE(box_count_2d(std::vector<Grid2D>{{1, 2}}, 1));
+  EXPECT_FALSE(box_count_2d(std::vector<square_point>{}, 1));
+  EXPECT_FALSE(box_count_2d(std::vector<square_point>{{1, 2}}, 1));
 }
 
-// The run on a positions file: the echo, the table's bytes, the report.
-struct RunCase {
-  std::string name;
-  std::string positions;  // content of the input file
-  std::string table;      // expected content of the output file
-  std::optional<std::string> report;
+// The table keeps, in pass order, exactly the passes that count fewer boxes
+// than there are points.
+TEST(BoxCountTable, KeepsThePassesBelowThePointCount) {
+  const std::vector<square_point> line{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+  const auto rows = box_count_table(line);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(*rows, (std::vector<FDRow>{{4.0, 2}, {2.0, 3}, {4.0 / 3.0, 4}}));
 
-  friend void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
-};
+  // Every pass has a box per point: no row at all.
+  const auto none = box_count_table(std::vector<square_point>{{0, 0}, {2, 0}, {0, 5}});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
 
-class BoxCountRun : public testing::TestWithParam<RunCase> {};
-
-std::string repeated(const std::string& line, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += line;
-  return out;
+  // w = 0 in every pass: one row per pass.
+  const auto one_x = box_count_table(std::vector<square_point>{{5, 0}, {5, 3}, {5, 7}});
+  ASSERT_TRUE(one_x);
+  EXPECT_EQ(one_x->size(), kPasses);
+  EXPECT_EQ(one_x->back(), (FDRow{0.0, 2}));
 }
 
-TEST_P(BoxCountRun, WritesTheTable) {
-  const RunCase& c = GetParam();
-  testsupport::TempDir dir;
-  testsupport::write_file(dir / "in.csv", c.positions);
-  testsupport::write_file(dir / "fd.csv", "stale content");
-  const BoxCountCli cli{OutputFormat::Positions, dir / "in.csv", dir / "fd.csv"};
-  std::ostringstream diagnostics;
-  EXPECT_EQ(main(cli, diagnostics), c.report);
-  const std::size_t n_points = std::count(c.positions.begin(), c.positions.end(), '\n') - 1;
-  EXPECT_EQ(diagnostics.str(),
-            "[src/tools/boxcount:122] particles.len() = " + std::to_string(n_points) + "\n");
-  EXPECT_EQ(testsupport::read_file(dir / "fd.csv"), c.table);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BoxCountRun,
-    testing::Values(RunCase{"WorkedExample", "x,y\n0,0\n1,0\n2,0\n3,0\n4,0\n",
-                            "w,n_occupied\n4.0,2\n2.0,3\n1.3333333333333333,4\n", std::nullopt},
-                    // Every pass has a box per point: no row, so no header either.
-                    RunCase{"NothingBelowThePointCount", "x,y\n0,0\n2,0\n0,5\n", "", std::nullopt},
-                    // w = 0 in every pass: 499 identical rows under one header.
-                    RunCase{"AllOnOneX", "x,y\n5,0\n5,3\n5,7\n",
-                            "w,n_occupied\n" + repeated("0.0,2\n", 499), std::nullopt},
-                    // Only duplicates: w = 0 and one box in every pass.
-                    RunCase{"Duplicates", "x,y\n0,0\n0,0\n",
-                            "w,n_occupied\n" + repeated("0.0,1\n", 499), std::nullopt},
-                    RunCase{"NoPoints", "x,y\n", "", "Cannot determine bounding box"},
-                    RunCase{"OnePoint", "x,y\n3,4\n", "", "Cannot determine bounding box"}),
-    [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
-
-TEST(BoxCountRunTable, RepeatedPointMakesEveryPassWrite) {
-  // Two of the three points share a cell, so no pass counts three boxes.
-  testsupport::TempDir dir;
-  testsupport::write_file(dir / "in.csv", "x,y\n0,0\n0,0\n10,0\n");
-  std::ostringstream diagnostics;
-  ASSERT_EQ(main(BoxCountCli{OutputFormat::Positions, dir / "in.csv", dir / "fd.csv"}, diagnostics),
-            std::nullopt);
-  const std::optional<std::string> table = testsupport::read_file(dir / "fd.csv");
-  ASSERT_TRUE(table);
-  EXPECT_EQ(std::count(table->begin(), table->end(), '\n'), 500);
-  EXPECT_TRUE(table->starts_with("w,n_occupied\n10.0,2\n5.0,2\n"));
-  EXPECT_TRUE(table->ends_with("\n0.02004008016032064,2\n"));
-}
-
-TEST(BoxCountRunFailure, OutputInAMissingFolder) {
-  testsupport::TempDir dir;
-  testsupport::write_file(dir / "in.csv", "x,y\n0,0\n1,0\n");
-  std::ostringstream diagnostics;
-  EXPECT_EQ(main(BoxCountCli{OutputFormat::Positions, dir / "in.csv", dir / "no" / "fd.csv"},
-                 diagnostics),
-            "Unable to create csv: No such file or directory (os error 2, kind NotFound)");
-  EXPECT_EQ(diagnostics.str(), "[src/tools/boxcount:122] particles.len() = 2\n");
-}
-
-TEST(BoxCountRunFailure, UnreadableInputTouchesNoOutput) {
-  testsupport::TempDir dir;
-  std::ostringstream diagnostics;
-  const std::optional<std::string> report =
-      main(BoxCountCli{OutputFormat::Positions, dir / "missing.csv", dir / "fd.csv"}, diagnostics);
-  ASSERT_TRUE(report);
-  EXPECT_TRUE(report->starts_with("Failed to read positions csv: ")) << *report;
-  EXPECT_EQ(diagnostics.str(), "");
-  EXPECT_FALSE(std::filesystem::exists(dir / "fd.csv"));
+TEST(BoxCountTable, FewerThanTwoPointsHaveNoBoundingBox) {
+  for (const auto& points : {std::vector<square_point>{}, std::vector<square_point>{{3, 4}}}) {
+    const auto rows = box_count_table(points);
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error().message, "Cannot determine bounding box");
+  }
 }
 
 }  // namespace
-}  // namespace tools::boxcount
+}  // namespace dla::analysis

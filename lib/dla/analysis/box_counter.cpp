@@ -1,12 +1,12 @@
 // BoxCounter: ranking the distinct coordinates, the occupied cells and the
 // bitmap, and the two ways of counting one pass; the choice between them is
 // an estimate of their costs.
-#include "tools/box_counter.hpp"
+#include "dla/analysis/box_counter.hpp"
 
 #include <algorithm>
 #include <utility>
 
-namespace tools::boxcount {
+namespace dla::analysis {
 
 namespace {
 
@@ -26,19 +26,19 @@ struct Ranked {
 };
 
 template <typename Coordinate>
-Ranked rank_coordinates(std::span<const Grid2D> points, Coordinate coordinate, std::int64_t minimum,
-                        std::int64_t extent) {
+Ranked rank_coordinates(std::span<const lattice::square_point> points, Coordinate coordinate,
+                        std::int64_t minimum, std::int64_t extent) {
   const std::size_t n_points = points.size();
   Ranked r;
   r.rank.resize(n_points);
-  const auto offset = [&](const Grid2D& p) {
+  const auto offset = [&](const lattice::square_point& p) {
     return static_cast<std::uint64_t>(std::int64_t{coordinate(p)} - minimum);
   };
   // Aggregates fill their bounding box densely: one slot per lattice offset.
   // Sparse inputs over huge extents sort instead.
   if (static_cast<std::uint64_t>(extent) < 4 * static_cast<std::uint64_t>(n_points) + 4096) {
     std::vector<std::uint32_t> slot(static_cast<std::size_t>(extent) + 1, 0);
-    for (const Grid2D& p : points) slot[offset(p)] = 1;
+    for (const lattice::square_point& p : points) slot[offset(p)] = 1;
     std::uint32_t next = 0;
     for (std::size_t o = 0; o < slot.size(); ++o) {
       if (slot[o] != 0) {
@@ -157,12 +157,12 @@ double bit_rows_cost(double n_columns, double n_rows, std::size_t distinct_x,
 
 }  // namespace
 
-std::optional<BoxCounter> BoxCounter::prepare(std::span<const Grid2D> points, CountMethod method,
-                                              std::uint32_t passes) {
+std::optional<BoxCounter> BoxCounter::prepare(std::span<const lattice::square_point> points,
+                                              CountMethod method, std::uint32_t passes) {
   if (points.size() < 2) return std::nullopt;
 
   std::int64_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y, max_y = points[0].y;
-  for (const Grid2D& p : points) {
+  for (const lattice::square_point& p : points) {
     min_x = std::min<std::int64_t>(min_x, p.x);
     max_x = std::max<std::int64_t>(max_x, p.x);
     min_y = std::min<std::int64_t>(min_y, p.y);
@@ -177,9 +177,9 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const Grid2D> points, Co
   const std::int64_t extent_y = c.extent_y_;
 
   Ranked xs = rank_coordinates(
-      points, [](const Grid2D& p) { return p.x; }, min_x, c.extent_x_);
+      points, [](const lattice::square_point& p) { return p.x; }, min_x, c.extent_x_);
   Ranked ys = rank_coordinates(
-      points, [](const Grid2D& p) { return p.y; }, min_y, extent_y);
+      points, [](const lattice::square_point& p) { return p.y; }, min_y, extent_y);
   c.x_offsets_ = std::move(xs.offsets);
   c.y_offsets_ = std::move(ys.offsets);
   const std::size_t dx = c.x_offsets_.size();
@@ -379,4 +379,4 @@ std::uint64_t BoxCounter::count_bit_rows(std::size_t n_columns, std::size_t n_ro
   return occupied;
 }
 
-}  // namespace tools::boxcount
+}  // namespace dla::analysis

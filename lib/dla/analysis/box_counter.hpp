@@ -25,10 +25,10 @@
 #include <span>
 #include <vector>
 
-#include "system/spaces/square_grid.hpp"
-#include "tools/boxcount.hpp"
+#include "dla/analysis/box_count_table.hpp"
+#include "dla/lattice/square_point.hpp"
 
-namespace tools::boxcount {
+namespace dla::analysis {
 
 // Box side for n boxes across a horizontal extent: the extent and n are each
 // converted to double and divided once (not the larger of the two extents).
@@ -67,7 +67,7 @@ class BoxCounter {
   // nullopt when there are fewer than two points (no bounding box). `passes` is
   // how many passes (n = 1 … passes) the caller means to count; Automatic
   // weighs the bitmap's building cost against them.
-  static std::optional<BoxCounter> prepare(std::span<const Grid2D> points,
+  static std::optional<BoxCounter> prepare(std::span<const lattice::square_point> points,
                                            CountMethod method = CountMethod::Automatic,
                                            std::uint32_t passes = kPasses);
 
@@ -117,4 +117,4 @@ class BoxCounter {
   std::vector<std::uint64_t> merged_;
 };
 
-}  // namespace tools::boxcount
+}  // namespace dla::analysis

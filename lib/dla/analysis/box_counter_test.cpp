@@ -1,7 +1,7 @@
 // Both ways of counting boxes against a straightforward count (one pair of
 // divisions and one set insertion per point) on random point sets of several
 // shapes, for every n of a run.
-#include "tools/box_counter.hpp"
+#include "dla/analysis/box_counter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,10 @@
 #include <utility>
 #include <vector>
 
-namespace tools::boxcount {
+namespace dla::analysis {
 namespace {
+
+using lattice::square_point;
 
 // The definition, written out plainly and independently of the counter.
 std::int32_t reference_index(double q) {
@@ -25,16 +27,16 @@ std::int32_t reference_index(double q) {
   return static_cast<std::int32_t>(std::trunc(q));
 }
 
-FDRow reference_count(const std::vector<Grid2D>& points, std::uint32_t n) {
+FDRow reference_count(const std::vector<square_point>& points, std::uint32_t n) {
   std::int64_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
-  for (const Grid2D& p : points) {
+  for (const square_point& p : points) {
     min_x = std::min<std::int64_t>(min_x, p.x);
     max_x = std::max<std::int64_t>(max_x, p.x);
     min_y = std::min<std::int64_t>(min_y, p.y);
   }
   const double w = static_cast<double>(max_x - min_x) / static_cast<double>(n);
   std::set<std::pair<std::int32_t, std::int32_t>> boxes;
-  for (const Grid2D& p : points) {
+  for (const square_point& p : points) {
     boxes.emplace(reference_index(static_cast<double>(p.x - min_x) / w),
                   reference_index(static_cast<double>(p.y - min_y) / w));
   }
@@ -52,19 +54,19 @@ struct Shape {
 
 class BoxCounterMatchesReference : public testing::TestWithParam<Shape> {};
 
-std::vector<Grid2D> random_points(const Shape& shape, std::uint32_t seed) {
+std::vector<square_point> random_points(const Shape& shape, std::uint32_t seed) {
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<std::int32_t> x(shape.x_lo, shape.x_hi);
   std::uniform_int_distribution<std::int32_t> y(shape.y_lo, shape.y_hi);
-  std::vector<Grid2D> points(static_cast<std::size_t>(shape.n_points));
-  for (Grid2D& p : points) p = Grid2D{x(rng), y(rng)};
+  std::vector<square_point> points(static_cast<std::size_t>(shape.n_points));
+  for (square_point& p : points) p = square_point{x(rng), y(rng)};
   return points;
 }
 
 TEST_P(BoxCounterMatchesReference, EveryMethodEveryPass) {
   const Shape& shape = GetParam();
   for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-    const std::vector<Grid2D> points = random_points(shape, seed);
+    const std::vector<square_point> points = random_points(shape, seed);
     auto per_cell = BoxCounter::prepare(points, CountMethod::PerCell);
     auto bits = BoxCounter::prepare(points, CountMethod::BitRows);
     auto automatic = BoxCounter::prepare(points, CountMethod::Automatic);
@@ -113,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
 // bitmap, and a few points over a huge extent walk their cells, so the
 // comparisons above exercise both choices of the automatic method.
 TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
-  std::vector<Grid2D> dense;
+  std::vector<square_point> dense;
   for (std::int32_t x = 0; x < 200; ++x) {
-    for (std::int32_t y = 0; y < 200; y += 2) dense.push_back(Grid2D{x, y});
+    for (std::int32_t y = 0; y < 200; y += 2) dense.push_back(square_point{x, y});
   }
   auto counter = BoxCounter::prepare(dense);
   ASSERT_TRUE(counter);
@@ -123,7 +125,7 @@ TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
   counter->count(1);
   EXPECT_EQ(counter->last_method(), CountMethod::BitRows);
 
-  const std::vector<Grid2D> sparse =
+  const std::vector<square_point> sparse =
       random_points(Shape{"Sparse", 1000, -1000000000, 1000000000, -1000000000, 1000000000}, 9);
   auto sparse_counter = BoxCounter::prepare(sparse);
   ASSERT_TRUE(sparse_counter);
@@ -131,8 +133,8 @@ TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
 }
 
 TEST(BoxCounter, NeedsTwoPoints) {
-  const std::vector<Grid2D> none;
-  const std::vector<Grid2D> one{{3, 4}};
+  const std::vector<square_point> none;
+  const std::vector<square_point> one{{3, 4}};
   for (CountMethod m : {CountMethod::Automatic, CountMethod::PerCell, CountMethod::BitRows}) {
     EXPECT_FALSE(BoxCounter::prepare(none, m));
     EXPECT_FALSE(BoxCounter::prepare(one, m));
@@ -140,4 +142,4 @@ TEST(BoxCounter, NeedsTwoPoints) {
 }
 
 }  // namespace
-}  // namespace tools::boxcount
+}  // namespace dla::analysis

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace cmdline {
+namespace dla::cmdline {
 
 // How the text of a value is read and stored.
 enum class ValueType {
@@ -43,4 +43,4 @@ struct Command {
   std::vector<Command> subcommands{};
 };
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

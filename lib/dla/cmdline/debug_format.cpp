@@ -1,6 +1,6 @@
 // Debug renderings of quoted byte strings and 32-bit floats for the programs'
 // echoes of their parsed command lines.
-#include "debug_format.hpp"
+#include "dla/cmdline/debug_format.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "printable_table.hpp"
-#include "utf8.hpp"
+#include "dla/cmdline/printable_table.hpp"
+#include "dla/text/utf8.hpp"
 
-namespace cmdline {
+namespace dla::cmdline {
 
 namespace {
 
@@ -36,7 +36,7 @@ void append_hex(std::string& out, unsigned value, bool upper, int min_digits) {
 std::string debug_quoted(std::string_view bytes) {
   std::string out = "\"";
   while (!bytes.empty()) {
-    const Utf8Step step = decode_utf8(bytes);
+    const text::Utf8Step step = text::decode_utf8(bytes);
     if (!step.valid) {
       for (std::size_t i = 0; i < step.length; ++i) {
         out += "\\x";
@@ -131,4 +131,4 @@ std::string debug_float(float value) {
   return out;
 }
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace cmdline {
+namespace dla::cmdline {
 
 // The bytes in double quotes, escaped so that every byte can be told from the
 // output: a backslash before '"', '\'' and '\\'; \n \t \r \0; \u{hex} for any
@@ -19,4 +19,4 @@ std::string debug_quoted(std::string_view bytes);
 // 1e16 on: "1e-5", "2.5e16". "inf", "-inf", "NaN", "-0.0".
 std::string debug_float(float value);
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

@@ -1,13 +1,13 @@
 // Tests of the debug renderings: float layouts at the exponent-form bounds
 // and the escapes of quoted strings.
-#include "debug_format.hpp"
+#include "dla/cmdline/debug_format.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace cmdline {
+namespace dla::cmdline {
 namespace {
 
 TEST(DebugFloat, ShortestDigitsInDecimalOrExponentForm) {
@@ -81,4 +81,4 @@ TEST(DebugQuoted, EscapesWhatDoesNotPrintAndKeepsTheRest) {
 }
 
 }  // namespace
-}  // namespace cmdline
+}  // namespace dla::cmdline

@@ -1,11 +1,11 @@
 // Usage lines and help screens, generated from a command's description.
-#include "help.hpp"
+#include "dla/cmdline/help.hpp"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-namespace cmdline {
+namespace dla::cmdline {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::string help_subcommand_screen(const std::string& path) {
   return out;
 }
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "command.hpp"
+#include "dla/cmdline/command.hpp"
 
-namespace cmdline {
+namespace dla::cmdline {
 
 // "model [OPTIONS] <SEED> ..." without the "Usage: " heading. `path` is the
 // name the command is reached by: the invoked name, then subcommand words.
@@ -23,4 +23,4 @@ std::string display(const Arg& arg);
 inline constexpr const char* kHelpSubcommandAbout =
     "Print this message or the help of the given subcommand(s)";
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

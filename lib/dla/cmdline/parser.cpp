@@ -1,7 +1,7 @@
 // The command-line parser: reads the words of one command level after the
 // other, descends into subcommands, and builds the help screen or error report
 // to show when it does not return values.
-#include "parser.hpp"
+#include "dla/cmdline/parser.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <set>
 #include <string_view>
 
-#include "help.hpp"
-#include "utf8.hpp"
-#include "value_readers.hpp"
+#include "dla/cmdline/help.hpp"
+#include "dla/cmdline/value_readers.hpp"
+#include "dla/text/utf8.hpp"
 
-namespace cmdline {
+namespace dla::cmdline {
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr const char* kMoreInformation = "For more information, try '--help'.\n"
 
 std::string quoted(std::string_view word) {
   std::string out = "'";
-  out += utf8_lossy(word);
+  out += text::utf8_lossy(word);
   out += '\'';
   return out;
 }
@@ -91,7 +91,7 @@ struct LevelParser {
     const bool has_positionals = std::any_of(command.args.begin(), command.args.end(),
                                              [](const Arg& a) { return a.positional(); });
     if (with_tip && has_positionals) {
-      tip = "to pass " + quoted(word) + " as a value, use '-- " + utf8_lossy(word) + "'";
+      tip = "to pass " + quoted(word) + " as a value, use '-- " + text::utf8_lossy(word) + "'";
     }
     return error_report("unexpected argument " + quoted(word) + " found", &usage_line, tip);
   }
@@ -107,7 +107,7 @@ struct LevelParser {
       if (text.empty()) return value_required(arg);
       return Value{text};
     }
-    if (!is_valid_utf8(text)) {
+    if (!text::is_valid_utf8(text)) {
       return error_report("invalid UTF-8 was detected in one or more arguments", &usage_line);
     }
     const std::string invalid = "invalid value " + quoted(text) + " for '" + display(arg) + "'";
@@ -239,7 +239,7 @@ struct LevelParser {
           if (c == 'h') return help();
           const Arg* arg = find_short(c);
           if (arg == nullptr) {
-            const Utf8Step step = decode_utf8(std::string_view(w).substr(k));
+            const text::Utf8Step step = text::decode_utf8(std::string_view(w).substr(k));
             return unexpected("-" + w.substr(k, step.length), true);
           }
           std::optional<std::string> joined;
@@ -317,7 +317,7 @@ std::string invoked_name(const std::vector<std::string>& argv, const std::string
     if (slash == std::string_view::npos) break;
     rest.remove_prefix(slash + 1);
   }
-  if (last.empty() || last == ".." || !is_valid_utf8(last)) return fallback;
+  if (last.empty() || last == ".." || !text::is_valid_utf8(last)) return fallback;
   return std::string(last);
 }
 
@@ -340,4 +340,4 @@ int finish(const Exit& exit) {
   return exit.status;
 }
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

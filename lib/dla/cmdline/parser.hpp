@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "command.hpp"
+#include "dla/cmdline/command.hpp"
 
-namespace cmdline {
+namespace dla::cmdline {
 
 // A parsed value: Text and OneOf as std::string, U32 as std::uint32_t, U64 as
 // std::uint64_t, F32 as float.
@@ -56,4 +56,4 @@ std::vector<std::string> args_of(int argc, char** argv);
 // Writes the text to its stream and returns the status to exit with.
 int finish(const Exit& exit);
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

@@ -1,11 +1,11 @@
 // Tests of the command-line parser on small sample commands: option
 // spellings, defaults, "--", the order in which faults are reported, help,
 // invoked names and subcommands.
-#include "parser.hpp"
+#include "dla/cmdline/parser.hpp"
 
 #include <gtest/gtest.h>
 
-namespace cmdline {
+namespace dla::cmdline {
 namespace {
 
 // An option with a closed list of values and a default, "-m" or "--mode".
@@ -219,9 +219,9 @@ TEST(Parser, MissingSubcommand) {
 }
 
 }  // namespace
-}  // namespace cmdline
+}  // namespace dla::cmdline
 
-namespace cmdline {
+namespace dla::cmdline {
 namespace {
 
 // Random command lines made of the pieces the parser looks at: every outcome
@@ -267,4 +267,4 @@ TEST(Parser, AnyCommandLineGivesValuesHelpOrAReport) {
 }
 
 }  // namespace
-}  // namespace cmdline
+}  // namespace dla::cmdline

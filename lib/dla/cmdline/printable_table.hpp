@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace cmdline::detail {
+namespace dla::cmdline::detail {
 
 struct CodeRange {
   std::uint32_t first;
@@ -231,4 +231,4 @@ inline constexpr std::array<CodeRange, 862> kEscapedRanges{{
     {0x2FA1E, 0x2FFFF}, {0x3134B, 0x10FFFF},
 }};
 
-}  // namespace cmdline::detail
+}  // namespace dla::cmdline::detail

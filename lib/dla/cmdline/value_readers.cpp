@@ -1,13 +1,13 @@
 // Readers of typed argument values with the reasons the parser reports for
 // texts they refuse.
-#include "value_readers.hpp"
+#include "dla/cmdline/value_readers.hpp"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-namespace cmdline {
+namespace dla::cmdline {
 
 namespace {
 
@@ -127,4 +127,4 @@ ReadResult<float> read_f32(std::string_view text) {
   return {sign * magnitude};
 }
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-namespace cmdline {
+namespace dla::cmdline {
 
 template <class T>
 struct ReadResult {
@@ -35,4 +35,4 @@ ReadResult<std::uint32_t> read_u32_in_range(std::string_view text);
 // float; magnitudes beyond the float range become infinity or zero.
 ReadResult<float> read_f32(std::string_view text);
 
-}  // namespace cmdline
+}  // namespace dla::cmdline

@@ -1,13 +1,13 @@
 // Tests of the typed value readers: accepted texts, refusals and their
 // reasons.
-#include "value_readers.hpp"
+#include "dla/cmdline/value_readers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace cmdline {
+namespace dla::cmdline {
 namespace {
 
 struct IntCase {
@@ -126,4 +126,4 @@ TEST(ReadF32, FollowsTheDecimalGrammar) {
 }
 
 }  // namespace
-}  // namespace cmdline
+}  // namespace dla::cmdline

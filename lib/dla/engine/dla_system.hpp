@@ -1,88 +1,40 @@
-// DLASystem: the aggregation engine, written once for every lattice. It grows
+// dla_system: the aggregation engine, written once for every lattice. It grows
 // one aggregate from a seed particle at the origin: walkers are released one at
 // a time on the circle (sphere) of the add radius, take one lattice step per
 // call of `update`, are discarded beyond the kill radius and join the
 // aggregate when a contact draw next to it succeeds.
 //
-// The engine is generic over four roles: R, the random source; P, the lattice
-// position (LatticePosition); S, the occupancy storage (OccupancyStorage); W,
-// the walk rule (WalkRule).
+// The engine is generic over four roles (lattice/roles.hpp): R, the random
+// source; P, the lattice point (LatticePoint); S, the occupancy storage
+// (OccupancyStorage); W, the walk rule (WalkRule). It holds the particles in
+// memory, in the order they joined; writing them out is io's write_positions.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
-#include <string>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "csvrecord/csv_record.hpp"
-#include "csvrecord/csv_record_writer.hpp"
-#include "model/system/radius_rule.hpp"
+#include "dla/engine/radius_rule.hpp"
+#include "dla/lattice/roles.hpp"
 
-namespace model {
-
-// A lattice point: origin, distance from it, numbered directions with their
-// neighbours, the release point of a new walker (drawn from an R), and the
-// columns it is written as.
-template <typename P, typename R>
-concept LatticePosition = std::regular<P> &&
-    requires(const P p, R& rng, float radius, std::uint32_t i) {
-  { P::origin() } -> std::same_as<P>;
-  { P::direction_count } -> std::convertible_to<std::uint32_t>;
-  { p.squared_norm() } -> std::same_as<std::int32_t>;
-  { p.distance() } -> std::same_as<float>;
-  { p.neighbour(i) } -> std::same_as<P>;
-  { P::spawn_point(radius, rng) } -> std::same_as<P>;
-  requires csvrecord::CsvRecord<P>;
-};
-
-// Which cells of the lattice hold a particle. `cell_state` gives the cell's own
-// flag (bit direction_count) and its neighbours' flags (bit i for direction i)
-// in one read; `cell_state_inside` skips the window test for positions whose
-// coordinates all lie within `interior_extent` of the origin.
-template <typename S, typename P>
-concept OccupancyStorage = requires(S& space, const S& view, const P p) {
-  { view.in_window(p) } -> std::same_as<bool>;
-  { view.index_of(p) } -> std::same_as<std::int64_t>;
-  { view.is_occupied(p) } -> std::same_as<bool>;
-  space.occupy(p);
-  { view.cell_state(p) } -> std::unsigned_integral;
-  { view.cell_state_inside(p) } -> std::unsigned_integral;
-  { view.interior_extent() } -> std::convertible_to<std::int64_t>;
-};
-
-// The walker's next position, drawn from an R.
-template <typename W, typename P, typename R>
-concept WalkRule = requires(const W walker, const P p, R& rng) {
-  { walker.step(p, rng) } -> std::same_as<P>;
-};
-
-// The failure of `export_data`: the I/O error of the CSV writer that stopped
-// the export, the failure to create the file included.
-struct ExportError {
-  csvrecord::CsvError cause;
-
-  // The underlying error's description, such as "No such file or directory
-  // (os error 2, kind NotFound)".
-  std::string describe() const { return cause.describe(); }
-};
+namespace dla::engine {
 
 template <typename R, typename P, typename S, typename W>
-requires LatticePosition<P, R> && OccupancyStorage<S, P> && WalkRule<W, P, R>
-class DLASystem {
+requires lattice::LatticePoint<P, R> && lattice::OccupancyStorage<S, P> &&
+    lattice::WalkRule<W, P, R>
+class dla_system {
  public:
   // A new system with the seed particle at the origin. `space` must come in
   // with every cell free. No argument is range-checked.
-  static DLASystem new_g(R rng, S space, std::uint64_t max_particles, float stick_probability) {
-    return DLASystem(std::move(rng), std::move(space), max_particles, stick_probability);
+  static dla_system new_g(R rng, S space, std::uint64_t max_particles, float stick_probability) {
+    return dla_system(std::move(rng), std::move(space), max_particles, stick_probability);
   }
 
-  DLASystem(DLASystem&&) noexcept = default;
-  DLASystem& operator=(DLASystem&&) noexcept = default;
+  dla_system(dla_system&&) noexcept = default;
+  dla_system& operator=(dla_system&&) noexcept = default;
 
   // One step of the simulation: end the run, release a walker, or move the
   // walker in flight (discarding it beyond the kill radius, or letting it
@@ -117,21 +69,6 @@ class DLASystem {
 
   bool running() const { return running_; }
 
-  // Writes the particles, in the order they joined, as a positions file: the
-  // header of the position's field names, then one row per particle. The file
-  // is created (or truncated) only now. On a failure the rest is not written;
-  // what reached the file stays.
-  std::optional<ExportError> export_data(const std::filesystem::path& path) const {
-    auto created = csvrecord::CsvRecordWriter::create(path);
-    if (auto* error = std::get_if<csvrecord::CsvError>(&created)) return ExportError{*error};
-    auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
-    for (const P& particle : particles_) {
-      if (auto error = writer.write_record(particle)) return ExportError{*error};
-    }
-    if (auto error = writer.flush()) return ExportError{*error};
-    return std::nullopt;
-  }
-
   const R& rng() const { return rng_; }
   const S& space() const { return space_; }
   std::uint64_t max_particles() const { return max_particles_; }
@@ -145,7 +82,7 @@ class DLASystem {
   const std::optional<P>& active_walker() const { return active_walker_; }
 
  private:
-  DLASystem(R rng, S space, std::uint64_t max_particles, float stick_probability)
+  dla_system(R rng, S space, std::uint64_t max_particles, float stick_probability)
       : rng_(std::move(rng)),
         space_(std::move(space)),
         max_particles_(max_particles),
@@ -218,4 +155,4 @@ class DLASystem {
   std::uint32_t inside_limit_ = 0;
 };
 
-}  // namespace model
+}  // namespace dla::engine

@@ -1,7 +1,7 @@
-// Tests of DLASystem: the draws each update makes (with a scripted random
+// Tests of dla_system: the draws each update makes (with a scripted random
 // source), whole runs against a plain reading of the rules, independence from
 // the storage window, and the positions file export.
-#include "model/system/model.hpp"
+#include "dla/engine/dla_system.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,29 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "model/random_source.hpp"
-#include "model/system/grid.hpp"
-#include "model/system/nd.hpp"
-#include "model/system/walker.hpp"
+#include "dla/engine/walker.hpp"
+#include "dla/io/write_positions.hpp"
+#include "dla/lattice/nd_lattice.hpp"
+#include "dla/lattice/square_lattice.hpp"
+#include "dla/random/random_source.hpp"
 #include "run_program.hpp"
 
-namespace model {
+namespace dla::engine {
 namespace {
 
-using P3 = NDPosition<3>;
-using SquareSystem = DLASystem<RandomSource, Position, VectorStorage, LocalRandomWalker>;
-using CubicSystem = DLASystem<RandomSource, P3, NDVectorStorage<3>, LocalRandomWalker>;
+using lattice::nd_lattice;
+using lattice::nd_point;
+using lattice::square_lattice;
+using lattice::square_point;
+using random::RandomSource;
+
+using P3 = nd_point<3>;
+using SquareSystem = dla_system<RandomSource, square_point, square_lattice, LocalRandomWalker>;
+using CubicSystem = dla_system<RandomSource, P3, nd_lattice<3>, LocalRandomWalker>;
 
 // A random source that plays back scripted draws and counts every draw by
 // kind, so that a test can see exactly which draws one update made.
@@ -72,14 +80,14 @@ struct ScriptedSource {
 };
 
 // The coordinates of a position as a plain array, for sets and rows.
-std::array<std::int32_t, 2> coordinates(const Position& p) {
+std::array<std::int32_t, 2> coordinates(const square_point& p) {
   return {p.x, p.y};
 }
 std::array<std::int32_t, 3> coordinates(const P3& p) {
   return p.r;
 }
 
-using ScriptedSystem = DLASystem<ScriptedSource, Position, VectorStorage, LocalRandomWalker>;
+using ScriptedSystem = dla_system<ScriptedSource, square_point, square_lattice, LocalRandomWalker>;
 
 struct Draws {
   int ints;
@@ -104,20 +112,20 @@ Draws update_counting(ScriptedSystem& system) {
 // A system whose storage holds `obstacles` besides the seed particle: cells
 // that are occupied without being particles, to put a walker next to
 // something where the test needs it.
-ScriptedSystem scripted_system(ScriptedSource source, const std::vector<Position>& obstacles,
+ScriptedSystem scripted_system(ScriptedSource source, const std::vector<square_point>& obstacles,
                                float stick_probability = 0.5f) {
-  VectorStorage storage(64);
-  for (Position p : obstacles) storage.occupy(p);
+  square_lattice storage(64);
+  for (square_point p : obstacles) storage.occupy(p);
   return ScriptedSystem::new_g(std::move(source), std::move(storage), 100, stick_probability);
 }
 
 TEST(DLASystemTest, StartsWithTheSeedParticleAndItsRadii) {
   const SquareSystem system =
-      SquareSystem::new_g(RandomSource::seeded(0), VectorStorage(1600), 10, 0.5f);
+      SquareSystem::new_g(RandomSource::seeded(0), square_lattice(1600), 10, 0.5f);
   EXPECT_TRUE(system.running());
   ASSERT_EQ(system.particles().size(), 1u);
-  EXPECT_EQ(system.particles()[0], Position::origin());
-  EXPECT_TRUE(system.space().is_occupied(Position::origin()));
+  EXPECT_EQ(system.particles()[0], square_point::origin());
+  EXPECT_TRUE(system.space().is_occupied(square_point::origin()));
   EXPECT_EQ(system.add_radius(), 10.0f);
   EXPECT_EQ(system.kill_radius(), 20.0f);
   EXPECT_EQ(system.cluster_radius(), 0.0f);
@@ -128,11 +136,11 @@ TEST(DLASystemTest, StartsWithTheSeedParticleAndItsRadii) {
 }
 
 TEST(DLASystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
-  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(0), VectorStorage(1600), 2, 0.5f);
+  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(0), square_lattice(1600), 2, 0.5f);
   system.update();
-  ASSERT_EQ(system.active_walker(), (Position{-9, 3}));
-  const std::vector<Position> path = {{-9, 4}, {-9, 3}, {-8, 3},  {-9, 3},
-                                      {-9, 2}, {-9, 3}, {-10, 3}, {-10, 2}};
+  ASSERT_EQ(system.active_walker(), (square_point{-9, 3}));
+  const std::vector<square_point> path = {{-9, 4}, {-9, 3}, {-8, 3},  {-9, 3},
+                                          {-9, 2}, {-9, 3}, {-10, 3}, {-10, 2}};
   for (std::size_t n = 0; n < path.size(); ++n) {
     system.update();
     ASSERT_EQ(system.active_walker(), path[n]) << "step " << n;
@@ -148,12 +156,12 @@ TEST(DLASystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
 TEST(DLASystemTest, ACompleteAggregateEndsTheRunWithoutDrawing) {
   for (std::uint64_t max_particles : {0u, 1u}) {
     SquareSystem system =
-        SquareSystem::new_g(RandomSource::seeded(5), VectorStorage(1600), max_particles, 1.0f);
+        SquareSystem::new_g(RandomSource::seeded(5), square_lattice(1600), max_particles, 1.0f);
     system.update();
     EXPECT_FALSE(system.running());
     system.update();  // after the end: changes nothing
     EXPECT_FALSE(system.running());
-    EXPECT_EQ(system.particles(), std::vector<Position>{Position::origin()});
+    EXPECT_EQ(system.particles(), std::vector<square_point>{square_point::origin()});
     for (int k = 0; k < 4; ++k) EXPECT_EQ(system.rng().state(k), RandomSource::seeded(5).state(k));
   }
 }
@@ -163,7 +171,7 @@ TEST(DLASystemTest, ANewWalkerIsNeitherMovedNorTestedWhenReleased) {
   // sure to stick: still no contact draw and no step in the releasing call.
   ScriptedSystem system = scripted_system({.release_draws = {0.0f}}, {{11, 0}}, 2.0f);
   EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));
-  EXPECT_EQ(system.active_walker(), (Position{10, 0}));
+  EXPECT_EQ(system.active_walker(), (square_point{10, 0}));
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
@@ -172,7 +180,7 @@ TEST(DLASystemTest, AnOccupiedReleasePointReleasesNothing) {
   EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));
   EXPECT_FALSE(system.active_walker().has_value());
   EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));  // the next call draws again
-  EXPECT_EQ(system.active_walker(), (Position{0, 10}));
+  EXPECT_EQ(system.active_walker(), (square_point{0, 10}));
 }
 
 // Walks the walker released at (10, 0) nine steps in -x, to (1, 0), next to
@@ -188,7 +196,7 @@ ScriptedSystem walker_next_to_origin(std::deque<std::uint32_t> more_directions,
   ScriptedSystem system = scripted_system(std::move(source), {});
   system.update();
   for (int n = 0; n < 9; ++n) system.update();
-  EXPECT_EQ(system.active_walker(), (Position{1, 0}));
+  EXPECT_EQ(system.active_walker(), (square_point{1, 0}));
   EXPECT_EQ(system.rng().contact_count, 1);
   return system;
 }
@@ -196,7 +204,7 @@ ScriptedSystem walker_next_to_origin(std::deque<std::uint32_t> more_directions,
 TEST(DLASystemTest, ARefusedMoveCostsOneIntegerDrawAndNoFloatDraw) {
   ScriptedSystem system = walker_next_to_origin({1u}, {});
   EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
-  EXPECT_EQ(system.active_walker(), (Position{1, 0}));
+  EXPECT_EQ(system.active_walker(), (square_point{1, 0}));
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
@@ -211,7 +219,7 @@ TEST(DLASystemTest, TheKillTestComesBeforeTheOccupancyTest) {
   ScriptedSystem system = scripted_system(std::move(source), {{21, 0}});
   system.update();
   for (int n = 0; n < 10; ++n) system.update();
-  ASSERT_EQ(system.active_walker(), (Position{20, 0}));
+  ASSERT_EQ(system.active_walker(), (square_point{20, 0}));
   EXPECT_EQ(system.rng().contact_count, 1);
   EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
   EXPECT_FALSE(system.active_walker().has_value());
@@ -245,19 +253,19 @@ TEST(DLASystemTest, OneContactDrawPerOccupiedNeighbourUpToTheFirstStick) {
     ScriptedSystem system =
         scripted_system(std::move(source), {{6, 5}, {5, 4}}, c.stick_probability);
     system.update();
-    ASSERT_EQ(system.active_walker(), (Position{7, 7}));
+    ASSERT_EQ(system.active_walker(), (square_point{7, 7}));
     for (int n = 0; n < 3; ++n) EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
-    ASSERT_EQ(system.active_walker(), (Position{5, 6}));
+    ASSERT_EQ(system.active_walker(), (square_point{5, 6}));
     EXPECT_EQ(update_counting(system), (Draws{1, 0, c.draws}));
     if (c.sticks) {
       EXPECT_FALSE(system.active_walker().has_value());
-      EXPECT_EQ(system.particles(), (std::vector<Position>{{0, 0}, {5, 5}}));
+      EXPECT_EQ(system.particles(), (std::vector<square_point>{{0, 0}, {5, 5}}));
       EXPECT_TRUE(system.space().is_occupied({5, 5}));
       EXPECT_EQ(system.cluster_radius(), std::sqrt(50.0f));
       EXPECT_EQ(system.add_radius(), std::sqrt(50.0f) + 5.0f);
       EXPECT_EQ(system.kill_radius(), (std::sqrt(50.0f) + 5.0f) * 1.7f);
     } else {
-      EXPECT_EQ(system.active_walker(), (Position{5, 5}));
+      EXPECT_EQ(system.active_walker(), (square_point{5, 5}));
       EXPECT_EQ(system.particles().size(), 1u);
     }
   }
@@ -333,18 +341,18 @@ void expect_same_as_plain_run(std::uint64_t seed, Storage storage, std::uint64_t
 TEST(DLASystemTest, SquareRunsFollowThePlainRules) {
   for (std::uint64_t seed : {0u, 1u, 7u}) {
     for (float p : {0.5f, 1.0f}) {
-      expect_same_as_plain_run<SquareSystem, Position>(seed, VectorStorage(1600), 250, p);
+      expect_same_as_plain_run<SquareSystem, square_point>(seed, square_lattice(1600), 250, p);
     }
   }
   // A window smaller than the kill disc: every read goes through the window test.
-  expect_same_as_plain_run<SquareSystem, Position>(3, VectorStorage(20), 250, 0.7f);
+  expect_same_as_plain_run<SquareSystem, square_point>(3, square_lattice(20), 250, 0.7f);
 }
 
 TEST(DLASystemTest, CubicRunsFollowThePlainRules) {
   for (std::uint64_t seed : {0u, 2u}) {
-    expect_same_as_plain_run<CubicSystem, P3>(seed, NDVectorStorage<3>(1600), 120, 0.5f);
+    expect_same_as_plain_run<CubicSystem, P3>(seed, nd_lattice<3>(1600), 120, 0.5f);
   }
-  expect_same_as_plain_run<CubicSystem, P3>(4, NDVectorStorage<3>(10), 120, 1.0f);
+  expect_same_as_plain_run<CubicSystem, P3>(4, nd_lattice<3>(10), 120, 1.0f);
 }
 
 // Only an unbounded lattice grows the same aggregate whatever the window: a
@@ -368,22 +376,22 @@ TEST(DLASystemTest, TheAggregateDoesNotDependOnTheWindow) {
   // 16, 24 and 0: overrun from the first walker on. 64: the kill disc fits
   // the window at first (unchecked reads) and outgrows it during the run.
   for (std::int32_t small : {16, 24, 0, 64}) {
-    expect_window_independent<SquareSystem, VectorStorage>(7, 1200, 1.0f, small, 1600);
+    expect_window_independent<SquareSystem, square_lattice>(7, 1200, 1.0f, small, 1600);
   }
-  expect_window_independent<CubicSystem, NDVectorStorage<3>>(7, 400, 1.0f, 16, 1600);
-  expect_window_independent<CubicSystem, NDVectorStorage<3>>(7, 1500, 1.0f, 64, 1600);
+  expect_window_independent<CubicSystem, nd_lattice<3>>(7, 400, 1.0f, 16, 1600);
+  expect_window_independent<CubicSystem, nd_lattice<3>>(7, 1500, 1.0f, 64, 1600);
 }
 
 TEST(DLASystemTest, InvariantsHoldAfterARun) {
   SquareSystem system =
-      SquareSystem::new_g(RandomSource::seeded(11), VectorStorage(1600), 800, 0.3f);
+      SquareSystem::new_g(RandomSource::seeded(11), square_lattice(1600), 800, 0.3f);
   while (system.running()) system.update();
   const auto& particles = system.particles();
   ASSERT_EQ(particles.size(), 800u);
-  EXPECT_EQ(particles[0], Position::origin());
+  EXPECT_EQ(particles[0], square_point::origin());
   std::set<std::array<std::int32_t, 2>> distinct;
   float largest = 0.0f;
-  for (const Position& p : particles) {
+  for (const square_point& p : particles) {
     EXPECT_TRUE(system.space().is_occupied(p));
     distinct.insert(coordinates(p));
     largest = std::max(largest, p.distance());
@@ -394,17 +402,17 @@ TEST(DLASystemTest, InvariantsHoldAfterARun) {
   EXPECT_FALSE(system.active_walker().has_value());
 }
 
+// The system's particles written as a positions file.
+template <typename System>
+std::optional<dla::io::CsvError> written(const System& system, const std::filesystem::path& path) {
+  return dla::io::write_positions(path, std::span(system.particles()));
+}
+
 // The rows a positions file must hold for `particles`, built independently of
 // the writer.
 template <typename P>
-std::string expected_file(const std::vector<P>& particles) {
-  std::string text;
-  const auto names = P::field_names();
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (k > 0) text += ',';
-    text += names[k];
-  }
-  text += '\n';
+std::string expected_file(const std::string& header, const std::vector<P>& particles) {
+  std::string text = header + '\n';
   for (const P& p : particles) {
     const auto values = coordinates(p);
     for (std::size_t k = 0; k < values.size(); ++k) {
@@ -425,13 +433,13 @@ TEST(DLASystemExportTest, WritesTheParticlesInJoiningOrder) {
   for (const Case& c : std::vector<Case>{{1, "x,y\n0,0\n"}, {0, "x,y\n0,0\n"}, {400, nullptr}}) {
     SCOPED_TRACE(c.max_particles);
     SquareSystem system =
-        SquareSystem::new_g(RandomSource::seeded(2), VectorStorage(1600), c.max_particles, 0.5f);
+        SquareSystem::new_g(RandomSource::seeded(2), square_lattice(1600), c.max_particles, 0.5f);
     while (system.running()) system.update();
     // An existing file is replaced, not appended to.
     testsupport::write_file(dir / "out.csv", std::string(20000, 'z'));
-    ASSERT_FALSE(system.export_data(dir / "out.csv").has_value());
+    ASSERT_FALSE(written(system, dir / "out.csv").has_value());
     const std::string text = testsupport::read_file(dir / "out.csv").value();
-    EXPECT_EQ(text, expected_file(system.particles()));
+    EXPECT_EQ(text, expected_file("x,y", system.particles()));
     if (c.exact) {
       EXPECT_EQ(text, c.exact);
     } else {
@@ -442,20 +450,21 @@ TEST(DLASystemExportTest, WritesTheParticlesInJoiningOrder) {
 
 TEST(DLASystemExportTest, CubicFilesHaveThreeColumns) {
   const testsupport::TempDir dir;
-  CubicSystem one = CubicSystem::new_g(RandomSource::seeded(1), NDVectorStorage<3>(64), 1, 1.0f);
+  CubicSystem one = CubicSystem::new_g(RandomSource::seeded(1), nd_lattice<3>(64), 1, 1.0f);
   one.update();
-  ASSERT_FALSE(one.export_data(dir / "one.csv").has_value());
+  ASSERT_FALSE(written(one, dir / "one.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "one.csv"), "r0,r1,r2\n0,0,0\n");
-  CubicSystem more = CubicSystem::new_g(RandomSource::seeded(1), NDVectorStorage<3>(64), 50, 1.0f);
+  CubicSystem more = CubicSystem::new_g(RandomSource::seeded(1), nd_lattice<3>(64), 50, 1.0f);
   while (more.running()) more.update();
-  ASSERT_FALSE(more.export_data(dir / "more.csv").has_value());
-  EXPECT_EQ(testsupport::read_file(dir / "more.csv"), expected_file(more.particles()));
+  ASSERT_FALSE(written(more, dir / "more.csv").has_value());
+  EXPECT_EQ(testsupport::read_file(dir / "more.csv"), expected_file("r0,r1,r2", more.particles()));
 }
 
 TEST(DLASystemExportTest, FailuresAreReturnedWithTheSystemError) {
   const testsupport::TempDir dir;
   std::filesystem::create_directory(dir / "a-directory");
-  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(2), VectorStorage(1600), 30, 0.5f);
+  SquareSystem system =
+      SquareSystem::new_g(RandomSource::seeded(2), square_lattice(1600), 30, 0.5f);
   while (system.running()) system.update();
   struct Case {
     std::filesystem::path path;
@@ -469,17 +478,16 @@ TEST(DLASystemExportTest, FailuresAreReturnedWithTheSystemError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto error = system.export_data(c.path);
+    const auto error = written(system, c.path);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->cause.kind, csvrecord::CsvError::Kind::Io);
-    EXPECT_EQ(error->cause.os.code, c.code);
-    EXPECT_EQ(error->describe(), error->cause.describe());
+    EXPECT_EQ(error->kind, dla::io::CsvError::Kind::Io);
+    EXPECT_EQ(error->os.code, c.code);
   }
   // Nothing was created for the missing directory.
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-  EXPECT_EQ(system.export_data(dir / "missing" / "out.csv")->describe(),
+  EXPECT_EQ(written(system, dir / "missing" / "out.csv")->describe(),
             "No such file or directory (os error 2, kind NotFound)");
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace dla::engine

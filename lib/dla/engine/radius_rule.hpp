@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace model {
+namespace dla::engine {
 
 // All values single precision: the radii grow by float products, and the
 // rounding of those products decides which walkers are discarded.
@@ -54,4 +54,4 @@ inline std::int64_t kill_threshold(float kill_radius) {
   return low;
 }
 
-}  // namespace model
+}  // namespace dla::engine

@@ -1,6 +1,6 @@
 // Tests of the radius rule and of the integer kill threshold against the
 // float kill test.
-#include "model/system/radius_rule.hpp"
+#include "dla/engine/radius_rule.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace model {
+namespace dla::engine {
 namespace {
 
 TEST(RadiiTest, StartsWithItsOwnConstants) {
@@ -103,4 +103,4 @@ TEST(KillThresholdTest, KnownThresholds) {
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace dla::engine

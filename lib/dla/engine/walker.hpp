@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace model {
+namespace dla::engine {
 
 struct LocalRandomWalker {
   template <typename P, typename R>
@@ -13,4 +13,4 @@ struct LocalRandomWalker {
   }
 };
 
-}  // namespace model
+}  // namespace dla::engine

@@ -10,7 +10,7 @@
 //   struct Position {
 //     std::int32_t x, y;
 //     static constexpr std::array<std::string_view, 2> field_names() { return {"x", "y"}; }
-//     std::array<csvrecord::FieldValue, 2> field_values() const { return {x, y}; }
+//     std::array<dla::io::FieldValue, 2> field_values() const { return {x, y}; }
 //   };
 #pragma once
 
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <variant>
 
-namespace csvrecord {
+namespace dla::io {
 
 // One field of a row: signed 32-bit, unsigned 64-bit, 64-bit float, or text.
 // Text is borrowed: it must stay alive until write_record returns.
@@ -40,4 +40,4 @@ concept CsvRecord = requires(const R& record) {
   { record.field_values() } -> FieldValueList;
 };
 
-}  // namespace csvrecord
+}  // namespace dla::io

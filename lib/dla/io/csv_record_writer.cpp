@@ -1,6 +1,6 @@
 // CsvRecordWriter: the buffered file output, quoting, row ends and the
 // unequal-lengths check.
-#include "csvrecord/csv_record_writer.hpp"
+#include "dla/io/csv_record_writer.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
-#include "csvrecord/render.hpp"
+#include "dla/text/numbers.hpp"
 
-namespace csvrecord {
+namespace dla::io {
 
 namespace {
 
@@ -178,13 +178,13 @@ std::optional<CsvError> CsvRecordWriter::write_field(std::string_view bytes, boo
 
 std::optional<CsvError> CsvRecordWriter::write_value(const FieldValue& value) {
   if (const auto* text = std::get_if<std::string_view>(&value)) return write_field(*text, true);
-  RenderedValue rendered;
+  text::RenderedValue rendered;
   if (const auto* i = std::get_if<std::int32_t>(&value)) {
-    rendered = render_i32(*i);
+    rendered = text::render_i32(*i);
   } else if (const auto* u = std::get_if<std::uint64_t>(&value)) {
-    rendered = render_u64(*u);
+    rendered = text::render_u64(*u);
   } else {
-    rendered = render_f64(std::get<double>(value));
+    rendered = text::render_f64(std::get<double>(value));
   }
   return write_field(rendered.view(), false);
 }
@@ -209,4 +209,4 @@ std::optional<CsvError> CsvRecordWriter::end_row() {
   return put('\n');
 }
 
-}  // namespace csvrecord
+}  // namespace dla::io

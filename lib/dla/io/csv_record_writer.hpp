@@ -5,9 +5,9 @@
 // dialect is fixed: "," between fields, a line feed after every row, quoting
 // only where a field holds a comma, a double quote, CR or LF.
 //
-//   auto created = csvrecord::CsvRecordWriter::create(path);
-//   if (auto* error = std::get_if<csvrecord::CsvError>(&created)) return *error;
-//   auto& writer = std::get<csvrecord::CsvRecordWriter>(created);
+//   auto created = dla::io::CsvRecordWriter::create(path);
+//   if (auto* error = std::get_if<dla::io::CsvError>(&created)) return *error;
+//   auto& writer = std::get<dla::io::CsvRecordWriter>(created);
 //   for (const auto& p : particles)
 //     if (auto error = writer.write_record(p)) return *error;
 //   if (auto error = writer.flush()) return *error;
@@ -26,10 +26,10 @@
 #include <string_view>
 #include <variant>
 
-#include "csvrecord/csv_record.hpp"
-#include "csvrecord/os_error.hpp"
+#include "dla/io/csv_record.hpp"
+#include "dla/io/os_error.hpp"
 
-namespace csvrecord {
+namespace dla::io {
 
 struct CsvError {
   enum class Kind {
@@ -124,4 +124,4 @@ std::optional<CsvError> CsvRecordWriter::write_record(const R& record) {
   return end_row();
 }
 
-}  // namespace csvrecord
+}  // namespace dla::io

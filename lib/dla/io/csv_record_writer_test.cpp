@@ -1,7 +1,7 @@
 // Tests of CsvRecordWriter: the exact bytes of headers and rows, quoting,
 // buffering in 8 KiB pieces, and the errors of a file that cannot be created
 // or written.
-#include "csvrecord/csv_record_writer.hpp"
+#include "dla/io/csv_record_writer.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace csvrecord {
+namespace dla::io {
 namespace {
 
 struct Point {
@@ -284,4 +284,4 @@ TEST_F(FullDeviceTest, WriteRecordReportsTheErrorWhenTheBufferFills) {
 }
 
 }  // namespace
-}  // namespace csvrecord
+}  // namespace dla::io

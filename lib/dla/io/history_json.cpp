@@ -1,7 +1,7 @@
 // The full-data JSON reader: a handler of Boost.JSON's streaming parser that
 // checks the history's shape as the events come, and the placing of problems
 // by line and column, the same wherever the input is cut.
-#include "json_reader.hpp"
+#include "dla/io/history_json.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,10 +15,10 @@
 #include <span>
 #include <utility>
 
-#include "json_number.hpp"
-#include "system/model.hpp"
+#include "dla/io/history_record.hpp"
+#include "dla/io/json_number.hpp"
 
-namespace tools {
+namespace dla::io {
 namespace {
 
 using boost::json::error_code;
@@ -148,7 +148,7 @@ class HistoryHandler {
   static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
   static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
 
-  std::vector<Grid2D> points;
+  std::vector<lattice::square_point> points;
   std::optional<Failure> failure;
 
   bool on_document_begin(error_code&) { return true; }
@@ -470,13 +470,13 @@ class HistoryHandler {
   std::uint8_t record_seen_ = 0;
   std::size_t record_count_ = 0;
   Slot record_next_ = Slot::Ignored;
-  HistoryLine<Grid2D> record_;
+  history_record<lattice::square_point> record_;
 
   bool grid_is_object_ = false;
   std::uint8_t grid_seen_ = 0;
   std::size_t grid_count_ = 0;
   Slot grid_next_ = Slot::Ignored;
-  Grid2D grid_;
+  lattice::square_point grid_;
 
   // The key being read; a key longer than any field name matches none.
   std::array<char, 16> key_{};
@@ -856,7 +856,7 @@ bool FullDataJsonParser::feed(std::string_view piece) {
   return true;
 }
 
-std::variant<std::vector<Grid2D>, JsonReadError> FullDataJsonParser::finish() {
+std::variant<std::vector<lattice::square_point>, JsonReadError> FullDataJsonParser::finish() {
   State& s = *state_;
   if (!s.error) {
     static constexpr char kNothing = 0;
@@ -872,7 +872,8 @@ std::variant<std::vector<Grid2D>, JsonReadError> FullDataJsonParser::finish() {
   return std::move(s.parser.handler().points);
 }
 
-std::variant<std::vector<Grid2D>, JsonReadError> parse_full_data_json(std::string_view text) {
+std::variant<std::vector<lattice::square_point>, JsonReadError> parse_full_data_json(
+    std::string_view text) {
   FullDataJsonParser parser;
   parser.feed(text);
   return parser.finish();
@@ -892,11 +893,11 @@ struct FileDescriptor {
 
 }  // namespace
 
-std::variant<std::vector<Grid2D>, JsonOpenError, JsonReadError> read_full_data_json(
+std::variant<std::vector<lattice::square_point>, JsonOpenError, JsonReadError> read_full_data_json(
     const std::filesystem::path& path) {
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) {
-    return JsonOpenError{csvrecord::OsError::last()};
+    return JsonOpenError{dla::io::OsError::last()};
   }
   constexpr std::size_t kPiece = 64 * 1024;
   std::vector<char> buffer(kPiece);
@@ -907,17 +908,17 @@ std::variant<std::vector<Grid2D>, JsonOpenError, JsonReadError> read_full_data_j
       if (errno == EINTR) {
         continue;
       }
-      return JsonReadError{csvrecord::OsError::last().describe(), std::nullopt};
+      return JsonReadError{dla::io::OsError::last().describe(), std::nullopt};
     }
     if (got == 0 || !parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
       break;
     }
   }
   auto result = parser.finish();
-  if (auto* points = std::get_if<std::vector<Grid2D>>(&result)) {
+  if (auto* points = std::get_if<std::vector<lattice::square_point>>(&result)) {
     return std::move(*points);
   }
   return std::get<JsonReadError>(std::move(result));
 }
 
-}  // namespace tools
+}  // namespace dla::io

@@ -1,4 +1,4 @@
-// The full-data JSON reader of `tools`: a history of HistoryLine records, of
+// The full-data JSON reader of `tools`: a history of history_record records, of
 // which it keeps the positions in file order.
 //
 // The document is validated while it streams through, piece by piece, so the
@@ -30,10 +30,10 @@
 #include <variant>
 #include <vector>
 
-#include "csvrecord/os_error.hpp"
-#include "system/spaces/square_grid.hpp"
+#include "dla/io/os_error.hpp"
+#include "dla/lattice/square_point.hpp"
 
-namespace tools {
+namespace dla::io {
 
 struct TextPosition {
   std::uint64_t line = 1;
@@ -54,7 +54,7 @@ struct JsonReadError {
 
 // The history file could not be opened.
 struct JsonOpenError {
-  csvrecord::OsError error;
+  dla::io::OsError error;
 };
 
 // Reads one history from consecutive pieces of its text. The pieces may be
@@ -70,7 +70,7 @@ class FullDataJsonParser {
   // returned by finish() and later pieces are ignored.
   bool feed(std::string_view piece);
   // Ends the text: the positions of all records, or the first problem found.
-  std::variant<std::vector<Grid2D>, JsonReadError> finish();
+  std::variant<std::vector<lattice::square_point>, JsonReadError> finish();
 
  private:
   struct State;
@@ -78,10 +78,11 @@ class FullDataJsonParser {
 };
 
 // A whole history held in memory.
-std::variant<std::vector<Grid2D>, JsonReadError> parse_full_data_json(std::string_view text);
+std::variant<std::vector<lattice::square_point>, JsonReadError> parse_full_data_json(
+    std::string_view text);
 
 // A history file, read in pieces of 64 KiB.
-std::variant<std::vector<Grid2D>, JsonOpenError, JsonReadError> read_full_data_json(
+std::variant<std::vector<lattice::square_point>, JsonOpenError, JsonReadError> read_full_data_json(
     const std::filesystem::path& path);
 
-}  // namespace tools
+}  // namespace dla::io

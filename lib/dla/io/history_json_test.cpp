@@ -1,6 +1,6 @@
 // The full-data JSON reader: accepted histories, the descriptions and places
 // of shape and syntax problems, and the same outcome for any cut of the input.
-#include "json_reader.hpp"
+#include "dla/io/history_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,12 @@
 #include <variant>
 #include <vector>
 
-namespace tools {
+namespace dla::io {
 namespace {
 
-using Points = std::vector<Grid2D>;
+using lattice::square_point;
+
+using Points = std::vector<square_point>;
 
 // The points, or the description of the failure.
 std::variant<Points, std::string> outcome(const std::variant<Points, JsonReadError>& result) {
@@ -260,4 +262,4 @@ TEST(FullDataJsonParser, ManyRecordsAcrossManyPieces) {
 }
 
 }  // namespace
-}  // namespace tools
+}  // namespace dla::io

@@ -1,20 +1,20 @@
-// HistoryLine: one record of a full-data JSON history, the state of a growth
+// history_record: one record of a full-data JSON history, the state of a growth
 // run after one frame. The JSON reader builds these; `tools` keeps only the
 // position of each.
 #pragma once
 
 #include <cstdint>
 
-namespace tools {
+namespace dla::io {
 
 template <class P>
-struct HistoryLine {
+struct history_record {
   std::uint64_t frame = 0;
   float cluster_radius = 0.0f;
   float fd = 0.0f;
   P position{};
 
-  friend bool operator==(const HistoryLine&, const HistoryLine&) = default;
+  friend bool operator==(const history_record&, const history_record&) = default;
 };
 
-}  // namespace tools
+}  // namespace dla::io

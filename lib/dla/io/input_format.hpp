@@ -1,12 +1,12 @@
-// OutputFormat: which kind of stored aggregate `tools` reads.
+// input_format: which kind of stored aggregate `tools` reads.
 #pragma once
 
-namespace tools {
+namespace dla::io {
 
 // Listed in the order the command line shows the possible values.
-enum class OutputFormat {
+enum class input_format {
   FullDataJson,  // "full-data-json"
   Positions,     // "positions"
 };
 
-}  // namespace tools
+}  // namespace dla::io

@@ -12,10 +12,12 @@
 #include <string>
 #include <variant>
 
-#include "json_reader.hpp"
+#include "dla/io/history_json.hpp"
 
-namespace tools {
+namespace dla::io {
 namespace {
+
+using lattice::square_point;
 
 namespace fs = std::filesystem;
 
@@ -66,7 +68,7 @@ std::optional<std::string> failure_of(const std::string& text) {
     }
     return error->describe();
   }
-  EXPECT_EQ(std::get<std::vector<Grid2D>>(whole), (std::vector<Grid2D>{{3, 4}}));
+  EXPECT_EQ(std::get<std::vector<square_point>>(whole), (std::vector<square_point>{{3, 4}}));
   return std::nullopt;
 }
 
@@ -164,4 +166,4 @@ TEST_F(JsonConformance, DecidesEveryImplementationDefinedDocument) {
 }
 
 }  // namespace
-}  // namespace tools
+}  // namespace dla::io

@@ -1,6 +1,6 @@
 // JsonNumber: gathering a number token's text and converting it exactly to
 // the integer and float types of a history's fields.
-#include "json_number.hpp"
+#include "dla/io/json_number.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-namespace tools {
+namespace dla::io {
 
 void JsonNumber::clear() {
   raw_size_ = 0;
@@ -176,4 +176,4 @@ float JsonNumber::Decimal::to_f32() const {
   return sign * value;
 }
 
-}  // namespace tools
+}  // namespace dla::io

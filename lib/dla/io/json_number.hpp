@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace tools {
+namespace dla::io {
 
 class JsonNumber {
  public:
@@ -80,4 +80,4 @@ class JsonNumber {
   Decimal decimal_;
 };
 
-}  // namespace tools
+}  // namespace dla::io

@@ -1,6 +1,6 @@
 // JsonNumber: integer ranges, floats rounded once from the decimal text (also
 // for tokens far longer than the kept digits), and the shown text.
-#include "json_number.hpp"
+#include "dla/io/json_number.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace tools {
+namespace dla::io {
 namespace {
 
 JsonNumber number_of(std::string_view text, std::size_t piece = std::string_view::npos) {
@@ -140,4 +140,4 @@ TEST(JsonNumber, ClearStartsAFreshToken) {
 }
 
 }  // namespace
-}  // namespace tools
+}  // namespace dla::io

@@ -1,10 +1,10 @@
 // OsError: the text, kind and one-line description of an errno code.
-#include "os_error.hpp"
+#include "dla/io/os_error.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-namespace csvrecord {
+namespace dla::io {
 
 std::string OsError::text() const {
   char buffer[256];
@@ -65,4 +65,4 @@ OsError OsError::last() {
   return OsError{errno};
 }
 
-}  // namespace csvrecord
+}  // namespace dla::io

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace csvrecord {
+namespace dla::io {
 
 struct OsError {
   int code = 0;
@@ -22,4 +22,4 @@ struct OsError {
   static OsError last();
 };
 
-}  // namespace csvrecord
+}  // namespace dla::io

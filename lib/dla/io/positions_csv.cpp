@@ -1,6 +1,6 @@
 // The positions CSV reader: a byte-at-a-time state machine for the dialect,
 // with a faster path for whole plain records, and the file loop around it.
-#include "tools/csv_reader.hpp"
+#include "dla/io/positions_csv.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "csvrecord/os_error.hpp"
+#include "dla/io/os_error.hpp"
 
-namespace tools {
+namespace dla::io {
 
 namespace {
 
@@ -325,7 +325,7 @@ const char* PositionsCsvParser::plain_record(const char* p, const char* end) {
   // A record of the wrong length is an error, described by the slow path. (A
   // blank line never gets this far: its one empty field cannot hold both x and y.)
   if (column != header_fields_) return nullptr;
-  points_.push_back(Grid2D{x, y});
+  points_.push_back(lattice::square_point{x, y});
   ++record_number_;
   ++line_;
   after_cr_ = terminator == '\r';
@@ -357,7 +357,7 @@ void PositionsCsvParser::end_data_record() {
   }
   if (x_column_ == kNoColumn) return fail("missing field `x`" + at_record());
   if (y_column_ == kNoColumn) return fail("missing field `y`" + at_record());
-  points_.push_back(Grid2D{x_.value, y_.value});
+  points_.push_back(lattice::square_point{x_.value, y_.value});
 }
 
 // ---- bytes ----
@@ -519,19 +519,20 @@ bool PositionsCsvParser::finish() {
 
 // ---- entry points ----
 
-std::variant<std::vector<Grid2D>, CsvReadError> parse_positions_csv(std::string_view data) {
+std::variant<std::vector<lattice::square_point>, CsvReadError> parse_positions_csv(
+    std::string_view data) {
   PositionsCsvParser parser;
   if (!parser.feed(data) || !parser.finish()) return *parser.error();
   return std::move(parser.points());
 }
 
-std::variant<std::vector<Grid2D>, CsvReadError> read_positions_csv(
+std::variant<std::vector<lattice::square_point>, CsvReadError> read_positions_csv(
     const std::filesystem::path& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return CsvReadError{true, csvrecord::OsError::last().describe()};
+  if (fd < 0) return CsvReadError{true, dla::io::OsError::last().describe()};
 
   PositionsCsvParser parser;
   const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkSize);
@@ -540,7 +541,7 @@ std::variant<std::vector<Grid2D>, CsvReadError> read_positions_csv(
     const ssize_t n = ::read(fd, chunk.get(), kChunkSize);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const csvrecord::OsError error = csvrecord::OsError::last();
+      const dla::io::OsError error = dla::io::OsError::last();
       ::close(fd);
       return CsvReadError{false, "read error at byte offset " +
                                      std::to_string(parser.bytes_consumed()) + ": " +
@@ -554,4 +555,4 @@ std::variant<std::vector<Grid2D>, CsvReadError> read_positions_csv(
   return std::move(parser.points());
 }
 
-}  // namespace tools
+}  // namespace dla::io

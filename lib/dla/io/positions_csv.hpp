@@ -1,6 +1,6 @@
 // The positions reader of `tools`: the x and y columns of a positions file
-// (the CSV table `model` writes, or the CSV file of `clustra`), as Grid2D
-// points in file order. Used by `tools::read` for the "positions" format.
+// (the CSV table `model` writes, or the CSV file of `clustra`), as square_point
+// points in file order. Used by `dla::io::read` for the "positions" format.
 //
 // The dialect: fields separated by ","; a field may be enclosed in double
 // quotes, inside which "" stands for one quote and separators and line breaks
@@ -20,9 +20,9 @@
 #include <variant>
 #include <vector>
 
-#include "system/spaces/square_grid.hpp"
+#include "dla/lattice/square_point.hpp"
 
-namespace tools {
+namespace dla::io {
 
 struct CsvReadError {
   // The file could not be opened (the caller prefixes "Failed to read positions csv").
@@ -33,10 +33,11 @@ struct CsvReadError {
 };
 
 // Reads the x and y columns of every record of a positions file, streaming it in chunks.
-std::variant<std::vector<Grid2D>, CsvReadError> read_positions_csv(
+std::variant<std::vector<lattice::square_point>, CsvReadError> read_positions_csv(
     const std::filesystem::path& path);
 // The same on bytes in memory (tests, fuzzing).
-std::variant<std::vector<Grid2D>, CsvReadError> parse_positions_csv(std::string_view data);
+std::variant<std::vector<lattice::square_point>, CsvReadError> parse_positions_csv(
+    std::string_view data);
 
 // The streaming parser behind both: bytes go in by `feed`, in pieces of any
 // size, and `finish` marks the end of the input. Memory grows only with the
@@ -48,7 +49,7 @@ class PositionsCsvParser {
 
   // The error that stopped the parser, if any.
   const std::optional<CsvReadError>& error() const { return error_; }
-  std::vector<Grid2D>& points() { return points_; }
+  std::vector<lattice::square_point>& points() { return points_; }
   std::uint64_t bytes_consumed() const { return offset_; }
 
  private:
@@ -93,7 +94,7 @@ class PositionsCsvParser {
   std::string at(std::uint64_t offset, std::uint64_t line) const;
   std::string integer_error(const IntegerField& field, char name) const;
 
-  std::vector<Grid2D> points_;
+  std::vector<lattice::square_point> points_;
   std::optional<CsvReadError> error_;
   bool finished_ = false;
 
@@ -139,4 +140,4 @@ class PositionsCsvParser {
   IntegerField y_;
 };
 
-}  // namespace tools
+}  // namespace dla::io

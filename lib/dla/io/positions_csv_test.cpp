@@ -1,6 +1,6 @@
 // The positions CSV reader: the dialect's cases, errors with their places,
 // input cut anywhere, and the file reader against the in-memory parser.
-#include "tools/csv_reader.hpp"
+#include "dla/io/positions_csv.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace dla::io {
 namespace {
 
-using Points = std::vector<Grid2D>;
+using lattice::square_point;
+
+using Points = std::vector<square_point>;
 
 struct ReadCase {
   std::string name;
@@ -26,7 +28,7 @@ struct ReadCase {
 std::string describe(const std::variant<Points, CsvReadError>& result) {
   if (const auto* error = std::get_if<CsvReadError>(&result)) return "error: " + error->description;
   std::string text = "points:";
-  for (const Grid2D& p : std::get<Points>(result)) {
+  for (const square_point& p : std::get<Points>(result)) {
     text += ' ';
     text += std::to_string(p.x);
     text += ',';
@@ -443,4 +445,4 @@ TEST_F(ReadPositionsCsvTest, LargeFileAcrossChunks) {
 }
 
 }  // namespace
-}  // namespace tools
+}  // namespace dla::io

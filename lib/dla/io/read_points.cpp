@@ -1,18 +1,19 @@
-// `read`: picks the reader for the input format and turns its error into the
+// read_points: picks the reader for the input format and turns its error into the
 // one-line failure report of the program.
-#include "mod.hpp"
+#include "dla/io/read_points.hpp"
 
 #include <utility>
 
-#include "csv_reader.hpp"
-#include "json_reader.hpp"
+#include "dla/io/history_json.hpp"
+#include "dla/io/positions_csv.hpp"
 
-namespace tools {
+namespace dla::io {
 namespace {
 
-std::variant<std::vector<Grid2D>, ReadFailure> read_positions(const std::filesystem::path& path) {
+std::variant<std::vector<lattice::square_point>, ReadFailure> read_positions(
+    const std::filesystem::path& path) {
   auto result = read_positions_csv(path);
-  if (auto* points = std::get_if<std::vector<Grid2D>>(&result)) {
+  if (auto* points = std::get_if<std::vector<lattice::square_point>>(&result)) {
     return std::move(*points);
   }
   const CsvReadError& error = std::get<CsvReadError>(result);
@@ -22,9 +23,10 @@ std::variant<std::vector<Grid2D>, ReadFailure> read_positions(const std::filesys
                                        : error.description};
 }
 
-std::variant<std::vector<Grid2D>, ReadFailure> read_history(const std::filesystem::path& path) {
+std::variant<std::vector<lattice::square_point>, ReadFailure> read_history(
+    const std::filesystem::path& path) {
   auto result = read_full_data_json(path);
-  if (auto* points = std::get_if<std::vector<Grid2D>>(&result)) {
+  if (auto* points = std::get_if<std::vector<lattice::square_point>>(&result)) {
     return std::move(*points);
   }
   if (const auto* error = std::get_if<JsonOpenError>(&result)) {
@@ -35,15 +37,15 @@ std::variant<std::vector<Grid2D>, ReadFailure> read_history(const std::filesyste
 
 }  // namespace
 
-std::variant<std::vector<Grid2D>, ReadFailure> read(const std::filesystem::path& path,
-                                                    OutputFormat format) {
+std::variant<std::vector<lattice::square_point>, ReadFailure> read_points(
+    const std::filesystem::path& path, input_format format) {
   switch (format) {
-    case OutputFormat::FullDataJson:
+    case input_format::FullDataJson:
       return read_history(path);
-    case OutputFormat::Positions:
+    case input_format::Positions:
       break;
   }
   return read_positions(path);
 }
 
-}  // namespace tools
+}  // namespace dla::io

@@ -1,6 +1,6 @@
 // `read`: the failure report of each format (missing file, folder, bad record
 // or document) and the points of good files.
-#include "mod.hpp"
+#include "dla/io/read_points.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,15 @@
 #include <variant>
 #include <vector>
 
-#include "csv_reader.hpp"
+#include "dla/io/positions_csv.hpp"
 #include "run_program.hpp"
 
-namespace tools {
+namespace dla::io {
 namespace {
 
-using Points = std::vector<Grid2D>;
+using lattice::square_point;
+
+using Points = std::vector<square_point>;
 using Outcome = std::variant<Points, std::string>;
 
 Outcome outcome(std::variant<Points, ReadFailure> result) {
@@ -29,7 +31,7 @@ enum class Input { Missing, Folder, File };
 
 struct Case {
   std::string name;
-  OutputFormat format;
+  input_format format;
   Input input;
   std::string contents;
   Outcome expected;
@@ -53,7 +55,7 @@ TEST_P(Read, ReportsAsTheFormatSays) {
   } else if (c.input == Input::Folder) {
     std::filesystem::create_directory(path);
   }
-  EXPECT_EQ(outcome(read(path, c.format)), c.expected);
+  EXPECT_EQ(outcome(read_points(path, c.format)), c.expected);
 }
 
 const std::string kNotFound = "No such file or directory (os error 2, kind NotFound)";
@@ -63,20 +65,20 @@ const std::string kHistory = R"([{"frame":0,"cluster_radius":0,"fd":0,"position"
 INSTANTIATE_TEST_SUITE_P(
     Table, Read,
     testing::Values(
-        Case{"History", OutputFormat::FullDataJson, Input::File, kHistory, Points{{0, 0}, {1, -1}}},
-        Case{"HistoryMissing", OutputFormat::FullDataJson, Input::Missing, "",
+        Case{"History", input_format::FullDataJson, Input::File, kHistory, Points{{0, 0}, {1, -1}}},
+        Case{"HistoryMissing", input_format::FullDataJson, Input::Missing, "",
              "Failed to open file: " + kNotFound},
-        Case{"HistoryUnreadable", OutputFormat::FullDataJson, Input::Folder, "",
+        Case{"HistoryUnreadable", input_format::FullDataJson, Input::Folder, "",
              "Failed to read json: Is a directory (os error 21, kind IsADirectory)"},
-        Case{"HistoryInvalid", OutputFormat::FullDataJson, Input::File, "[] []",
+        Case{"HistoryInvalid", input_format::FullDataJson, Input::File, "[] []",
              "Failed to read json: trailing characters at line 1 column 4"},
-        Case{"HistoryOfWrongShape", OutputFormat::FullDataJson, Input::File, R"([{"fd":1}])",
+        Case{"HistoryOfWrongShape", input_format::FullDataJson, Input::File, R"([{"fd":1}])",
              "Failed to read json: missing field `frame` at line 1 column 9"},
-        Case{"PositionsFileReadAsHistory", OutputFormat::FullDataJson, Input::File, "x,y\n1,2\n",
+        Case{"PositionsFileReadAsHistory", input_format::FullDataJson, Input::File, "x,y\n1,2\n",
              "Failed to read json: unexpected character `x` at line 1 column 1"},
-        Case{"Positions", OutputFormat::Positions, Input::File, "x,y\n1,2\n-0,0x1f\n",
+        Case{"Positions", input_format::Positions, Input::File, "x,y\n1,2\n-0,0x1f\n",
              Points{{1, 2}, {0, 31}}},
-        Case{"PositionsMissing", OutputFormat::Positions, Input::Missing, "",
+        Case{"PositionsMissing", input_format::Positions, Input::Missing, "",
              "Failed to read positions csv: " + kNotFound}),
     [](const auto& info) { return info.param.name; });
 
@@ -88,7 +90,7 @@ TEST(ReadPositions, BadRecordIsTheReadersDescriptionAlone) {
   testsupport::write_file(dir / "bad.csv", contents);
   const auto expected = parse_positions_csv(contents);
   ASSERT_TRUE(std::holds_alternative<CsvReadError>(expected));
-  EXPECT_EQ(outcome(read(dir / "bad.csv", OutputFormat::Positions)),
+  EXPECT_EQ(outcome(read_points(dir / "bad.csv", input_format::Positions)),
             Outcome(std::get<CsvReadError>(expected).description));
 }
 
@@ -105,13 +107,13 @@ TEST(ReadHistory, PlacesProblemsBeyondTheFirstPiece) {
   }
   testsupport::write_file(dir / "good.json", text + "  [0, 0, 0, [0, 0]]\n]\n");
   expected.push_back({0, 0});
-  EXPECT_EQ(outcome(read(dir / "good.json", OutputFormat::FullDataJson)), Outcome(expected));
+  EXPECT_EQ(outcome(read_points(dir / "good.json", input_format::FullDataJson)), Outcome(expected));
 
   testsupport::write_file(dir / "bad.json", text + "  [0, 0, 0, [0, 0.5]]\n]\n");
-  EXPECT_EQ(outcome(read(dir / "bad.json", OutputFormat::FullDataJson)),
+  EXPECT_EQ(outcome(read_points(dir / "bad.json", input_format::FullDataJson)),
             Outcome("Failed to read json: invalid type: floating point `0.5`, expected i32 at line "
                     "20002 column 19"));
 }
 
 }  // namespace
-}  // namespace tools
+}  // namespace dla::io

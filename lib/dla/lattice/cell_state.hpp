@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace model {
+namespace dla::lattice {
 
 template <unsigned DirectionCount>
 struct CellState {
@@ -27,4 +27,4 @@ struct CellState {
   static constexpr unsigned opposite(unsigned i) { return i ^ 1u; }
 };
 
-}  // namespace model
+}  // namespace dla::lattice

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace model {
+namespace dla::lattice {
 
 // π rounded to single precision. Release angles are computed in float, so the
 // constant must be the float value, not a double narrowed later.
@@ -20,4 +20,4 @@ constexpr std::int32_t saturating_to_i32(float value) {
   return static_cast<std::int32_t>(value);
 }
 
-}  // namespace model
+}  // namespace dla::lattice

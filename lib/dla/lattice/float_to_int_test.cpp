@@ -1,5 +1,5 @@
 // Tests of the saturating float-to-integer conversion and the float pi.
-#include "model/system/float_to_int.hpp"
+#include "dla/lattice/float_to_int.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace model {
+namespace dla::lattice {
 namespace {
 
 TEST(FloatToIntTest, TruncatesTowardZeroAndSaturates) {
@@ -41,4 +41,4 @@ TEST(FloatToIntTest, PiIsTheSinglePrecisionValue) {
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace dla::lattice

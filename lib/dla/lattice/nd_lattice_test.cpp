@@ -1,6 +1,6 @@
 // Tests of the D-dimensional lattice: distances, neighbours, field names,
 // release points, cell indices and the occupancy storage.
-#include "model/system/nd.hpp"
+#include "dla/lattice/nd_lattice.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,14 @@
 #include <set>
 #include <vector>
 
-#include "model/random_source.hpp"
+#include "dla/random/random_source.hpp"
 
-namespace model {
+namespace dla::lattice {
 namespace {
 
-using P3 = NDPosition<3>;
+using random::RandomSource;
+
+using P3 = nd_point<3>;
 
 // A source that hands out the given uniform draws in [0, 1), in order.
 struct FloatScript {
@@ -30,28 +32,14 @@ struct FloatScript {
 
 TEST(NDPositionTest, DistancesAndNeighbours) {
   EXPECT_EQ(P3::direction_count, 6u);
-  EXPECT_EQ(NDPosition<1>::direction_count, 2u);
+  EXPECT_EQ(nd_point<1>::direction_count, 2u);
   EXPECT_EQ((P3{{3, 4, 0}}).distance(), 5.0f);
   EXPECT_EQ((P3{{1, 1, 1}}).distance(), std::sqrt(3.0f));
   EXPECT_EQ((P3{{-2, 3, -6}}).distance(), 7.0f);
   const std::vector<P3> expected = {{{1, 0, 0}},  {{-1, 0, 0}}, {{0, 1, 0}},
                                     {{0, -1, 0}}, {{0, 0, 1}},  {{0, 0, -1}}};
   for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(P3::origin().neighbour(i), expected[i]);
-  EXPECT_EQ((NDPosition<1>{{5}}).neighbour(1), (NDPosition<1>{{4}}));
-}
-
-TEST(NDPositionTest, FieldNamesCountTheCoordinates) {
-  const auto three = P3::field_names();
-  EXPECT_EQ(three[0], "r0");
-  EXPECT_EQ(three[1], "r1");
-  EXPECT_EQ(three[2], "r2");
-  const auto twelve = NDPosition<12>::field_names();
-  EXPECT_EQ(twelve[9], "r9");
-  EXPECT_EQ(twelve[10], "r10");
-  EXPECT_EQ(twelve[11], "r11");
-  EXPECT_EQ(
-      (P3{{-1, 0, 7}}).field_values(),
-      (std::array<csvrecord::FieldValue, 3>{std::int32_t{-1}, std::int32_t{0}, std::int32_t{7}}));
+  EXPECT_EQ((nd_point<1>{{5}}).neighbour(1), (nd_point<1>{{4}}));
 }
 
 TEST(NDPositionTest, ReleasePoints) {
@@ -92,7 +80,7 @@ TEST(NDPositionTest, ReleasePointsLieInTheNonNegativeOctant) {
 }
 
 TEST(NDVectorStorageTest, CellIndicesOfTheProgramWindow) {
-  const NDVectorStorage<3> storage(1600);
+  const nd_lattice<3> storage(1600);
   struct Case {
     P3 p;
     std::int64_t index;
@@ -114,8 +102,8 @@ TEST(NDVectorStorageTest, CellIndicesOfTheProgramWindow) {
 // of positions everywhere, for windows that the particles overrun.
 template <std::size_t D>
 void check_unbounded(std::uint32_t grid_size, int spread, int occupied_count) {
-  using P = NDPosition<D>;
-  using Storage = NDVectorStorage<D>;
+  using P = nd_point<D>;
+  using Storage = nd_lattice<D>;
   SCOPED_TRACE(testing::Message() << "D = " << D << ", grid_size = " << grid_size);
   Storage storage(grid_size);
   std::set<std::array<std::int32_t, D>> occupied;
@@ -161,7 +149,7 @@ TEST(NDVectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
 }
 
 TEST(NDVectorStorageTest, OccupyIsIdempotent) {
-  NDVectorStorage<3> storage(8);
+  nd_lattice<3> storage(8);
   storage.occupy({{1, 2, 3}});
   storage.occupy({{1, 2, 3}});
   storage.occupy({{9, 0, 0}});
@@ -175,7 +163,7 @@ TEST(NDVectorStorageTest, OccupyIsIdempotent) {
 TEST(NDVectorStorageTest, TheCubicWindowCostsOnlyTouchedPages) {
   // 4,096,000,000 cells in one zero-filled piece; touching a few of them must
   // not fill the rest.
-  NDVectorStorage<3> storage(1600);
+  nd_lattice<3> storage(1600);
   storage.occupy(P3::origin());
   storage.occupy({{799, 799, 799}});
   storage.occupy({{-800, -800, -800}});
@@ -184,4 +172,4 @@ TEST(NDVectorStorageTest, TheCubicWindowCostsOnlyTouchedPages) {
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace dla::lattice

@@ -1,6 +1,6 @@
 // Tests of the square lattice: distances, neighbours, release points, cell
 // indices and the occupancy storage inside and outside its window.
-#include "model/system/grid.hpp"
+#include "dla/lattice/square_lattice.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "model/random_source.hpp"
+#include "dla/random/random_source.hpp"
 
-namespace model {
+namespace dla::lattice {
 namespace {
+
+using random::RandomSource;
 
 // A source whose every uniform draw in [0, 1) is `value`.
 struct FixedFloat {
@@ -23,7 +25,7 @@ struct FixedFloat {
 
 TEST(PositionTest, DistanceIsTheFloatRootOfTheIntegerSum) {
   struct Case {
-    Position p;
+    square_point p;
     float distance;
   };
   const std::vector<Case> cases = {
@@ -37,28 +39,21 @@ TEST(PositionTest, DistanceIsTheFloatRootOfTheIntegerSum) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.p.distance(), c.distance) << c.p.x << "," << c.p.y;
   }
-  EXPECT_EQ(Position::origin(), (Position{0, 0}));
+  EXPECT_EQ(square_point::origin(), (square_point{0, 0}));
 }
 
 TEST(PositionTest, NeighboursInDirectionOrder) {
-  EXPECT_EQ(Position::direction_count, 4u);
-  const std::vector<Position> expected = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Position::origin().neighbour(i), expected[i]);
-  EXPECT_EQ((Position{-12, 7}).neighbour(3), (Position{-12, 6}));
-}
-
-TEST(PositionTest, FieldsAreXThenY) {
-  EXPECT_EQ(Position::field_names()[0], "x");
-  EXPECT_EQ(Position::field_names()[1], "y");
-  EXPECT_EQ((Position{-12, 7}).field_values(),
-            (std::array<csvrecord::FieldValue, 2>{std::int32_t{-12}, std::int32_t{7}}));
+  EXPECT_EQ(square_point::direction_count, 4u);
+  const std::vector<square_point> expected = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(square_point::origin().neighbour(i), expected[i]);
+  EXPECT_EQ((square_point{-12, 7}).neighbour(3), (square_point{-12, 6}));
 }
 
 TEST(PositionTest, ReleasePointsOnTheCircle) {
   struct Case {
     float u;
     float radius;
-    Position expected;
+    square_point expected;
   };
   const std::vector<Case> cases = {
       {0.0f, 10.0f, {10, 0}},
@@ -76,19 +71,19 @@ TEST(PositionTest, ReleasePointsOnTheCircle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.u);
     FixedFloat source{c.u};
-    EXPECT_EQ(Position::spawn_point(c.radius, source), c.expected);
+    EXPECT_EQ(square_point::spawn_point(c.radius, source), c.expected);
   }
 }
 
 TEST(PositionTest, SeedZeroReleasesAtMinusNineThree) {
   RandomSource source = RandomSource::seeded(0);
-  EXPECT_EQ(Position::spawn_point(10.0f, source), (Position{-9, 3}));
+  EXPECT_EQ(square_point::spawn_point(10.0f, source), (square_point{-9, 3}));
 }
 
 TEST(VectorStorageTest, CellIndicesOfTheProgramWindow) {
-  const VectorStorage storage(1600);
+  const square_lattice storage(1600);
   struct Case {
-    Position p;
+    square_point p;
     std::int64_t index;
   };
   const std::vector<Case> cases = {
@@ -99,27 +94,28 @@ TEST(VectorStorageTest, CellIndicesOfTheProgramWindow) {
     EXPECT_TRUE(storage.in_window(c.p));
     EXPECT_EQ(storage.index_of(c.p), c.index) << c.p.x << "," << c.p.y;
   }
-  for (Position outside : {Position{800, 0}, Position{-801, 0}, Position{0, 800}, Position{0, -801},
-                           Position{2147483647, 0}, Position{0, -2147483647 - 1}}) {
+  for (square_point outside :
+       {square_point{800, 0}, square_point{-801, 0}, square_point{0, 800}, square_point{0, -801},
+        square_point{2147483647, 0}, square_point{0, -2147483647 - 1}}) {
     EXPECT_FALSE(storage.in_window(outside)) << outside.x << "," << outside.y;
   }
 }
 
 TEST(VectorStorageTest, WindowOfAnOddGridSize) {
-  const VectorStorage storage(5);  // -2 .. 2
+  const square_lattice storage(5);  // -2 .. 2
   EXPECT_TRUE(storage.in_window({-2, 2}));
   EXPECT_FALSE(storage.in_window({3, 0}));
   EXPECT_FALSE(storage.in_window({0, -3}));
   EXPECT_EQ(storage.index_of({-2, -2}), 0);
   EXPECT_EQ(storage.index_of({2, 2}), 24);
   EXPECT_EQ(storage.interior_extent(), 1);
-  EXPECT_EQ(VectorStorage(1600).interior_extent(), 798);
-  EXPECT_LT(VectorStorage(1).interior_extent(), 0);
-  EXPECT_LT(VectorStorage(0).interior_extent(), 0);
+  EXPECT_EQ(square_lattice(1600).interior_extent(), 798);
+  EXPECT_LT(square_lattice(1).interior_extent(), 0);
+  EXPECT_LT(square_lattice(0).interior_extent(), 0);
 }
 
 TEST(VectorStorageTest, OccupyIsIdempotentAndLocal) {
-  VectorStorage storage(16);
+  square_lattice storage(16);
   EXPECT_FALSE(storage.is_occupied({0, 0}));
   storage.occupy({3, -2});
   storage.occupy({3, -2});
@@ -132,8 +128,8 @@ TEST(VectorStorageTest, OccupyIsIdempotentAndLocal) {
 }
 
 TEST(VectorStorageTest, CellStateHoldsTheNeighboursInDirectionOrder) {
-  using State = VectorStorage::State;
-  VectorStorage storage(1600);
+  using State = square_lattice::State;
+  square_lattice storage(1600);
   storage.occupy({0, 0});
   EXPECT_EQ(storage.cell_state({0, 0}), State::occupied);
   EXPECT_EQ(storage.cell_state({1, 0}), State::neighbour(1));   // origin is at -x
@@ -151,7 +147,7 @@ TEST(VectorStorageTest, CellStateHoldsTheNeighboursInDirectionOrder) {
 TEST(VectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
   for (std::int32_t grid_size : {0, 1, 2, 4, 5, 16, -3}) {
     SCOPED_TRACE(grid_size);
-    VectorStorage storage(grid_size);
+    square_lattice storage(grid_size);
     std::set<std::pair<int, int>> occupied;
     RandomSource source = RandomSource::seeded(static_cast<std::uint64_t>(grid_size + 100));
     for (int n = 0; n < 150; ++n) {
@@ -166,12 +162,12 @@ TEST(VectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
     EXPECT_EQ(storage.outside_count(), outside);
     for (int y = -14; y <= 14; ++y) {
       for (int x = -14; x <= 14; ++x) {
-        const Position p{x, y};
+        const square_point p{x, y};
         ASSERT_EQ(storage.is_occupied(p), is_set(x, y)) << x << "," << y;
-        VectorStorage::Bits expected = is_set(x, y) ? VectorStorage::State::occupied : 0;
+        square_lattice::Bits expected = is_set(x, y) ? square_lattice::State::occupied : 0;
         for (std::uint32_t i = 0; i < 4; ++i) {
-          const Position n = p.neighbour(i);
-          if (is_set(n.x, n.y)) expected |= VectorStorage::State::neighbour(i);
+          const square_point n = p.neighbour(i);
+          if (is_set(n.x, n.y)) expected |= square_lattice::State::neighbour(i);
         }
         ASSERT_EQ(storage.cell_state(p), expected) << x << "," << y;
       }
@@ -180,8 +176,8 @@ TEST(VectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
 }
 
 TEST(VectorStorageDeathTest, RefusedStorageNamesTheByteCount) {
-  EXPECT_DEATH(VectorStorage(2147483647), "memory allocation of 4611686014132420609 bytes failed");
+  EXPECT_DEATH(square_lattice(2147483647), "memory allocation of 4611686014132420609 bytes failed");
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace dla::lattice

@@ -1,4 +1,4 @@
-// WindowCells: the occupancy mechanism that VectorStorage and NDVectorStorage
+// WindowCells: the occupancy mechanism that square_lattice and nd_lattice
 // share. A window of the lattice is a dense array of one cell state per
 // position (see CellState); the lattice itself is unbounded: a position outside
 // the window never addresses the array, and the few particles that join out
@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "model/system/cell_state.hpp"
-#include "model/system/zeroed_cells.hpp"
+#include "dla/lattice/cell_state.hpp"
+#include "dla/lattice/zeroed_cells.hpp"
 
-namespace model {
+namespace dla::lattice {
 
 template <typename P, typename Window, typename Hash>
 class WindowCells {
@@ -78,4 +78,4 @@ class WindowCells {
   std::unordered_set<P, Hash> outside_;
 };
 
-}  // namespace model
+}  // namespace dla::lattice

@@ -1,6 +1,6 @@
 // The page mapping behind ZeroedCells and the report of a refused
 // allocation.
-#include "model/system/zeroed_cells.hpp"
+#include "dla/lattice/zeroed_cells.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace model::detail {
+namespace dla::lattice::detail {
 
 void* map_zeroed(std::size_t bytes) {
   // Anonymous private pages are zero-filled by the kernel on first touch.
@@ -35,4 +35,4 @@ void allocation_failed(std::uint64_t bytes) noexcept {
   std::abort();
 }
 
-}  // namespace model::detail
+}  // namespace dla::lattice::detail

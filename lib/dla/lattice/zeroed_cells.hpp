@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace model {
+namespace dla::lattice {
 
 namespace detail {
 // Maps `bytes` zero-filled bytes, or ends the process with "memory allocation
@@ -61,4 +61,4 @@ class ZeroedCells {
   std::uint64_t count_ = 0;
 };
 
-}  // namespace model
+}  // namespace dla::lattice

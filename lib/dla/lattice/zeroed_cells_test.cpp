@@ -1,13 +1,13 @@
 // Tests of ZeroedCells: zero-filled start, moves, and the refused
 // allocation's report.
-#include "model/system/zeroed_cells.hpp"
+#include "dla/lattice/zeroed_cells.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <utility>
 
-namespace model {
+namespace dla::lattice {
 namespace {
 
 TEST(ZeroedCellsTest, StartsZeroAndMovesWithoutCopying) {
@@ -35,4 +35,4 @@ TEST(ZeroedCellsDeathTest, RefusedAllocationNamesTheByteCount) {
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace dla::lattice

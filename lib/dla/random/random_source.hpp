@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace model {
+namespace dla::random {
 
 class RandomSource {
  public:
@@ -156,4 +156,4 @@ class RandomSource {
   std::uint64_t s_[4] = {};
 };
 
-}  // namespace model
+}  // namespace dla::random

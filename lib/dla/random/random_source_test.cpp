@@ -1,6 +1,6 @@
 // Tests of RandomSource: known states and outputs of the seeding, the
 // integer draws with their rejections, and the bit patterns of float draws.
-#include "model/random_source.hpp"
+#include "dla/random/random_source.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace model {
+namespace dla::random {
 namespace {
 
 struct SeedCase {
@@ -179,4 +179,4 @@ TEST(RandomSourceDeathTest, EmptyBoundsStopTheProgram) {
 }
 
 }  // namespace
-}  // namespace model
+}  // namespace dla::random

@@ -1,11 +1,11 @@
 // Renderings of integers and 64-bit floats into a CSV field's scratch area.
-#include "csvrecord/render.hpp"
+#include "dla/text/numbers.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-namespace csvrecord {
+namespace dla::text {
 
 namespace {
 
@@ -110,4 +110,4 @@ RenderedValue render_f64(double value) {
   return out;
 }
 
-}  // namespace csvrecord
+}  // namespace dla::text

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace csvrecord {
+namespace dla::text {
 
 // A rendered number in a small fixed scratch area (no allocation).
 struct RenderedValue {
@@ -30,4 +30,4 @@ RenderedValue render_u64(std::uint64_t value);
 //   "NaN", "inf", "-inf" for values that are not finite.
 RenderedValue render_f64(double value);
 
-}  // namespace csvrecord
+}  // namespace dla::text

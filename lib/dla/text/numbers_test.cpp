@@ -1,6 +1,6 @@
 // Tests of the number renderings: the float layout table, round trips
 // across magnitudes and the integer extremes.
-#include "csvrecord/render.hpp"
+#include "dla/text/numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace csvrecord {
+namespace dla::text {
 namespace {
 
 struct FloatCase {
@@ -95,4 +95,4 @@ TEST(RenderIntegers, Extremes) {
 }
 
 }  // namespace
-}  // namespace csvrecord
+}  // namespace dla::text

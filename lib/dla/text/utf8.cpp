@@ -1,8 +1,8 @@
 // UTF-8 decoding of raw argument bytes, one character or invalid piece at a
 // time.
-#include "utf8.hpp"
+#include "dla/text/utf8.hpp"
 
-namespace cmdline {
+namespace dla::text {
 
 Utf8Step decode_utf8(std::string_view bytes) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -66,4 +66,4 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-}  // namespace cmdline
+}  // namespace dla::text

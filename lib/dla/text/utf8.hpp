@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace cmdline {
+namespace dla::text {
 
 // One step of decoding at the front of `bytes` (which must not be empty):
 // either a whole character, or the longest prefix of a character that the
@@ -25,4 +25,4 @@ bool is_valid_utf8(std::string_view bytes);
 // The text with every invalid piece replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-}  // namespace cmdline
+}  // namespace dla::text

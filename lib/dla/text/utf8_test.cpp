@@ -1,9 +1,9 @@
 // Tests of the UTF-8 decoder: where invalid pieces begin and end.
-#include "utf8.hpp"
+#include "dla/text/utf8.hpp"
 
 #include <gtest/gtest.h>
 
-namespace cmdline {
+namespace dla::text {
 namespace {
 
 TEST(Utf8, InvalidPiecesAreTheLongestBrokenPrefix) {
@@ -31,4 +31,4 @@ TEST(Utf8, InvalidPiecesAreTheLongestBrokenPrefix) {
 }
 
 }  // namespace
-}  // namespace cmdline
+}  // namespace dla::text

@@ -1,6 +1,6 @@
-// Built twice: as part of the full build's tests and with MODEL_2D_ONLY, where
-// the cubic cases drop out and the square ones must give the same files.
-#include "model/example_systems.hpp"
+// Whole runs of `model` from the seed to the written file, on both lattices:
+// the file's rows, a failure only after the run, independence from the window.
+#include "model/grow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,22 @@
 namespace model {
 namespace {
 
-TEST(ExampleSystemsTest, SmallestRunsWriteTheSeedParticleOnly) {
+using dla::engine::cubic_system;
+using dla::engine::CubicSystem;
+using dla::engine::square_system;
+using dla::engine::SquareSystem;
+
+TEST(RunToFileTest, SmallestRunsWriteTheSeedParticleOnly) {
   const testsupport::TempDir dir;
   ASSERT_FALSE(run_square(1, 1, 1.0f, dir / "a.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "a.csv"), "x,y\n0,0\n");
   ASSERT_FALSE(run_square(1, 0, 1.0f, dir / "b.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "b.csv"), "x,y\n0,0\n");
-#ifndef MODEL_2D_ONLY
   ASSERT_FALSE(run_cubic(1, 1, 1.0f, dir / "c.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "c.csv"), "r0,r1,r2\n0,0,0\n");
-#endif
 }
 
-TEST(ExampleSystemsTest, RunsToTheParticleCountAndWritesOneRowEach) {
+TEST(RunToFileTest, RunsToTheParticleCountAndWritesOneRowEach) {
   const testsupport::TempDir dir;
   SquareSystem system = square_system(7, 500, 0.5f);
   ASSERT_FALSE(run_to_end(system, dir / "out.csv").has_value());
@@ -37,23 +40,23 @@ TEST(ExampleSystemsTest, RunsToTheParticleCountAndWritesOneRowEach) {
   EXPECT_EQ(text.substr(0, 8), "x,y\n0,0\n");
 }
 
-TEST(ExampleSystemsTest, AnUnwritablePathFailsOnlyAfterTheRun) {
+TEST(RunToFileTest, AnUnwritablePathFailsOnlyAfterTheRun) {
   const testsupport::TempDir dir;
   SquareSystem system = square_system(7, 200, 1.0f);
   const auto error = run_to_end(system, dir / "missing" / "out.csv");
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->cause.os.code, ENOENT);
+  EXPECT_EQ(error->os.code, ENOENT);
   EXPECT_EQ(system.particles().size(), 200u);  // the whole simulation ran first
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   const auto full = run_square(7, 200, 1.0f, "/dev/full");
   ASSERT_TRUE(full.has_value());
-  EXPECT_EQ(full->cause.os.code, ENOSPC);
+  EXPECT_EQ(full->os.code, ENOSPC);
 }
 
 // Only an unbounded lattice writes the same file whatever the storage window:
 // aggregates that overrun a window of 16 or 24 cells per axis must match the
 // program's window of 1600 byte for byte.
-TEST(ExampleSystemsTest, TheFileDoesNotDependOnTheWindow) {
+TEST(RunToFileTest, TheFileDoesNotDependOnTheWindow) {
   const testsupport::TempDir dir;
   struct Case {
     std::uint64_t seed;
@@ -72,14 +75,12 @@ TEST(ExampleSystemsTest, TheFileDoesNotDependOnTheWindow) {
       EXPECT_EQ(testsupport::read_file(dir / "tiny.csv").value(), expected) << small;
     }
   }
-#ifndef MODEL_2D_ONLY
   CubicSystem wide = cubic_system(7, 400, 1.0f);
   CubicSystem tiny = cubic_system(7, 400, 1.0f, 16);
   ASSERT_FALSE(run_to_end(wide, dir / "wide3.csv").has_value());
   ASSERT_FALSE(run_to_end(tiny, dir / "tiny3.csv").has_value());
   EXPECT_GT(tiny.space().outside_count(), 0u);
   EXPECT_EQ(testsupport::read_file(dir / "tiny3.csv"), testsupport::read_file(dir / "wide3.csv"));
-#endif
 }
 
 }  // namespace

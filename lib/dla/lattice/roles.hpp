@@ -1,0 +1,44 @@
+// The roles the engine (dla_system) is generic over, each with exactly what
+// the engine calls: a lattice point, the occupancy storage of its lattice and
+// the walk rule. square_point with square_lattice and nd_point<D> with
+// nd_lattice<D> play the first two; LocalRandomWalker the third.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+namespace dla::lattice {
+
+// A lattice point: origin, distance from it, numbered directions with their
+// neighbours, and the release point of a new walker (drawn from an R).
+template <typename P, typename R>
+concept LatticePoint = std::regular<P> &&
+    requires(const P p, R& rng, float radius, std::uint32_t i) {
+  { P::origin() } -> std::same_as<P>;
+  { P::direction_count } -> std::convertible_to<std::uint32_t>;
+  { p.squared_norm() } -> std::same_as<std::int32_t>;
+  { p.distance() } -> std::same_as<float>;
+  { p.neighbour(i) } -> std::same_as<P>;
+  { P::spawn_point(radius, rng) } -> std::same_as<P>;
+};
+
+// Which cells of the lattice hold a particle. `cell_state` gives the cell's own
+// flag (bit direction_count) and its neighbours' flags (bit i for direction i)
+// in one read; `cell_state_inside` skips the window test for positions whose
+// coordinates all lie within `interior_extent` of the origin.
+template <typename S, typename P>
+concept OccupancyStorage = requires(S& space, const S& view, const P p) {
+  { view.is_occupied(p) } -> std::same_as<bool>;
+  space.occupy(p);
+  { view.cell_state(p) } -> std::unsigned_integral;
+  { view.cell_state_inside(p) } -> std::unsigned_integral;
+  { view.interior_extent() } -> std::convertible_to<std::int64_t>;
+};
+
+// The walker's next position, drawn from an R.
+template <typename W, typename P, typename R>
+concept WalkRule = requires(const W walker, const P p, R& rng) {
+  { walker.step(p, rng) } -> std::same_as<P>;
+};
+
+}  // namespace dla::lattice
