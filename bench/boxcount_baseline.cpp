@@ -36,9 +36,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto read = dla::io::read_points(argv[1], dla::io::input_format::Positions);
-  if (auto* failure = std::get_if<dla::io::ReadFailure>(&read)) return fail(failure->report);
-  const std::vector<dla::lattice::square_point>& points =
-      std::get<std::vector<dla::lattice::square_point>>(read);
+  if (!read) return fail(read.error().message);
+  const std::vector<dla::lattice::square_point>& points = *read;
   std::fprintf(stderr, "[src/tools/boxcount:122] particles.len() = %zu\n", points.size());
 
   auto created = dla::io::CsvRecordWriter::create(argv[2]);

@@ -18,23 +18,21 @@
 
 namespace {
 
-using Outcome = std::variant<std::vector<dla::lattice::square_point>, dla::io::CsvReadError>;
+using Outcome = dla::expected<std::vector<dla::lattice::square_point>>;
 
 std::string show(const Outcome& outcome) {
-  if (const auto* e = std::get_if<dla::io::CsvReadError>(&outcome))
-    return "error: " + e->description;
-  return std::to_string(std::get<std::vector<dla::lattice::square_point>>(outcome).size()) +
-         " points";
+  if (const auto* e = (outcome.has_value() ? nullptr : &outcome.error()))
+    return "error: " + e->message;
+  return std::to_string(outcome.value().size()) + " points";
 }
 
 bool same(const Outcome& a, const Outcome& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* e = std::get_if<dla::io::CsvReadError>(&a)) {
-    const auto& f = std::get<dla::io::CsvReadError>(b);
-    return e->description == f.description && e->open_failed == f.open_failed;
+  if (const auto* e = (a.has_value() ? nullptr : &a.error())) {
+    const auto& f = b.error();
+    return e->message == f.message && e->os_code == f.os_code;
   }
-  return std::get<std::vector<dla::lattice::square_point>>(a) ==
-         std::get<std::vector<dla::lattice::square_point>>(b);
+  return a.value() == b.value();
 }
 
 Outcome streamed(const std::vector<std::string_view>& pieces) {
@@ -47,9 +45,9 @@ Outcome streamed(const std::vector<std::string_view>& pieces) {
     going = going && accepted;
   }
   const bool finished = parser.finish();
-  fuzzcheck::require(finished == !parser.error().has_value(), "finish() disagrees with error()");
+  fuzzcheck::require(finished == !parser.failure().has_value(), "finish() disagrees with error()");
   if (!going) fuzzcheck::require(!finished, "finish() succeeded after a failed feed");
-  if (parser.error()) return *parser.error();
+  if (parser.failure()) return *parser.failure();
   return std::move(parser.points());
 }
 
@@ -188,24 +186,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   const Outcome whole = dla::io::parse_positions_csv(bytes);
-  if (const auto* e = std::get_if<dla::io::CsvReadError>(&whole)) {
-    fuzzcheck::require(!e->description.empty(), "an error without a description");
-    fuzzcheck::require(!e->open_failed, "an open failure without a file");
-    fuzzcheck::require(e->description.find('\n') == std::string::npos,
-                       "a description of more than one line", e->description);
+  if (const auto* e = (whole.has_value() ? nullptr : &whole.error())) {
+    fuzzcheck::require(!e->message.empty(), "an error without a description");
+    fuzzcheck::require(e->os_code == 0, "an OS error without a file");
+    fuzzcheck::require(e->message.find('\n') == std::string::npos,
+                       "a description of more than one line", e->message);
   } else {
     // Every data record is one point and the header is a record too, so
     // there are never more points than line breaks (the last record may end
     // without one).
     std::size_t breaks = 0;
     for (const char c : bytes) breaks += c == '\n' || c == '\r';
-    fuzzcheck::require(std::get<std::vector<dla::lattice::square_point>>(whole).size() <= breaks,
-                       "more points than records");
+    fuzzcheck::require(whole.value().size() <= breaks, "more points than records");
   }
 
   const auto reference = reference_read(bytes);
-  fuzzcheck::require(reference.has_value() ==
-                         std::holds_alternative<std::vector<dla::lattice::square_point>>(whole),
+  fuzzcheck::require(reference.has_value() == whole.has_value(),
                      "the plain reading agrees on whether the file reads", show(whole));
   if (reference)
     fuzzcheck::require(same(whole, Outcome(*reference)), "the plain reading finds the same points",

@@ -14,8 +14,8 @@ namespace tools {
 
 std::optional<std::string> box_count(const BoxCountCli& cli, std::ostream& diagnostics) {
   auto points = dla::io::read_points(cli.path, cli.format);
-  if (auto* failure = std::get_if<dla::io::ReadFailure>(&points)) return failure->report;
-  const auto& particles = std::get<std::vector<dla::lattice::square_point>>(points);
+  if (!points) return points.error().message;
+  const std::vector<dla::lattice::square_point>& particles = *points;
 
   // The echo's location and expression are fixed texts of the output.
   diagnostics << "[src/tools/boxcount:122] particles.len() = " << particles.size() << '\n';

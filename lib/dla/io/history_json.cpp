@@ -3,9 +3,6 @@
 // by line and column, the same wherever the input is cut.
 #include "dla/io/history_json.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -879,46 +876,15 @@ std::variant<std::vector<lattice::square_point>, JsonReadError> parse_full_data_
   return parser.finish();
 }
 
-namespace {
-
-// Closes the descriptor when the read ends.
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
-};
-
-}  // namespace
-
-std::variant<std::vector<lattice::square_point>, JsonOpenError, JsonReadError> read_full_data_json(
-    const std::filesystem::path& path) {
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) {
-    return JsonOpenError{dla::io::OsError::last()};
-  }
-  constexpr std::size_t kPiece = 64 * 1024;
-  std::vector<char> buffer(kPiece);
+dla::expected<std::vector<lattice::square_point>> read_full_data_json(input_file& file) {
   FullDataJsonParser parser;
-  for (;;) {
-    const ssize_t got = ::read(file.fd, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return JsonReadError{dla::io::OsError::last().describe(), std::nullopt};
-    }
-    if (got == 0 || !parser.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-      break;
-    }
-  }
+  auto fed = file.feed([&](std::string_view piece) { return parser.feed(piece); });
+  if (!fed) return unexpected(std::move(fed).error());
   auto result = parser.finish();
   if (auto* points = std::get_if<std::vector<lattice::square_point>>(&result)) {
     return std::move(*points);
   }
-  return std::get<JsonReadError>(std::move(result));
+  return unexpected(error(std::get<JsonReadError>(result).describe()));
 }
 
 }  // namespace dla::io

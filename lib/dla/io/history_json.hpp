@@ -30,7 +30,8 @@
 #include <variant>
 #include <vector>
 
-#include "dla/io/os_error.hpp"
+#include "dla/error/expected.hpp"
+#include "dla/io/input_file.hpp"
 #include "dla/lattice/square_point.hpp"
 
 namespace dla::io {
@@ -50,11 +51,6 @@ struct JsonReadError {
 
   // "missing field `frame` at line 1 column 20".
   std::string describe() const;
-};
-
-// The history file could not be opened.
-struct JsonOpenError {
-  dla::io::OsError error;
 };
 
 // Reads one history from consecutive pieces of its text. The pieces may be
@@ -81,8 +77,9 @@ class FullDataJsonParser {
 std::variant<std::vector<lattice::square_point>, JsonReadError> parse_full_data_json(
     std::string_view text);
 
-// A history file, read in pieces of 64 KiB.
-std::variant<std::vector<lattice::square_point>, JsonOpenError, JsonReadError> read_full_data_json(
-    const std::filesystem::path& path);
+// An open history file, read in pieces of 64 KiB. The error is the
+// description of the JSON error (describe()), or the OS error of a failed
+// read with its code.
+dla::expected<std::vector<lattice::square_point>> read_full_data_json(input_file& file);
 
 }  // namespace dla::io

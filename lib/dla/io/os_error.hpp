@@ -1,10 +1,12 @@
-// An operating-system error as a value: the errno code, with its kind and text.
-// Shared by the CSV writer and the readers of `tools`, so that every failure
-// report that carries an OS error describes it the same way.
+// The description of an operating-system error: the errno code, with its kind
+// and text. The CSV writer and the readers describe every OS error through it,
+// so that every failure report that carries one reads the same way.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "dla/error/error.hpp"
 
 namespace dla::io {
 
@@ -17,6 +19,9 @@ struct OsError {
   std::string_view kind() const;
   // "No such file or directory (os error 2, kind NotFound)".
   std::string describe() const;
+
+  // As the toolkit's error value: the description and the code.
+  error as_error() const { return error(describe(), code); }
 
   // The error in errno right now.
   static OsError last();

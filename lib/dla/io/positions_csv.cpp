@@ -2,9 +2,6 @@
 // with a faster path for whole plain records, and the file loop around it.
 #include "dla/io/positions_csv.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,8 +12,6 @@
 namespace dla::io {
 
 namespace {
-
-constexpr std::size_t kChunkSize = 1 << 16;
 
 // The largest magnitudes of a positive and of a negative signed 32-bit integer.
 constexpr std::uint64_t kMaxPositive = 2147483647;
@@ -217,7 +212,7 @@ std::string PositionsCsvParser::integer_error(const IntegerField& field, char na
 }
 
 void PositionsCsvParser::fail(std::string description) {
-  if (!error_) error_ = CsvReadError{false, std::move(description)};
+  if (!error_) error_ = error(std::move(description));
 }
 
 // ---- records and fields ----
@@ -519,40 +514,29 @@ bool PositionsCsvParser::finish() {
 
 // ---- entry points ----
 
-std::variant<std::vector<lattice::square_point>, CsvReadError> parse_positions_csv(
-    std::string_view data) {
+expected<std::vector<lattice::square_point>> parse_positions_csv(std::string_view data) {
   PositionsCsvParser parser;
-  if (!parser.feed(data) || !parser.finish()) return *parser.error();
+  if (!parser.feed(data) || !parser.finish()) return unexpected(*parser.failure());
   return std::move(parser.points());
 }
 
-std::variant<std::vector<lattice::square_point>, CsvReadError> read_positions_csv(
-    const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return CsvReadError{true, dla::io::OsError::last().describe()};
-
+expected<std::vector<lattice::square_point>> read_positions_csv(input_file& file) {
   PositionsCsvParser parser;
-  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkSize);
   bool ok = true;
-  while (ok) {
-    const ssize_t n = ::read(fd, chunk.get(), kChunkSize);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const dla::io::OsError error = dla::io::OsError::last();
-      ::close(fd);
-      return CsvReadError{false, "read error at byte offset " +
-                                     std::to_string(parser.bytes_consumed()) + ": " +
-                                     error.describe()};
-    }
-    if (n == 0) break;
-    ok = parser.feed(std::string_view(chunk.get(), static_cast<std::size_t>(n)));
+  auto fed = file.feed([&](std::string_view piece) { return ok = parser.feed(piece); });
+  if (!fed) {
+    return unexpected(error("read error at byte offset " + std::to_string(parser.bytes_consumed()) +
+                                ": " + fed.error().message,
+                            fed.error().os_code));
   }
-  ::close(fd);
-  if (!ok || !parser.finish()) return *parser.error();
+  if (!ok || !parser.finish()) return unexpected(*parser.failure());
   return std::move(parser.points());
+}
+
+expected<std::vector<lattice::square_point>> read_positions_csv(const std::filesystem::path& path) {
+  auto file = input_file::open(path);
+  if (!file) return unexpected(std::move(file).error());
+  return read_positions_csv(*file);
 }
 
 }  // namespace dla::io

@@ -20,24 +20,23 @@
 #include <variant>
 #include <vector>
 
+#include "dla/error/expected.hpp"
+#include "dla/io/input_file.hpp"
 #include "dla/lattice/square_point.hpp"
 
 namespace dla::io {
 
-struct CsvReadError {
-  // The file could not be opened (the caller prefixes "Failed to read positions csv").
-  bool open_failed = false;
-  // One line: the kind of error and its position (record, line, byte offset),
-  // or the OS error.
-  std::string description;
-};
+// The errors are one line: the kind of error and its position (record, line,
+// byte offset), or the OS error (with its code) of a file that could not be
+// opened or read.
 
-// Reads the x and y columns of every record of a positions file, streaming it in chunks.
-std::variant<std::vector<lattice::square_point>, CsvReadError> read_positions_csv(
-    const std::filesystem::path& path);
+// Reads the x and y columns of every record of an open positions file,
+// streaming it in pieces.
+expected<std::vector<lattice::square_point>> read_positions_csv(input_file& file);
+// The same for the file at `path`; an open failure is the OS error alone.
+expected<std::vector<lattice::square_point>> read_positions_csv(const std::filesystem::path& path);
 // The same on bytes in memory (tests, fuzzing).
-std::variant<std::vector<lattice::square_point>, CsvReadError> parse_positions_csv(
-    std::string_view data);
+expected<std::vector<lattice::square_point>> parse_positions_csv(std::string_view data);
 
 // The streaming parser behind both: bytes go in by `feed`, in pieces of any
 // size, and `finish` marks the end of the input. Memory grows only with the
@@ -48,7 +47,7 @@ class PositionsCsvParser {
   [[nodiscard]] bool finish();
 
   // The error that stopped the parser, if any.
-  const std::optional<CsvReadError>& error() const { return error_; }
+  const std::optional<error>& failure() const { return error_; }
   std::vector<lattice::square_point>& points() { return points_; }
   std::uint64_t bytes_consumed() const { return offset_; }
 
@@ -95,7 +94,7 @@ class PositionsCsvParser {
   std::string integer_error(const IntegerField& field, char name) const;
 
   std::vector<lattice::square_point> points_;
-  std::optional<CsvReadError> error_;
+  std::optional<error> error_;
   bool finished_ = false;
 
   // Position of the next byte.

@@ -3,7 +3,9 @@
 #include "dla/io/positions_csv.hpp"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,10 +27,11 @@ struct ReadCase {
   std::string error = {};  // expected description when reading fails
 };
 
-std::string describe(const std::variant<Points, CsvReadError>& result) {
-  if (const auto* error = std::get_if<CsvReadError>(&result)) return "error: " + error->description;
+std::string describe(const dla::expected<Points>& result) {
+  if (const auto* error = (result.has_value() ? nullptr : &result.error()))
+    return "error: " + error->message;
   std::string text = "points:";
-  for (const square_point& p : std::get<Points>(result)) {
+  for (const square_point& p : result.value()) {
     text += ' ';
     text += std::to_string(p.x);
     text += ',';
@@ -37,15 +40,15 @@ std::string describe(const std::variant<Points, CsvReadError>& result) {
   return text;
 }
 
-void expect_case(const ReadCase& c, const std::variant<Points, CsvReadError>& result) {
+void expect_case(const ReadCase& c, const dla::expected<Points>& result) {
   if (c.error.empty()) {
-    ASSERT_TRUE(std::holds_alternative<Points>(result)) << c.name << ": " << describe(result);
-    EXPECT_EQ(std::get<Points>(result), c.points) << c.name;
+    ASSERT_TRUE(result.has_value()) << c.name << ": " << describe(result);
+    EXPECT_EQ(result.value(), c.points) << c.name;
   } else {
-    ASSERT_TRUE(std::holds_alternative<CsvReadError>(result)) << c.name << ": " << describe(result);
-    const CsvReadError& error = std::get<CsvReadError>(result);
-    EXPECT_FALSE(error.open_failed) << c.name;
-    EXPECT_EQ(error.description, c.error) << c.name;
+    ASSERT_TRUE(!result.has_value()) << c.name << ": " << describe(result);
+    const dla::error& error = result.error();
+    EXPECT_EQ(error.os_code, 0) << c.name;  // not an OS error
+    EXPECT_EQ(error.message, c.error) << c.name;
   }
 }
 
@@ -309,7 +312,7 @@ TEST(ParsePositionsCsv, SameResultFedByteByByte) {
     if (ok) {
       expect_case(c, std::move(parser.points()));
     } else {
-      expect_case(c, *parser.error());
+      expect_case(c, dla::unexpected(*parser.failure()));
     }
   }
 }
@@ -319,7 +322,7 @@ std::string outcome(PositionsCsvParser& parser, std::string_view data, std::size
   for (std::size_t at = 0; ok && at < data.size(); at += chunk)
     ok = parser.feed(data.substr(at, chunk));
   if (ok) ok = parser.finish();
-  if (!ok) return "error: " + parser.error()->description;
+  if (!ok) return "error: " + parser.failure()->message;
   return describe(std::move(parser.points()));
 }
 
@@ -375,8 +378,8 @@ TEST(ParsePositionsCsv, StopsAtTheFirstError) {
   EXPECT_FALSE(parser.feed("x,y\n1\n2,3\n"));
   EXPECT_FALSE(parser.feed("4,5\n"));
   EXPECT_FALSE(parser.finish());
-  ASSERT_TRUE(parser.error());
-  EXPECT_NE(parser.error()->description.find("record 2"), std::string::npos);
+  ASSERT_TRUE(parser.failure());
+  EXPECT_NE(parser.failure()->message.find("record 2"), std::string::npos);
 }
 
 class ReadPositionsCsvTest : public ::testing::Test {
@@ -401,18 +404,18 @@ class ReadPositionsCsvTest : public ::testing::Test {
 
 TEST_F(ReadPositionsCsvTest, MissingFileIsAnOpenFailure) {
   const auto result = read_positions_csv(dir_ / "absent.csv");
-  ASSERT_TRUE(std::holds_alternative<CsvReadError>(result));
-  const CsvReadError& error = std::get<CsvReadError>(result);
-  EXPECT_TRUE(error.open_failed);
-  EXPECT_EQ(error.description, "No such file or directory (os error 2, kind NotFound)");
+  ASSERT_TRUE(!result.has_value());
+  const dla::error& error = result.error();
+  EXPECT_EQ(error.os_code, ENOENT);
+  EXPECT_EQ(error.message, "No such file or directory (os error 2, kind NotFound)");
 }
 
 TEST_F(ReadPositionsCsvTest, DirectoryIsAReadError) {
   const auto result = read_positions_csv(dir_);
-  ASSERT_TRUE(std::holds_alternative<CsvReadError>(result));
-  const CsvReadError& error = std::get<CsvReadError>(result);
-  EXPECT_FALSE(error.open_failed);
-  EXPECT_EQ(error.description,
+  ASSERT_TRUE(!result.has_value());
+  const dla::error& error = result.error();
+  EXPECT_EQ(error.os_code, EISDIR);  // opened, then refused by the read
+  EXPECT_EQ(error.message,
             "read error at byte offset 0: Is a directory (os error 21, kind IsADirectory)");
 }
 
@@ -431,14 +434,14 @@ TEST_F(ReadPositionsCsvTest, LargeFileAcrossChunks) {
     expected.push_back({i, -i});
   }
   const auto result = read_positions_csv(write("big.csv", data));
-  ASSERT_TRUE(std::holds_alternative<Points>(result)) << describe(result);
-  EXPECT_EQ(std::get<Points>(result), expected);
+  ASSERT_TRUE(result.has_value()) << describe(result);
+  EXPECT_EQ(result.value(), expected);
 
   // A bad record far into the file: its line counts the quoted line breaks.
   data += "1,2\n";
   const auto bad = read_positions_csv(write("bad.csv", data));
-  ASSERT_TRUE(std::holds_alternative<CsvReadError>(bad));
-  EXPECT_EQ(std::get<CsvReadError>(bad).description,
+  ASSERT_TRUE(!bad.has_value());
+  EXPECT_EQ(bad.error().message,
             "unequal lengths: record has 2 fields, but the header has 3 at record 40002 (line "
             "80002, byte offset " +
                 std::to_string(data.size() - 4) + ")");

@@ -19,11 +19,9 @@ using lattice::square_point;
 using Points = std::vector<square_point>;
 using Outcome = std::variant<Points, std::string>;
 
-Outcome outcome(std::variant<Points, ReadFailure> result) {
-  if (auto* failure = std::get_if<ReadFailure>(&result)) {
-    return failure->report;
-  }
-  return std::get<Points>(std::move(result));
+Outcome outcome(dla::expected<Points> result) {
+  if (!result) return result.error().message;
+  return std::move(result).value();
 }
 
 // A file that is not there, a folder, or a file with these contents.
@@ -89,9 +87,9 @@ TEST(ReadPositions, BadRecordIsTheReadersDescriptionAlone) {
   const std::string contents = "x,y\n1,2\n3,4,5\n";
   testsupport::write_file(dir / "bad.csv", contents);
   const auto expected = parse_positions_csv(contents);
-  ASSERT_TRUE(std::holds_alternative<CsvReadError>(expected));
+  ASSERT_TRUE(!expected.has_value());
   EXPECT_EQ(outcome(read_points(dir / "bad.csv", input_format::Positions)),
-            Outcome(std::get<CsvReadError>(expected).description));
+            Outcome(expected.error().message));
 }
 
 // A history longer than one read of the file: the place of a problem counts

@@ -1,0 +1,42 @@
+// The one loop that feeds a file to a streaming reader: the file is opened
+// read-only and read in pieces of 64 KiB, each handed to the reader as it
+// arrives, so that memory follows what the reader keeps, not the file. A call
+// interrupted by a signal (EINTR) is retried, both the open and every read.
+// The positions CSV reader and the JSON history reader both read through it.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "dla/error/expected.hpp"
+
+namespace dla::io {
+
+// Size of the pieces a file is read in.
+inline constexpr std::size_t kFilePieceSize = std::size_t{1} << 16;
+
+// An open file descriptor, closed when the value goes.
+class input_file {
+ public:
+  // The file at `path`, or the OS error that kept it from opening.
+  static expected<input_file> open(const std::filesystem::path& path);
+
+  input_file(input_file&& other) noexcept;
+  input_file& operator=(input_file&& other) noexcept;
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+  ~input_file();
+
+  // Reads the rest of the file, handing each piece to `feed` in order, until
+  // the file ends or `feed` returns false. The error is the OS error of a read
+  // that failed; what was fed before it stays fed.
+  expected<void> feed(const std::function<bool(std::string_view)>& feed);
+
+ private:
+  explicit input_file(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace dla::io
