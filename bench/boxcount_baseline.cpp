@@ -40,11 +40,8 @@ int main(int argc, char** argv) {
   const std::vector<dla::lattice::square_point>& points = *read;
   std::fprintf(stderr, "[src/tools/boxcount:122] particles.len() = %zu\n", points.size());
 
-  auto created = dla::io::CsvRecordWriter::create(argv[2]);
-  if (auto* error = std::get_if<dla::io::CsvError>(&created)) {
-    return fail("Unable to create csv: " + error->describe());
-  }
-  auto& writer = std::get<dla::io::CsvRecordWriter>(created);
+  auto writer = dla::io::CsvRecordWriter::create(argv[2]);
+  if (!writer) return fail("Unable to create csv: " + writer.error().message);
   if (points.size() < 2) return fail("Cannot determine bounding box");
 
   std::int32_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
@@ -63,11 +60,11 @@ int main(int argc, char** argv) {
                    static_cast<std::uint32_t>(row));
     }
     if (boxes.size() < points.size()) {
-      if (auto error = writer.write_record(tools::TableRow{{w, boxes.size()}})) {
-        return fail("Failed to write row: " + error->describe());
+      if (auto written = writer->write_record(tools::TableRow{{w, boxes.size()}}); !written) {
+        return fail("Failed to write row: " + written.error().message);
       }
     }
   }
-  if (auto error = writer.flush()) return fail(error->describe());
+  if (auto flushed = writer->flush(); !flushed) return fail(flushed.error().message);
   return 0;
 }

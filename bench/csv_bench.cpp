@@ -58,12 +58,12 @@ void BM_WritePositions(benchmark::State& state) {
   std::int64_t bytes = 0;
   for (auto _ : state) {
     auto created = dla::io::CsvRecordWriter::create(path);
-    auto& writer = std::get<dla::io::CsvRecordWriter>(created);
+    auto& writer = created.value();
     std::uint64_t seed = 1;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-      if (writer.write_record(point(seed))) state.SkipWithError("write failed");
+      if (!writer.write_record(point(seed))) state.SkipWithError("write failed");
     }
-    if (writer.flush()) state.SkipWithError("flush failed");
+    if (!writer.flush()) state.SkipWithError("flush failed");
     bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
   }
   std::filesystem::remove(path);

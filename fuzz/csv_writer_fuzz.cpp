@@ -77,15 +77,16 @@ template <class Row>
 void write_and_compare(const std::vector<Row>& rows, const std::string& expected) {
   {
     auto created = dla::io::CsvRecordWriter::create(scratch());
-    fuzzcheck::require(std::holds_alternative<dla::io::CsvRecordWriter>(created),
-                       "the scratch file can be created");
-    auto& writer = std::get<dla::io::CsvRecordWriter>(created);
+    fuzzcheck::require(created.has_value(), "the scratch file can be created");
+    auto& writer = created.value();
     for (const Row& row : rows) {
-      const auto error = writer.write_record(row);
-      fuzzcheck::require(!error, "write_record succeeds", error ? error->describe() : "");
+      const auto written = writer.write_record(row);
+      fuzzcheck::require(written.has_value(), "write_record succeeds",
+                         written ? "" : written.error().message);
     }
-    const auto error = writer.flush();
-    fuzzcheck::require(!error, "flush succeeds", error ? error->describe() : "");
+    const auto flushed = writer.flush();
+    fuzzcheck::require(flushed.has_value(), "flush succeeds",
+                       flushed ? "" : flushed.error().message);
   }
   std::ifstream in(scratch(), std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

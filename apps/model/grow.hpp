@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
 
 #include "dla/engine/run.hpp"
@@ -16,21 +15,21 @@ namespace model {
 
 // Runs the system to its end, then writes its particles to `csv_path`.
 template <typename System>
-std::optional<dla::io::CsvError> run_to_end(System& system, const std::filesystem::path& csv_path) {
+dla::expected<void> run_to_end(System& system, const std::filesystem::path& csv_path) {
   dla::engine::run(system);
   return dla::io::write_positions(csv_path, std::span(system.particles()));
 }
 
-inline std::optional<dla::io::CsvError> run_square(std::uint64_t seed, std::uint64_t max_particles,
-                                                   float stick_probability,
-                                                   const std::filesystem::path& csv_path) {
+inline dla::expected<void> run_square(std::uint64_t seed, std::uint64_t max_particles,
+                                      float stick_probability,
+                                      const std::filesystem::path& csv_path) {
   auto system = dla::engine::square_system(seed, max_particles, stick_probability);
   return run_to_end(system, csv_path);
 }
 
-inline std::optional<dla::io::CsvError> run_cubic(std::uint64_t seed, std::uint64_t max_particles,
-                                                  float stick_probability,
-                                                  const std::filesystem::path& csv_path) {
+inline dla::expected<void> run_cubic(std::uint64_t seed, std::uint64_t max_particles,
+                                     float stick_probability,
+                                     const std::filesystem::path& csv_path) {
   auto system = dla::engine::cubic_system(seed, max_particles, stick_probability);
   return run_to_end(system, csv_path);
 }

@@ -21,8 +21,8 @@ int fail(const std::string& message) {
   return 101;
 }
 
-int exported(const std::optional<dla::io::CsvError>& error) {
-  if (error) return fail("Failed to write: " + error->describe());
+int exported(const dla::expected<void>& written) {
+  if (!written) return fail("Failed to write: " + written.error().message);
   return 0;
 }
 

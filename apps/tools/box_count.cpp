@@ -21,20 +21,17 @@ std::optional<std::string> box_count(const BoxCountCli& cli, std::ostream& diagn
   diagnostics << "[src/tools/boxcount:122] particles.len() = " << particles.size() << '\n';
   diagnostics.flush();
 
-  auto created = dla::io::CsvRecordWriter::create(cli.output);
-  if (auto* error = std::get_if<dla::io::CsvError>(&created)) {
-    return "Unable to create csv: " + error->describe();
-  }
-  auto& writer = std::get<dla::io::CsvRecordWriter>(created);
+  auto writer = dla::io::CsvRecordWriter::create(cli.output);
+  if (!writer) return "Unable to create csv: " + writer.error().message;
 
   const auto table = dla::analysis::box_count_table(particles);
   if (!table) return table.error().message;
   for (const dla::analysis::FDRow& row : *table) {
-    if (auto error = writer.write_record(TableRow{row})) {
-      return "Failed to write row: " + error->describe();
+    if (auto written = writer->write_record(TableRow{row}); !written) {
+      return "Failed to write row: " + written.error().message;
     }
   }
-  if (auto error = writer.flush()) return error->describe();
+  if (auto flushed = writer->flush(); !flushed) return flushed.error().message;
   return std::nullopt;
 }
 

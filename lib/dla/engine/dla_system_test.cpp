@@ -404,7 +404,7 @@ TEST(DLASystemTest, InvariantsHoldAfterARun) {
 
 // The system's particles written as a positions file.
 template <typename System>
-std::optional<dla::io::CsvError> written(const System& system, const std::filesystem::path& path) {
+dla::expected<void> written(const System& system, const std::filesystem::path& path) {
   return dla::io::write_positions(path, std::span(system.particles()));
 }
 
@@ -437,7 +437,7 @@ TEST(DLASystemExportTest, WritesTheParticlesInJoiningOrder) {
     while (system.running()) system.update();
     // An existing file is replaced, not appended to.
     testsupport::write_file(dir / "out.csv", std::string(20000, 'z'));
-    ASSERT_FALSE(written(system, dir / "out.csv").has_value());
+    ASSERT_TRUE(written(system, dir / "out.csv").has_value());
     const std::string text = testsupport::read_file(dir / "out.csv").value();
     EXPECT_EQ(text, expected_file("x,y", system.particles()));
     if (c.exact) {
@@ -452,11 +452,11 @@ TEST(DLASystemExportTest, CubicFilesHaveThreeColumns) {
   const testsupport::TempDir dir;
   CubicSystem one = CubicSystem::new_g(RandomSource::seeded(1), nd_lattice<3>(64), 1, 1.0f);
   one.update();
-  ASSERT_FALSE(written(one, dir / "one.csv").has_value());
+  ASSERT_TRUE(written(one, dir / "one.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "one.csv"), "r0,r1,r2\n0,0,0\n");
   CubicSystem more = CubicSystem::new_g(RandomSource::seeded(1), nd_lattice<3>(64), 50, 1.0f);
   while (more.running()) more.update();
-  ASSERT_FALSE(written(more, dir / "more.csv").has_value());
+  ASSERT_TRUE(written(more, dir / "more.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "more.csv"), expected_file("r0,r1,r2", more.particles()));
 }
 
@@ -478,14 +478,13 @@ TEST(DLASystemExportTest, FailuresAreReturnedWithTheSystemError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const auto error = written(system, c.path);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind, dla::io::CsvError::Kind::Io);
-    EXPECT_EQ(error->os.code, c.code);
+    const auto result = written(system, c.path);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().os_code, c.code);
   }
   // Nothing was created for the missing directory.
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-  EXPECT_EQ(written(system, dir / "missing" / "out.csv")->describe(),
+  EXPECT_EQ(written(system, dir / "missing" / "out.csv").error().message,
             "No such file or directory (os error 2, kind NotFound)");
 }
 

@@ -51,24 +51,13 @@ std::optional<OsError> write_all(int fd, const char* data, std::size_t size, std
 
 }  // namespace
 
-std::string CsvError::describe() const {
-  switch (kind) {
-    case Kind::Io:
-      return os.describe();
-    case Kind::UnequalLengths:
-      return "found record with " + std::to_string(found_fields) +
-             " fields, but the previous record has " + std::to_string(expected_fields) + " fields";
-  }
-  return "unknown CSV error";
-}
-
-std::variant<CsvRecordWriter, CsvError> CsvRecordWriter::create(const std::filesystem::path& path) {
+expected<CsvRecordWriter> CsvRecordWriter::create(const std::filesystem::path& path) {
   // 0666 before the umask: the process's default permissions for new files.
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return CsvError::io(OsError::last());
+  if (fd < 0) return unexpected(OsError::last().as_error());
   return CsvRecordWriter(fd, std::make_unique_for_overwrite<char[]>(kBufferSize));
 }
 
@@ -109,36 +98,37 @@ CsvRecordWriter::~CsvRecordWriter() {
   fd_ = -1;
 }
 
-std::optional<CsvError> CsvRecordWriter::flush() {
+expected<void> CsvRecordWriter::flush() {
   // The file descriptor has no buffer of its own, so handing the bytes over
   // is the whole flush; nothing is forced to disk.
-  return drain();
+  if (auto failure = drain()) return unexpected(std::move(*failure));
+  return {};
 }
 
-std::optional<CsvError> CsvRecordWriter::drain() {
+std::optional<error> CsvRecordWriter::drain() {
   if (used_ == 0) return std::nullopt;
   std::size_t taken = 0;
-  const std::optional<OsError> error = write_all(fd_, buffer_.get(), used_, taken);
+  const std::optional<OsError> failure = write_all(fd_, buffer_.get(), used_, taken);
   if (taken > 0 && taken < used_) std::memmove(buffer_.get(), buffer_.get() + taken, used_ - taken);
   used_ -= taken;
-  if (error) return CsvError::io(*error);
+  if (failure) return failure->as_error();
   return std::nullopt;
 }
 
-std::optional<CsvError> CsvRecordWriter::put(char byte) {
+std::optional<error> CsvRecordWriter::put(char byte) {
   if (used_ == kBufferSize) {
-    if (auto error = drain()) return error;
+    if (auto failure = drain()) return failure;
   }
   buffer_[used_++] = byte;
   return std::nullopt;
 }
 
-std::optional<CsvError> CsvRecordWriter::put(std::string_view bytes) {
+std::optional<error> CsvRecordWriter::put(std::string_view bytes) {
   // The buffer goes to the file only when the next byte does not fit, so the
   // file receives whole 8 KiB pieces; a long field continues in the emptied buffer.
   while (!bytes.empty()) {
     if (used_ == kBufferSize) {
-      if (auto error = drain()) return error;
+      if (auto failure = drain()) return failure;
     }
     const std::size_t n = std::min(bytes.size(), kBufferSize - used_);
     std::memcpy(buffer_.get() + used_, bytes.data(), n);
@@ -148,35 +138,35 @@ std::optional<CsvError> CsvRecordWriter::put(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<CsvError> CsvRecordWriter::write_field(std::string_view bytes, bool may_need_quotes) {
+std::optional<error> CsvRecordWriter::write_field(std::string_view bytes, bool may_need_quotes) {
   if (row_fields_ > 0) {
-    if (auto error = put(',')) return error;
+    if (auto failure = put(',')) return failure;
     ++row_bytes_;
   }
   ++row_fields_;
   if (may_need_quotes && needs_quotes(bytes)) {
-    if (auto error = put('"')) return error;
+    if (auto failure = put('"')) return failure;
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (bytes[i] == '"') {
         // Copy up to and including the quote, then write it once more.
-        if (auto error = put(bytes.substr(start, i + 1 - start))) return error;
-        if (auto error = put('"')) return error;
+        if (auto failure = put(bytes.substr(start, i + 1 - start))) return failure;
+        if (auto failure = put('"')) return failure;
         row_bytes_ += i + 2 - start;
         start = i + 1;
       }
     }
-    if (auto error = put(bytes.substr(start))) return error;
-    if (auto error = put('"')) return error;
+    if (auto failure = put(bytes.substr(start))) return failure;
+    if (auto failure = put('"')) return failure;
     row_bytes_ += bytes.size() - start + 2;
     return std::nullopt;
   }
-  if (auto error = put(bytes)) return error;
+  if (auto failure = put(bytes)) return failure;
   row_bytes_ += bytes.size();
   return std::nullopt;
 }
 
-std::optional<CsvError> CsvRecordWriter::write_value(const FieldValue& value) {
+std::optional<error> CsvRecordWriter::write_value(const FieldValue& value) {
   if (const auto* text = std::get_if<std::string_view>(&value)) return write_field(*text, true);
   text::RenderedValue rendered;
   if (const auto* i = std::get_if<std::int32_t>(&value)) {
@@ -189,14 +179,16 @@ std::optional<CsvError> CsvRecordWriter::write_value(const FieldValue& value) {
   return write_field(rendered.view(), false);
 }
 
-std::optional<CsvError> CsvRecordWriter::end_row() {
+std::optional<error> CsvRecordWriter::end_row() {
   const std::uint64_t fields = row_fields_;
   if (expected_fields_ && *expected_fields_ != fields) {
     // The row's fields stay in the buffer, unterminated; the file is not
     // meant to be written further after this error.
     row_fields_ = 0;
     row_bytes_ = 0;
-    return CsvError::unequal_lengths(*expected_fields_, fields);
+    return error("found record with " + std::to_string(fields) +
+                 " fields, but the previous record has " + std::to_string(*expected_fields_) +
+                 " fields");
   }
   if (!expected_fields_) expected_fields_ = fields;
   const bool blank = row_bytes_ == 0;
@@ -204,7 +196,7 @@ std::optional<CsvError> CsvRecordWriter::end_row() {
   row_bytes_ = 0;
   // A single empty field would otherwise make a blank line, which readers skip.
   if (blank) {
-    if (auto error = put("\"\"")) return error;
+    if (auto failure = put("\"\"")) return failure;
   }
   return put('\n');
 }

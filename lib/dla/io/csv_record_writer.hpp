@@ -5,14 +5,16 @@
 // dialect is fixed: "," between fields, a line feed after every row, quoting
 // only where a field holds a comma, a double quote, CR or LF.
 //
-//   auto created = dla::io::CsvRecordWriter::create(path);
-//   if (auto* error = std::get_if<dla::io::CsvError>(&created)) return *error;
-//   auto& writer = std::get<dla::io::CsvRecordWriter>(created);
+//   auto writer = dla::io::CsvRecordWriter::create(path);
+//   if (!writer) return dla::unexpected(writer.error());
 //   for (const auto& p : particles)
-//     if (auto error = writer.write_record(p)) return *error;
-//   if (auto error = writer.flush()) return *error;
+//     if (auto written = writer->write_record(p); !written) return written;
+//   return writer->flush();
 //
-// Failures are returned as values and never printed. Discarding the writer
+// Failures are returned as dla::error values and never printed: the OS
+// error's description and code ("No such file or directory (os error 2, kind
+// NotFound)"), or, code 0, "found record with 3 fields, but the previous
+// record has 2 fields". Discarding the writer
 // makes one last attempt to write out its buffer, ignores a failure of it, and
 // closes the file.
 #pragma once
@@ -24,34 +26,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <utility>
 
+#include "dla/error/expected.hpp"
 #include "dla/io/csv_record.hpp"
 #include "dla/io/os_error.hpp"
 
 namespace dla::io {
-
-struct CsvError {
-  enum class Kind {
-    Io,              // the file could not be opened or written: `os` holds the OS error
-    UnequalLengths,  // a row's field count differs from the first row's
-  };
-
-  Kind kind = Kind::Io;
-  OsError os;
-  std::uint64_t expected_fields = 0;  // UnequalLengths only
-  std::uint64_t found_fields = 0;     // UnequalLengths only
-
-  static CsvError io(OsError os) { return CsvError{Kind::Io, os, 0, 0}; }
-  static CsvError unequal_lengths(std::uint64_t expected, std::uint64_t found) {
-    return CsvError{Kind::UnequalLengths, OsError{}, expected, found};
-  }
-
-  // One line: the OS error's description ("No such file or directory (os error
-  // 2, kind NotFound)"), or "found record with 3 fields, but the previous
-  // record has 2 fields".
-  std::string describe() const;
-};
 
 class CsvRecordWriter {
  public:
@@ -59,7 +40,7 @@ class CsvRecordWriter {
 
   // Opens `path` for writing, creating it if absent and truncating it if
   // present, with the process's default permissions for new files.
-  static std::variant<CsvRecordWriter, CsvError> create(const std::filesystem::path& path);
+  static expected<CsvRecordWriter> create(const std::filesystem::path& path);
 
   CsvRecordWriter(CsvRecordWriter&& other) noexcept;
   CsvRecordWriter& operator=(CsvRecordWriter&& other) noexcept;
@@ -69,27 +50,34 @@ class CsvRecordWriter {
 
   // Writes the header row first if no row was written yet, then the record's row.
   template <CsvRecord R>
-  [[nodiscard]] std::optional<CsvError> write_record(const R& record);
+  expected<void> write_record(const R& record) {
+    if (auto failure = write_row(record)) return unexpected(std::move(*failure));
+    return {};
+  }
 
   // Writes out the buffer. Does not force the data to disk.
-  [[nodiscard]] std::optional<CsvError> flush();
+  expected<void> flush();
 
  private:
   enum class HeaderState { Pending, Written, NotWritten };
 
   CsvRecordWriter(int fd, std::unique_ptr<char[]> buffer);
 
+  // Inside, a failure is an optional error: nothing to build on the way that
+  // succeeds, byte after byte.
+  template <CsvRecord R>
+  std::optional<error> write_row(const R& record);
   template <typename Names>
-  std::optional<CsvError> write_header(const Names& names);
-  std::optional<CsvError> write_value(const FieldValue& value);
+  std::optional<error> write_header(const Names& names);
+  std::optional<error> write_value(const FieldValue& value);
   // Writes one field of the current row; `may_need_quotes` is false for
   // numbers, which never hold a byte that forces quoting.
-  std::optional<CsvError> write_field(std::string_view bytes, bool may_need_quotes);
-  std::optional<CsvError> end_row();
-  std::optional<CsvError> put(std::string_view bytes);
-  std::optional<CsvError> put(char byte);
+  std::optional<error> write_field(std::string_view bytes, bool may_need_quotes);
+  std::optional<error> end_row();
+  std::optional<error> put(std::string_view bytes);
+  std::optional<error> put(char byte);
   // Hands the whole buffer to the file; on failure the bytes not taken stay.
-  std::optional<CsvError> drain();
+  std::optional<error> drain();
 
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;
@@ -101,25 +89,25 @@ class CsvRecordWriter {
 };
 
 template <typename Names>
-std::optional<CsvError> CsvRecordWriter::write_header(const Names& names) {
+std::optional<error> CsvRecordWriter::write_header(const Names& names) {
   // The state changes before any byte is written, so a failure part-way
   // through never leads to a second header.
   header_ = HeaderState::NotWritten;
   for (std::string_view name : names) {
     header_ = HeaderState::Written;
-    if (auto error = write_field(name, true)) return error;
+    if (auto failure = write_field(name, true)) return failure;
   }
   if (header_ == HeaderState::NotWritten) return std::nullopt;
   return end_row();
 }
 
 template <CsvRecord R>
-std::optional<CsvError> CsvRecordWriter::write_record(const R& record) {
+std::optional<error> CsvRecordWriter::write_row(const R& record) {
   if (header_ == HeaderState::Pending) {
-    if (auto error = write_header(R::field_names())) return error;
+    if (auto failure = write_header(R::field_names())) return failure;
   }
   for (const FieldValue& value : record.field_values()) {
-    if (auto error = write_value(value)) return error;
+    if (auto failure = write_value(value)) return failure;
   }
   return end_row();
 }

@@ -69,11 +69,11 @@ class WriterTest : public ::testing::Test {
 
   CsvRecordWriter create(const std::filesystem::path& path) {
     auto created = CsvRecordWriter::create(path);
-    if (auto* error = std::get_if<CsvError>(&created)) {
-      ADD_FAILURE() << "create failed: " << error->describe();
+    if (!created) {
+      ADD_FAILURE() << "create failed: " << created.error().message;
       std::abort();
     }
-    return std::move(std::get<CsvRecordWriter>(created));
+    return std::move(created).value();
   }
 
   // Writes the records with a fresh writer, flushes, and returns the file's bytes.
@@ -83,10 +83,10 @@ class WriterTest : public ::testing::Test {
     {
       CsvRecordWriter writer = create(path);
       for (const R& record : records) {
-        auto error = writer.write_record(record);
-        EXPECT_FALSE(error) << error->describe();
+        auto written = writer.write_record(record);
+        EXPECT_TRUE(written) << (written ? "" : written.error().message);
       }
-      EXPECT_FALSE(writer.flush());
+      EXPECT_TRUE(writer.flush());
     }
     return slurp(path);
   }
@@ -118,7 +118,7 @@ TEST_F(WriterTest, NoRecordTruncatesExistingFileToEmpty) {
   { std::ofstream(path) << "old content that must go\n"; }
   {
     CsvRecordWriter writer = create(path);
-    EXPECT_FALSE(writer.flush());
+    EXPECT_TRUE(writer.flush());
   }
   EXPECT_EQ(slurp(path), "");
 }
@@ -165,13 +165,12 @@ TEST_F(WriterTest, EmptyFieldsBesideOthersAreWrittenAsNothing) {
 TEST_F(WriterTest, UnequalLengthsIsAnError) {
   const auto path = dir_ / "out.csv";
   CsvRecordWriter writer = create(path);
-  ASSERT_FALSE(writer.write_record(FreeRow{{std::int32_t{1}}}));
-  auto error = writer.write_record(FreeRow{{std::int32_t{1}, std::int32_t{2}, std::int32_t{3}}});
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, CsvError::Kind::UnequalLengths);
-  EXPECT_EQ(error->expected_fields, 1u);
-  EXPECT_EQ(error->found_fields, 3u);
-  EXPECT_EQ(error->describe(), "found record with 3 fields, but the previous record has 1 fields");
+  ASSERT_TRUE(writer.write_record(FreeRow{{std::int32_t{1}}}));
+  auto written = writer.write_record(FreeRow{{std::int32_t{1}, std::int32_t{2}, std::int32_t{3}}});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().os_code, 0);  // not an OS error
+  EXPECT_EQ(written.error().message,
+            "found record with 3 fields, but the previous record has 1 fields");
 }
 
 TEST_F(WriterTest, WithoutFieldNamesTheFirstRowSetsTheCount) {
@@ -183,14 +182,14 @@ TEST_F(WriterTest, BufferGoesToTheFileInWholePieces) {
   const auto path = dir_ / "out.csv";
   CsvRecordWriter writer = create(path);
   // "x,y\n" and 2047 rows of "0,0\n" fill the 8192 bytes exactly.
-  for (int i = 0; i < 2047; ++i) ASSERT_FALSE(writer.write_record(Point{0, 0}));
+  for (int i = 0; i < 2047; ++i) ASSERT_TRUE(writer.write_record(Point{0, 0}));
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
-  ASSERT_FALSE(writer.write_record(Point{1, 1}));
+  ASSERT_TRUE(writer.write_record(Point{1, 1}));
   EXPECT_EQ(std::filesystem::file_size(path), CsvRecordWriter::kBufferSize);
   std::string expected = "x,y\n";
   for (int i = 0; i < 2047; ++i) expected += "0,0\n";
   EXPECT_EQ(slurp(path), expected);
-  ASSERT_FALSE(writer.flush());
+  ASSERT_TRUE(writer.flush());
   EXPECT_EQ(slurp(path), expected + "1,1\n");
 }
 
@@ -207,7 +206,7 @@ TEST_F(WriterTest, DiscardingTheWriterWritesOutTheBuffer) {
   const auto path = dir_ / "out.csv";
   {
     CsvRecordWriter writer = create(path);
-    ASSERT_FALSE(writer.write_record(Point{3, 4}));
+    ASSERT_TRUE(writer.write_record(Point{3, 4}));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
   }
   EXPECT_EQ(slurp(path), "x,y\n3,4\n");
@@ -217,11 +216,11 @@ TEST_F(WriterTest, MoveAssignmentFinishesTheOldFile) {
   const auto first = dir_ / "first.csv";
   const auto second = dir_ / "second.csv";
   CsvRecordWriter writer = create(first);
-  ASSERT_FALSE(writer.write_record(Point{1, 2}));
+  ASSERT_TRUE(writer.write_record(Point{1, 2}));
   writer = create(second);
   EXPECT_EQ(slurp(first), "x,y\n1,2\n");
-  ASSERT_FALSE(writer.write_record(Point{3, 4}));
-  ASSERT_FALSE(writer.flush());
+  ASSERT_TRUE(writer.write_record(Point{3, 4}));
+  ASSERT_TRUE(writer.flush());
   EXPECT_EQ(slurp(second), "x,y\n3,4\n");
 }
 
@@ -237,15 +236,14 @@ TEST_F(WriterTest, CreateFailuresCarryTheOsError) {
   };
   for (const Case& c : cases) {
     auto created = CsvRecordWriter::create(c.path);
-    ASSERT_TRUE(std::holds_alternative<CsvError>(created)) << c.path;
-    const CsvError& error = std::get<CsvError>(created);
-    EXPECT_EQ(error.kind, CsvError::Kind::Io);
-    EXPECT_EQ(error.os.code, c.code);
-    EXPECT_EQ(error.os.kind(), c.kind);
-    EXPECT_EQ(error.describe(), error.os.describe());
+    ASSERT_FALSE(created) << c.path;
+    const dla::error& error = created.error();
+    EXPECT_EQ(error.os_code, c.code);
+    EXPECT_EQ(OsError{error.os_code}.kind(), c.kind);
+    EXPECT_EQ(error.message, OsError{c.code}.describe());
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
-  EXPECT_EQ(std::get<CsvError>(CsvRecordWriter::create(dir_ / "missing" / "out.csv")).describe(),
+  EXPECT_EQ(CsvRecordWriter::create(dir_ / "missing" / "out.csv").error().message,
             "No such file or directory (os error 2, kind NotFound)");
 }
 
@@ -258,28 +256,27 @@ class FullDeviceTest : public ::testing::Test {
 
 TEST_F(FullDeviceTest, FlushReportsTheWriteError) {
   auto created = CsvRecordWriter::create("/dev/full");
-  ASSERT_TRUE(std::holds_alternative<CsvRecordWriter>(created));
-  auto& writer = std::get<CsvRecordWriter>(created);
-  ASSERT_FALSE(writer.write_record(Point{1, 2}));  // still in the buffer
-  auto error = writer.flush();
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->kind, CsvError::Kind::Io);
-  EXPECT_EQ(error->os.code, ENOSPC);
-  EXPECT_EQ(error->describe(), "No space left on device (os error 28, kind StorageFull)");
+  ASSERT_TRUE(created);
+  auto& writer = created.value();
+  ASSERT_TRUE(writer.write_record(Point{1, 2}));  // still in the buffer
+  auto flushed = writer.flush();
+  ASSERT_FALSE(flushed);
+  EXPECT_EQ(flushed.error().os_code, ENOSPC);
+  EXPECT_EQ(flushed.error().message, "No space left on device (os error 28, kind StorageFull)");
 }
 
 TEST_F(FullDeviceTest, WriteRecordReportsTheErrorWhenTheBufferFills) {
   auto created = CsvRecordWriter::create("/dev/full");
-  ASSERT_TRUE(std::holds_alternative<CsvRecordWriter>(created));
-  auto& writer = std::get<CsvRecordWriter>(created);
-  std::optional<CsvError> error;
+  ASSERT_TRUE(created);
+  auto& writer = created.value();
+  std::optional<dla::error> error;
   int written = 0;
   while (!error && written < 10000) {
-    error = writer.write_record(Point{written, written});
+    if (auto result = writer.write_record(Point{written, written}); !result) error = result.error();
     ++written;
   }
   ASSERT_TRUE(error) << "no error after " << written << " records";
-  EXPECT_EQ(error->os.code, ENOSPC);
+  EXPECT_EQ(error->os_code, ENOSPC);
   EXPECT_LT(written, 2000);  // the first full buffer already fails
 }
 

@@ -7,11 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string_view>
-#include <variant>
+#include <utility>
 
+#include "dla/error/expected.hpp"
 #include "dla/io/csv_record.hpp"
 #include "dla/io/csv_record_writer.hpp"
 #include "dla/lattice/nd_point.hpp"
@@ -85,15 +85,13 @@ struct position_row<lattice::nd_point<D>> {
 // truncated) only now. On a failure the rest is not written; what reached the
 // file stays.
 template <typename P>
-std::optional<CsvError> write_positions(const std::filesystem::path& path,
-                                        std::span<const P> points) {
-  auto created = CsvRecordWriter::create(path);
-  if (auto* error = std::get_if<CsvError>(&created)) return *error;
-  auto& writer = std::get<CsvRecordWriter>(created);
+expected<void> write_positions(const std::filesystem::path& path, std::span<const P> points) {
+  auto writer = CsvRecordWriter::create(path);
+  if (!writer) return unexpected(std::move(writer).error());
   for (const P& point : points) {
-    if (auto error = writer.write_record(position_row<P>{point})) return *error;
+    if (auto written = writer->write_record(position_row<P>{point}); !written) return written;
   }
-  return writer.flush();
+  return writer->flush();
 }
 
 }  // namespace dla::io

@@ -42,10 +42,10 @@ TEST(PositionRowTest, NDFieldNamesCountTheCoordinates) {
 TEST(WritePositionsTest, HeaderThenOneRowPerPointInOrder) {
   const testsupport::TempDir dir;
   const std::vector<square_point> square{{0, 0}, {-1, 0}, {-1, 1}};
-  ASSERT_FALSE(write_positions(dir / "a.csv", std::span(square)).has_value());
+  ASSERT_TRUE(write_positions(dir / "a.csv", std::span(square)).has_value());
   EXPECT_EQ(testsupport::read_file(dir / "a.csv"), "x,y\n0,0\n-1,0\n-1,1\n");
   const std::vector<nd_point<3>> cubic{{{0, 0, 0}}, {{0, 0, -1}}};
-  ASSERT_FALSE(write_positions(dir / "b.csv", std::span(cubic)).has_value());
+  ASSERT_TRUE(write_positions(dir / "b.csv", std::span(cubic)).has_value());
   EXPECT_EQ(testsupport::read_file(dir / "b.csv"), "r0,r1,r2\n0,0,0\n0,0,-1\n");
 }
 
