@@ -27,7 +27,7 @@ std::string show(const Outcome& outcome) {
 }
 
 bool same(const Outcome& a, const Outcome& b) {
-  if (a.index() != b.index()) return false;
+  if (a.has_value() != b.has_value()) return false;
   if (const auto* e = (a.has_value() ? nullptr : &a.error())) {
     const auto& f = b.error();
     return e->message == f.message && e->os_code == f.os_code;
@@ -45,9 +45,10 @@ Outcome streamed(const std::vector<std::string_view>& pieces) {
     going = going && accepted;
   }
   const bool finished = parser.finish();
-  fuzzcheck::require(finished == !parser.failure().has_value(), "finish() disagrees with error()");
+  fuzzcheck::require(finished == !parser.failure().has_value(),
+                     "finish() disagrees with failure()");
   if (!going) fuzzcheck::require(!finished, "finish() succeeded after a failed feed");
-  if (parser.failure()) return *parser.failure();
+  if (parser.failure()) return dla::unexpected(*parser.failure());
   return std::move(parser.points());
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "dla/cmdline/parser.hpp"
+#include "dla/cmdline/subcommands.hpp"
 #include "tools/box_count.hpp"
 #include "tools/command_line.hpp"
 
@@ -26,12 +27,21 @@ int main(int argc, char** argv) {
   const std::string echo = "[src/tools_cli:43] &args = " + tools::pretty(args) + "\n";
   std::fwrite(echo.data(), 1, echo.size(), stderr);
 
-  if (const auto* box_count = std::get_if<tools::ToolsCli::BoxCount>(&args.command)) {
-    if (const std::optional<std::string> failure = tools::box_count(box_count->cli, std::cerr)) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", failure->c_str());
-      return 101;
-    }
+  // The run of each subcommand: nullopt, or the one-line failure report.
+  const std::optional<std::string> failure =
+      std::visit(dla::cmdline::handlers{
+                     [](const tools::ToolsCli::Render&) -> std::optional<std::string> {
+                       return std::nullopt;  // render only echoes its command line
+                     },
+                     [](const tools::ToolsCli::BoxCount& b) -> std::optional<std::string> {
+                       return tools::box_count(b.cli, std::cerr);
+                     },
+                 },
+                 args.command);
+  if (failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", failure->c_str());
+    return 101;
   }
   return 0;
 }
