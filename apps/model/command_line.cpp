@@ -3,6 +3,7 @@
 #include "model/command_line.hpp"
 
 #include "dla/cmdline/debug_format.hpp"
+#include "dla/text/numbers.hpp"
 
 namespace model {
 
@@ -46,7 +47,7 @@ std::string printed(const Cli& cli, Program program) {
   if (program == Program::Model) out += "dim: " + std::to_string(cli.dim) + ", ";
   out += "seed: " + std::to_string(cli.seed);
   out += ", max_particles: " + std::to_string(cli.max_particles);
-  out += ", stick_probability: " + dla::cmdline::debug_float(cli.stick_probability);
+  out += ", stick_probability: " + dla::text::debug_float(cli.stick_probability);
   out += ", csv_path: " + dla::cmdline::debug_quoted(cli.csv_path.native());
   out += " }";
   return out;

@@ -7,9 +7,9 @@
 #include <string>
 #include <variant>
 
-#include "dla/cmdline/debug_format.hpp"
 #include "dla/cmdline/parser.hpp"
 #include "dla/io/os_error.hpp"
+#include "dla/text/numbers.hpp"
 #include "model/command_line.hpp"
 #include "model/grow.hpp"
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   // a second particle would never end.
   if (cli.max_particles >= 2 && !(cli.stick_probability > 0.0f)) {
     return fail("Stick probability must be greater than 0, got " +
-                dla::cmdline::debug_float(cli.stick_probability) +
+                dla::text::debug_float(cli.stick_probability) +
                 ": no walker could ever stick, so the aggregate would never grow to " +
                 std::to_string(cli.max_particles) + " particles");
   }

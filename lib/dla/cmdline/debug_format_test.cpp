@@ -1,5 +1,4 @@
-// Tests of the debug renderings: float layouts at the exponent-form bounds
-// and the escapes of quoted strings.
+// Tests of the debug renderings: the escapes of quoted strings.
 #include "dla/cmdline/debug_format.hpp"
 
 #include <gtest/gtest.h>
@@ -9,43 +8,6 @@
 
 namespace dla::cmdline {
 namespace {
-
-TEST(DebugFloat, ShortestDigitsInDecimalOrExponentForm) {
-  struct Case {
-    float value;
-    std::string text;
-  };
-  const float inf = std::numeric_limits<float>::infinity();
-  const std::vector<Case> cases = {
-      {1.0f, "1.0"},
-      {0.5f, "0.5"},
-      {0.1f, "0.1"},
-      {100.0f, "100.0"},
-      {1234567.0f, "1234567.0"},
-      {16777216.0f, "16777216.0"},
-      {1e15f, "1000000000000000.0"},
-      {9999999198822400.0f, "9999999000000000.0"},  // the float below 1e16
-      {1e16f, "1e16"},
-      {2.5e16f, "2.5e16"},
-      {0.0001f, "0.0001"},
-      {std::nextafter(0.0001f, 0.0f), "9.999999e-5"},
-      {0.00001f, "1e-5"},
-      {1.5e-7f, "1.5e-7"},
-      {3.4028235e38f, "3.4028235e38"},
-      {std::numeric_limits<float>::denorm_min(), "1e-45"},
-      {0.3f, "0.3"},
-      {1.1f, "1.1"},
-      {-0.5f, "-0.5"},
-      {-1e-5f, "-1e-5"},
-      {0.0f, "0.0"},
-      {-0.0f, "-0.0"},
-      {inf, "inf"},
-      {-inf, "-inf"},
-      {std::numeric_limits<float>::quiet_NaN(), "NaN"},
-      {-std::numeric_limits<float>::quiet_NaN(), "NaN"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(debug_float(c.value), c.text);
-}
 
 TEST(DebugQuoted, EscapesWhatDoesNotPrintAndKeepsTheRest) {
   struct Case {

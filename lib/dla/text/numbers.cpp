@@ -1,9 +1,13 @@
 // Renderings of integers and 64-bit floats into a CSV field's scratch area.
 #include "dla/text/numbers.hpp"
 
+#include <string>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "dla/text/shortest_digits.hpp"
 
 namespace dla::text {
 
@@ -65,25 +69,11 @@ RenderedValue render_f64(double value) {
     return out;
   }
 
-  // The shortest round-trip digits come from to_chars in scientific form,
-  // "d.ddde±XX"; the layout around them is this writer's own.
-  char sci[40];
-  auto [end, ec] = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-  (void)ec;
-  const std::string_view text(sci, static_cast<std::size_t>(end - sci));
-  const std::size_t e_at = text.find('e');
-  char digit_bytes[24];
-  int n = 0;
-  for (char c : text.substr(0, e_at)) {
-    if (c != '.') digit_bytes[n++] = c;
-  }
-  while (n > 1 && digit_bytes[n - 1] == '0') --n;
-  int exponent10 = 0;  // value = d.ddd × 10^exponent10
-  std::from_chars(text.data() + e_at + 1 + (text[e_at + 1] == '+' ? 1 : 0),
-                  text.data() + text.size(), exponent10);
-  const std::string_view d(digit_bytes, static_cast<std::size_t>(n));
+  const shortest_digits shortest = shortest_digits_of(std::fabs(value));
+  const std::string_view d = shortest.digits();
+  const int n = static_cast<int>(d.size());
   // value = d × 10^e with e = k − n: k is where the decimal point falls.
-  const int k = exponent10 + 1;
+  const int k = shortest.exponent + 1;
   const int e = k - n;
 
   if (e >= 0 && k <= 16) {
@@ -106,6 +96,46 @@ RenderedValue render_f64(double value) {
     }
     append(out, 'e');
     append_int(out, k - 1);
+  }
+  return out;
+}
+
+std::string debug_float(float value) {
+  if (std::isnan(value)) return "NaN";
+  std::string out = std::signbit(value) ? "-" : "";
+  if (std::isinf(value)) return out + "inf";
+  const float magnitude = std::fabs(value);
+  if (magnitude == 0.0f) return out + "0.0";
+
+  const shortest_digits shortest = shortest_digits_of(magnitude);
+  const std::string_view digits = shortest.digits();
+  const int exponent = shortest.exponent;
+
+  if (magnitude < 1e-4f || magnitude >= 1e16f) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits.substr(1));
+    }
+    out += 'e';
+    out += std::to_string(exponent);
+    return out;
+  }
+  if (exponent >= 0) {
+    const auto int_digits = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= int_digits) {
+      out += digits;
+      out.append(int_digits - digits.size(), '0');
+      out += ".0";
+    } else {
+      out.append(digits.substr(0, int_digits));
+      out += '.';
+      out.append(digits.substr(int_digits));
+    }
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
   }
   return out;
 }

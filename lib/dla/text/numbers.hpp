@@ -1,11 +1,14 @@
-// Text renderings of the numbers the CSV writer puts into fields. Every byte of
-// the files `model` and `tools` write depends on them, so they are fixed here
-// rather than left to a locale or to printf.
+// Text renderings of numbers: those the CSV writer puts into fields, and the
+// float of a command-line echo. Every byte of the files `model` and `tools`
+// write and of their echoes depends on them, so they are fixed here rather
+// than left to a locale or to printf. Both float layouts take their digits
+// from shortest_digits.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dla::text {
@@ -29,5 +32,11 @@ RenderedValue render_u64(std::uint64_t value);
 //   otherwise exponent form "1e16", "1.5e16", "1e-6", "5e-324";
 //   "NaN", "inf", "-inf" for values that are not finite.
 RenderedValue render_f64(double value);
+
+// A 32-bit float as the programs echo it, with the shortest digits that read
+// back to the same float: "1.0", "0.5", "100.0"; exponent form below 1e-4
+// (zero excepted) and from 1e16 on: "1e-5", "2.5e16". "inf", "-inf", "NaN",
+// "-0.0".
+std::string debug_float(float value);
 
 }  // namespace dla::text
