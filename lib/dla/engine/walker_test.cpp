@@ -5,16 +5,14 @@
 
 #include <vector>
 
-#include "dla/lattice/nd_lattice.hpp"
-#include "dla/lattice/square_lattice.hpp"
+#include "dla/lattice/nd_point.hpp"
+#include "dla/lattice/square_point.hpp"
 #include "dla/random/random_source.hpp"
 
 namespace dla::engine {
 namespace {
 
-using lattice::nd_lattice;
 using lattice::nd_point;
-using lattice::square_lattice;
 using lattice::square_point;
 using random::RandomSource;
 

@@ -53,28 +53,14 @@ std::optional<OsError> write_all(int fd, const char* data, std::size_t size, std
 
 expected<CsvRecordWriter> CsvRecordWriter::create(const std::filesystem::path& path) {
   // 0666 before the umask: the process's default permissions for new files.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return unexpected(OsError::last().as_error());
-  return CsvRecordWriter(fd, std::make_unique_for_overwrite<char[]>(kBufferSize));
+  auto fd = unique_fd::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (!fd) return unexpected(std::move(fd).error());
+  return CsvRecordWriter(std::move(fd).value(),
+                         std::make_unique_for_overwrite<char[]>(kBufferSize));
 }
 
-CsvRecordWriter::CsvRecordWriter(int fd, std::unique_ptr<char[]> buffer)
-    : fd_(fd), buffer_(std::move(buffer)) {}
-
-CsvRecordWriter::CsvRecordWriter(CsvRecordWriter&& other) noexcept
-    : fd_(other.fd_),
-      buffer_(std::move(other.buffer_)),
-      used_(other.used_),
-      header_(other.header_),
-      expected_fields_(other.expected_fields_),
-      row_fields_(other.row_fields_),
-      row_bytes_(other.row_bytes_) {
-  other.fd_ = -1;
-  other.used_ = 0;
-}
+CsvRecordWriter::CsvRecordWriter(unique_fd fd, std::unique_ptr<char[]> buffer)
+    : fd_(std::move(fd)), buffer_(std::move(buffer)) {}
 
 CsvRecordWriter& CsvRecordWriter::operator=(CsvRecordWriter&& other) noexcept {
   // Our old state ends up in `taken`, which flushes and closes it on leaving.
@@ -90,12 +76,10 @@ CsvRecordWriter& CsvRecordWriter::operator=(CsvRecordWriter&& other) noexcept {
 }
 
 CsvRecordWriter::~CsvRecordWriter() {
-  if (fd_ < 0) return;
-  // A last attempt to hand over what is buffered; its failure is ignored
-  // because the caller has either flushed already or is reporting an error.
-  (void)drain();
-  ::close(fd_);
-  fd_ = -1;
+  // A last attempt to hand over what is buffered (fd_ then closes itself); its
+  // failure is ignored because the caller has either flushed already or is
+  // reporting an error.
+  if (fd_) (void)drain();
 }
 
 expected<void> CsvRecordWriter::flush() {
@@ -108,7 +92,7 @@ expected<void> CsvRecordWriter::flush() {
 std::optional<error> CsvRecordWriter::drain() {
   if (used_ == 0) return std::nullopt;
   std::size_t taken = 0;
-  const std::optional<OsError> failure = write_all(fd_, buffer_.get(), used_, taken);
+  const std::optional<OsError> failure = write_all(fd_.get(), buffer_.get(), used_, taken);
   if (taken > 0 && taken < used_) std::memmove(buffer_.get(), buffer_.get() + taken, used_ - taken);
   used_ -= taken;
   if (failure) return failure->as_error();

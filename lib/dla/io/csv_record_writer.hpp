@@ -31,6 +31,7 @@
 #include "dla/error/expected.hpp"
 #include "dla/io/csv_record.hpp"
 #include "dla/io/os_error.hpp"
+#include "dla/io/unique_fd.hpp"
 
 namespace dla::io {
 
@@ -42,10 +43,9 @@ class CsvRecordWriter {
   // present, with the process's default permissions for new files.
   static expected<CsvRecordWriter> create(const std::filesystem::path& path);
 
-  CsvRecordWriter(CsvRecordWriter&& other) noexcept;
+  CsvRecordWriter(CsvRecordWriter&& other) noexcept = default;
+  // Finishes the file this writer held (its buffer is written out) first.
   CsvRecordWriter& operator=(CsvRecordWriter&& other) noexcept;
-  CsvRecordWriter(const CsvRecordWriter&) = delete;
-  CsvRecordWriter& operator=(const CsvRecordWriter&) = delete;
   ~CsvRecordWriter();
 
   // Writes the header row first if no row was written yet, then the record's row.
@@ -61,7 +61,7 @@ class CsvRecordWriter {
  private:
   enum class HeaderState { Pending, Written, NotWritten };
 
-  CsvRecordWriter(int fd, std::unique_ptr<char[]> buffer);
+  CsvRecordWriter(unique_fd fd, std::unique_ptr<char[]> buffer);
 
   // Inside, a failure is an optional error: nothing to build on the way that
   // succeeds, byte after byte.
@@ -79,7 +79,7 @@ class CsvRecordWriter {
   // Hands the whole buffer to the file; on failure the bytes not taken stay.
   std::optional<error> drain();
 
-  int fd_ = -1;
+  unique_fd fd_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   HeaderState header_ = HeaderState::Pending;

@@ -1,4 +1,4 @@
-// input_file: open and read with EINTR retried, the descriptor closed at the end.
+// input_file: reads with EINTR retried, in pieces of kFilePieceSize.
 #include "dla/io/input_file.hpp"
 
 #include <fcntl.h>
@@ -6,36 +6,21 @@
 
 #include <cerrno>
 #include <memory>
-#include <utility>
 
 #include "dla/io/os_error.hpp"
 
 namespace dla::io {
 
 expected<input_file> input_file::open(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return unexpected(OsError::last().as_error());
-  return input_file(fd);
-}
-
-input_file::input_file(input_file&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-input_file& input_file::operator=(input_file&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  return *this;
-}
-
-input_file::~input_file() {
-  if (fd_ >= 0) ::close(fd_);
+  auto fd = unique_fd::open(path, O_RDONLY | O_CLOEXEC);
+  if (!fd) return unexpected(std::move(fd).error());
+  return input_file(std::move(fd).value());
 }
 
 expected<void> input_file::feed(const std::function<bool(std::string_view)>& feed) {
   const auto piece = std::make_unique_for_overwrite<char[]>(kFilePieceSize);
   for (;;) {
-    const ssize_t n = ::read(fd_, piece.get(), kFilePieceSize);
+    const ssize_t n = ::read(fd_.get(), piece.get(), kFilePieceSize);
     if (n < 0) {
       if (errno == EINTR) continue;
       return unexpected(OsError::last().as_error());

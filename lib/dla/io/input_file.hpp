@@ -9,25 +9,21 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "dla/error/expected.hpp"
+#include "dla/io/unique_fd.hpp"
 
 namespace dla::io {
 
 // Size of the pieces a file is read in.
 inline constexpr std::size_t kFilePieceSize = std::size_t{1} << 16;
 
-// An open file descriptor, closed when the value goes.
+// A file open for reading, closed when the value goes.
 class input_file {
  public:
   // The file at `path`, or the OS error that kept it from opening.
   static expected<input_file> open(const std::filesystem::path& path);
-
-  input_file(input_file&& other) noexcept;
-  input_file& operator=(input_file&& other) noexcept;
-  input_file(const input_file&) = delete;
-  input_file& operator=(const input_file&) = delete;
-  ~input_file();
 
   // Reads the rest of the file, handing each piece to `feed` in order, until
   // the file ends or `feed` returns false. The error is the OS error of a read
@@ -35,8 +31,8 @@ class input_file {
   expected<void> feed(const std::function<bool(std::string_view)>& feed);
 
  private:
-  explicit input_file(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit input_file(unique_fd fd) : fd_(std::move(fd)) {}
+  unique_fd fd_;
 };
 
 }  // namespace dla::io
