@@ -4,7 +4,6 @@
 #include "dla/io/csv_record_writer.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -14,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "run_program.hpp"
 
 namespace dla::io {
 namespace {
@@ -58,15 +59,6 @@ std::string slurp(const std::filesystem::path& path) {
 
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("csvrecord-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   CsvRecordWriter create(const std::filesystem::path& path) {
     auto created = CsvRecordWriter::create(path);
     if (!created) {
@@ -91,7 +83,7 @@ class WriterTest : public ::testing::Test {
     return slurp(path);
   }
 
-  std::filesystem::path dir_;
+  const testsupport::TempDir dir_;
 };
 
 TEST_F(WriterTest, WritesHeaderThenRows) {
@@ -232,7 +224,7 @@ TEST_F(WriterTest, CreateFailuresCarryTheOsError) {
   };
   const std::vector<Case> cases = {
       {dir_ / "missing" / "out.csv", ENOENT, "NotFound"},
-      {dir_, EISDIR, "IsADirectory"},
+      {dir_.path(), EISDIR, "IsADirectory"},
   };
   for (const Case& c : cases) {
     auto created = CsvRecordWriter::create(c.path);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cerrno>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "run_program.hpp"
 
 namespace dla::io {
 namespace {
@@ -384,22 +385,13 @@ TEST(ParsePositionsCsv, StopsAtTheFirstError) {
 
 class ReadPositionsCsvTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tools-csv-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::filesystem::path write(const std::string& name, const std::string& data) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary) << data;
     return path;
   }
 
-  std::filesystem::path dir_;
+  const testsupport::TempDir dir_;
 };
 
 TEST_F(ReadPositionsCsvTest, MissingFileIsAnOpenFailure) {
@@ -411,7 +403,7 @@ TEST_F(ReadPositionsCsvTest, MissingFileIsAnOpenFailure) {
 }
 
 TEST_F(ReadPositionsCsvTest, DirectoryIsAReadError) {
-  const auto result = read_positions_csv(dir_);
+  const auto result = read_positions_csv(dir_.path());
   ASSERT_TRUE(!result.has_value());
   const dla::error& error = result.error();
   EXPECT_EQ(error.os_code, EISDIR);  // opened, then refused by the read
