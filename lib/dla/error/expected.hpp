@@ -4,6 +4,7 @@
 // standard type later is a matter of spelling.
 #pragma once
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -64,19 +65,19 @@ class [[nodiscard]] expected<void, E> {
 
   expected() = default;
   template <typename G>
-  expected(unexpected<G> u) : error_(std::move(u.value)), failed_(true) {}
+  expected(unexpected<G> u) : error_(std::in_place, std::move(u.value)) {}
 
-  bool has_value() const { return !failed_; }
+  bool has_value() const { return !error_.has_value(); }
   explicit operator bool() const { return has_value(); }
   void value() const {}
 
-  const E& error() const& { return error_; }
-  E& error() & { return error_; }
-  E&& error() && { return std::move(error_); }
+  const E& error() const& { return *error_; }
+  E& error() & { return *error_; }
+  E&& error() && { return std::move(*error_); }
 
  private:
-  E error_{};
-  bool failed_ = false;
+  // Empty on success, so that success builds no error value.
+  std::optional<E> error_;
 };
 
 }  // namespace dla

@@ -59,6 +59,13 @@ expected<CsvRecordWriter> CsvRecordWriter::create(const std::filesystem::path& p
                          std::make_unique_for_overwrite<char[]>(kBufferSize));
 }
 
+error CsvRecordWriter::error_of(const failure& f) {
+  if (f.os_code != 0) return OsError{f.os_code}.as_error();
+  return error("found record with " + std::to_string(f.found_fields) +
+               " fields, but the previous record has " + std::to_string(f.expected_fields) +
+               " fields");
+}
+
 CsvRecordWriter::CsvRecordWriter(unique_fd fd, std::unique_ptr<char[]> buffer)
     : fd_(std::move(fd)), buffer_(std::move(buffer)) {}
 
@@ -85,34 +92,34 @@ CsvRecordWriter::~CsvRecordWriter() {
 expected<void> CsvRecordWriter::flush() {
   // The file descriptor has no buffer of its own, so handing the bytes over
   // is the whole flush; nothing is forced to disk.
-  if (auto failure = drain()) return unexpected(std::move(*failure));
+  if (auto failed = drain()) return unexpected(error_of(*failed));
   return {};
 }
 
-std::optional<error> CsvRecordWriter::drain() {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::drain() {
   if (used_ == 0) return std::nullopt;
   std::size_t taken = 0;
-  const std::optional<OsError> failure = write_all(fd_.get(), buffer_.get(), used_, taken);
+  const std::optional<OsError> os_failure = write_all(fd_.get(), buffer_.get(), used_, taken);
   if (taken > 0 && taken < used_) std::memmove(buffer_.get(), buffer_.get() + taken, used_ - taken);
   used_ -= taken;
-  if (failure) return failure->as_error();
+  if (os_failure) return failure{os_failure->code, 0, 0};
   return std::nullopt;
 }
 
-std::optional<error> CsvRecordWriter::put(char byte) {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::put(char byte) {
   if (used_ == kBufferSize) {
-    if (auto failure = drain()) return failure;
+    if (auto failed = drain()) return failed;
   }
   buffer_[used_++] = byte;
   return std::nullopt;
 }
 
-std::optional<error> CsvRecordWriter::put(std::string_view bytes) {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::put(std::string_view bytes) {
   // The buffer goes to the file only when the next byte does not fit, so the
   // file receives whole 8 KiB pieces; a long field continues in the emptied buffer.
   while (!bytes.empty()) {
     if (used_ == kBufferSize) {
-      if (auto failure = drain()) return failure;
+      if (auto failed = drain()) return failed;
     }
     const std::size_t n = std::min(bytes.size(), kBufferSize - used_);
     std::memcpy(buffer_.get() + used_, bytes.data(), n);
@@ -122,35 +129,36 @@ std::optional<error> CsvRecordWriter::put(std::string_view bytes) {
   return std::nullopt;
 }
 
-std::optional<error> CsvRecordWriter::write_field(std::string_view bytes, bool may_need_quotes) {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::write_field(std::string_view bytes,
+                                                                     bool may_need_quotes) {
   if (row_fields_ > 0) {
-    if (auto failure = put(',')) return failure;
+    if (auto failed = put(',')) return failed;
     ++row_bytes_;
   }
   ++row_fields_;
   if (may_need_quotes && needs_quotes(bytes)) {
-    if (auto failure = put('"')) return failure;
+    if (auto failed = put('"')) return failed;
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (bytes[i] == '"') {
         // Copy up to and including the quote, then write it once more.
-        if (auto failure = put(bytes.substr(start, i + 1 - start))) return failure;
-        if (auto failure = put('"')) return failure;
+        if (auto failed = put(bytes.substr(start, i + 1 - start))) return failed;
+        if (auto failed = put('"')) return failed;
         row_bytes_ += i + 2 - start;
         start = i + 1;
       }
     }
-    if (auto failure = put(bytes.substr(start))) return failure;
-    if (auto failure = put('"')) return failure;
+    if (auto failed = put(bytes.substr(start))) return failed;
+    if (auto failed = put('"')) return failed;
     row_bytes_ += bytes.size() - start + 2;
     return std::nullopt;
   }
-  if (auto failure = put(bytes)) return failure;
+  if (auto failed = put(bytes)) return failed;
   row_bytes_ += bytes.size();
   return std::nullopt;
 }
 
-std::optional<error> CsvRecordWriter::write_value(const FieldValue& value) {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::write_value(const FieldValue& value) {
   if (const auto* text = std::get_if<std::string_view>(&value)) return write_field(*text, true);
   text::RenderedValue rendered;
   if (const auto* i = std::get_if<std::int32_t>(&value)) {
@@ -163,16 +171,14 @@ std::optional<error> CsvRecordWriter::write_value(const FieldValue& value) {
   return write_field(rendered.view(), false);
 }
 
-std::optional<error> CsvRecordWriter::end_row() {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::end_row() {
   const std::uint64_t fields = row_fields_;
   if (expected_fields_ && *expected_fields_ != fields) {
     // The row's fields stay in the buffer, unterminated; the file is not
     // meant to be written further after this error.
     row_fields_ = 0;
     row_bytes_ = 0;
-    return error("found record with " + std::to_string(fields) +
-                 " fields, but the previous record has " + std::to_string(*expected_fields_) +
-                 " fields");
+    return failure{0, *expected_fields_, fields};
   }
   if (!expected_fields_) expected_fields_ = fields;
   const bool blank = row_bytes_ == 0;
@@ -180,7 +186,7 @@ std::optional<error> CsvRecordWriter::end_row() {
   row_bytes_ = 0;
   // A single empty field would otherwise make a blank line, which readers skip.
   if (blank) {
-    if (auto failure = put("\"\"")) return failure;
+    if (auto failed = put("\"\"")) return failed;
   }
   return put('\n');
 }

@@ -51,7 +51,7 @@ class CsvRecordWriter {
   // Writes the header row first if no row was written yet, then the record's row.
   template <CsvRecord R>
   expected<void> write_record(const R& record) {
-    if (auto failure = write_row(record)) return unexpected(std::move(*failure));
+    if (auto failed = write_row(record)) return unexpected(error_of(*failed));
     return {};
   }
 
@@ -63,21 +63,29 @@ class CsvRecordWriter {
 
   CsvRecordWriter(unique_fd fd, std::unique_ptr<char[]> buffer);
 
-  // Inside, a failure is an optional error: nothing to build on the way that
-  // succeeds, byte after byte.
+  // Inside, a failure is a small plain value, turned into the error only at
+  // the surface: returning it costs nothing on the way that succeeds, byte
+  // after byte.
+  struct failure {
+    int os_code = 0;                    // the errno of a failed write; 0: unequal lengths
+    std::uint64_t expected_fields = 0;  // unequal lengths only
+    std::uint64_t found_fields = 0;
+  };
+  static error error_of(const failure& f);
+
   template <CsvRecord R>
-  std::optional<error> write_row(const R& record);
+  std::optional<failure> write_row(const R& record);
   template <typename Names>
-  std::optional<error> write_header(const Names& names);
-  std::optional<error> write_value(const FieldValue& value);
+  std::optional<failure> write_header(const Names& names);
+  std::optional<failure> write_value(const FieldValue& value);
   // Writes one field of the current row; `may_need_quotes` is false for
   // numbers, which never hold a byte that forces quoting.
-  std::optional<error> write_field(std::string_view bytes, bool may_need_quotes);
-  std::optional<error> end_row();
-  std::optional<error> put(std::string_view bytes);
-  std::optional<error> put(char byte);
+  std::optional<failure> write_field(std::string_view bytes, bool may_need_quotes);
+  std::optional<failure> end_row();
+  std::optional<failure> put(std::string_view bytes);
+  std::optional<failure> put(char byte);
   // Hands the whole buffer to the file; on failure the bytes not taken stay.
-  std::optional<error> drain();
+  std::optional<failure> drain();
 
   unique_fd fd_;
   std::unique_ptr<char[]> buffer_;
@@ -89,25 +97,25 @@ class CsvRecordWriter {
 };
 
 template <typename Names>
-std::optional<error> CsvRecordWriter::write_header(const Names& names) {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::write_header(const Names& names) {
   // The state changes before any byte is written, so a failure part-way
   // through never leads to a second header.
   header_ = HeaderState::NotWritten;
   for (std::string_view name : names) {
     header_ = HeaderState::Written;
-    if (auto failure = write_field(name, true)) return failure;
+    if (auto failed = write_field(name, true)) return failed;
   }
   if (header_ == HeaderState::NotWritten) return std::nullopt;
   return end_row();
 }
 
 template <CsvRecord R>
-std::optional<error> CsvRecordWriter::write_row(const R& record) {
+std::optional<CsvRecordWriter::failure> CsvRecordWriter::write_row(const R& record) {
   if (header_ == HeaderState::Pending) {
-    if (auto failure = write_header(R::field_names())) return failure;
+    if (auto failed = write_header(R::field_names())) return failed;
   }
   for (const FieldValue& value : record.field_values()) {
-    if (auto failure = write_value(value)) return failure;
+    if (auto failed = write_value(value)) return failed;
   }
   return end_row();
 }

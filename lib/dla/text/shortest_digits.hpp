@@ -13,7 +13,7 @@ namespace dla::text {
 
 struct shortest_digits {
   // The digits, no leading or trailing zero: value = d.ddd × 10^exponent.
-  std::array<char, 24> bytes{};
+  std::array<char, 24> bytes;  // the first `count` are set
   std::size_t count = 0;
   int exponent = 0;
 
