@@ -112,8 +112,8 @@ struct LevelParser {
     }
     const std::string invalid = "invalid value " + quoted(text) + " for '" + display(arg) + "'";
     auto checked = [&](const auto& result) -> std::variant<Value, Exit> {
-      if (result.ok()) return Value{result.value()};
-      return error_report(invalid + ": " + result.reason(), nullptr);
+      if (result) return Value{result.value()};
+      return error_report(invalid + ": " + result.error().message, nullptr);
     };
     switch (arg.type) {
       case ValueType::OneOf:

@@ -36,13 +36,15 @@ template <class T>
 ReadResult<T> read_digits(std::string_view digits, bool negative) {
   T value = 0;
   for (char c : digits) {
-    if (!is_digit(c)) return {std::string(kInvalidDigit)};
+    if (!is_digit(c)) return unexpected(error(std::string(kInvalidDigit)));
     const T d = static_cast<T>(c - '0');
     if (!negative) {
-      if (value > (std::numeric_limits<T>::max() - d) / 10) return {std::string(kTooLarge)};
+      if (value > (std::numeric_limits<T>::max() - d) / 10)
+        return unexpected(error(std::string(kTooLarge)));
       value = static_cast<T>(value * 10 + d);
     } else {
-      if (value < (std::numeric_limits<T>::min() + d) / 10) return {std::string(kTooSmall)};
+      if (value < (std::numeric_limits<T>::min() + d) / 10)
+        return unexpected(error(std::string(kTooSmall)));
       value = static_cast<T>(value * 10 - d);
     }
   }
@@ -52,19 +54,19 @@ ReadResult<T> read_digits(std::string_view digits, bool negative) {
 }  // namespace
 
 ReadResult<std::uint64_t> read_u64(std::string_view text) {
-  if (text.empty()) return {std::string(kEmptyInt)};
+  if (text.empty()) return unexpected(error(std::string(kEmptyInt)));
   if (text[0] == '+') {
-    if (text.size() == 1) return {std::string(kInvalidDigit)};
+    if (text.size() == 1) return unexpected(error(std::string(kInvalidDigit)));
     text.remove_prefix(1);
   }
   return read_digits<std::uint64_t>(text, false);
 }
 
 ReadResult<std::int64_t> read_i64(std::string_view text) {
-  if (text.empty()) return {std::string(kEmptyInt)};
+  if (text.empty()) return unexpected(error(std::string(kEmptyInt)));
   bool negative = false;
   if (text[0] == '+' || text[0] == '-') {
-    if (text.size() == 1) return {std::string(kInvalidDigit)};
+    if (text.size() == 1) return unexpected(error(std::string(kInvalidDigit)));
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
@@ -73,16 +75,16 @@ ReadResult<std::int64_t> read_i64(std::string_view text) {
 
 ReadResult<std::uint32_t> read_u32_in_range(std::string_view text) {
   const auto wide = read_i64(text);
-  if (!wide.ok()) return {wide.reason()};
+  if (!wide) return unexpected(wide.error());
   const std::int64_t v = wide.value();
   if (v < 0 || v > std::numeric_limits<std::uint32_t>::max()) {
-    return {std::to_string(v) + " is not in 0..=4294967295"};
+    return unexpected(error(std::to_string(v) + " is not in 0..=4294967295"));
   }
   return {static_cast<std::uint32_t>(v)};
 }
 
 ReadResult<float> read_f32(std::string_view text) {
-  if (text.empty()) return {std::string("cannot parse float from empty string")};
+  if (text.empty()) return unexpected(error(std::string("cannot parse float from empty string")));
   const std::string invalid = "invalid float literal";
 
   bool negative = false;
@@ -108,15 +110,15 @@ ReadResult<float> read_f32(std::string_view text) {
     ++i;
     while (i < body.size() && is_digit(body[i])) ++i, ++mantissa_digits;
   }
-  if (mantissa_digits == 0) return {invalid};
+  if (mantissa_digits == 0) return unexpected(error(invalid));
   if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
     ++i;
     if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
     std::size_t exponent_digits = 0;
     while (i < body.size() && is_digit(body[i])) ++i, ++exponent_digits;
-    if (exponent_digits == 0) return {invalid};
+    if (exponent_digits == 0) return unexpected(error(invalid));
   }
-  if (i != body.size()) return {invalid};
+  if (i != body.size()) return unexpected(error(invalid));
 
   // strtof rounds correctly (glibc), gives infinity on overflow and the
   // correctly rounded subnormal or zero on underflow. The text holds only

@@ -6,18 +6,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "dla/error/expected.hpp"
 
 namespace dla::cmdline {
 
+// The value, or the reason as the error's message.
 template <class T>
-struct ReadResult {
-  std::variant<T, std::string> value_or_reason;
-
-  bool ok() const { return value_or_reason.index() == 0; }
-  const T& value() const { return std::get<0>(value_or_reason); }
-  const std::string& reason() const { return std::get<1>(value_or_reason); }
-};
+using ReadResult = expected<T>;
 
 // Decimal digits after an optional "+"; no "-", no spaces.
 ReadResult<std::uint64_t> read_u64(std::string_view text);

@@ -17,7 +17,7 @@ struct IntCase {
 
 template <class R>
 std::string outcome(const R& r) {
-  return r.ok() ? std::to_string(r.value()) : r.reason();
+  return r.has_value() ? std::to_string(r.value()) : r.error().message;
 }
 
 const char* const kDigit = "invalid digit found in string";
@@ -105,7 +105,7 @@ TEST(ReadF32, FollowsTheDecimalGrammar) {
   };
   for (const auto& c : accepted) {
     const auto r = read_f32(c.text);
-    ASSERT_TRUE(r.ok()) << c.text << ": " << r.reason();
+    ASSERT_TRUE(r.has_value()) << c.text << ": " << r.error().message;
     EXPECT_EQ(r.value(), c.value) << c.text;
     EXPECT_EQ(std::signbit(r.value()), std::signbit(c.value)) << c.text;
   }
@@ -119,10 +119,10 @@ TEST(ReadF32, FollowsTheDecimalGrammar) {
   };
   for (const auto& text : refused) {
     const auto r = read_f32(text);
-    ASSERT_FALSE(r.ok()) << text;
-    EXPECT_EQ(r.reason(), "invalid float literal") << text;
+    ASSERT_FALSE(r.has_value()) << text;
+    EXPECT_EQ(r.error().message, "invalid float literal") << text;
   }
-  EXPECT_EQ(read_f32("").reason(), "cannot parse float from empty string");
+  EXPECT_EQ(read_f32("").error().message, "cannot parse float from empty string");
 }
 
 }  // namespace
