@@ -12,9 +12,9 @@
 
 namespace tools {
 
-std::optional<std::string> box_count(const BoxCountCli& cli, std::ostream& diagnostics) {
+dla::expected<void> box_count(const BoxCountCli& cli, std::ostream& diagnostics) {
   auto points = dla::io::read_points(cli.path, cli.format);
-  if (!points) return points.error().message;
+  if (!points) return dla::unexpected(points.error());
   const std::vector<dla::lattice::square_point>& particles = *points;
 
   // The echo's location and expression are fixed texts of the output.
@@ -22,17 +22,20 @@ std::optional<std::string> box_count(const BoxCountCli& cli, std::ostream& diagn
   diagnostics.flush();
 
   auto writer = dla::io::CsvRecordWriter::create(cli.output);
-  if (!writer) return "Unable to create csv: " + writer.error().message;
+  if (!writer) {
+    return dla::unexpected(
+        dla::error("Unable to create csv: " + writer.error().message, writer.error().os_code));
+  }
 
   const auto table = dla::analysis::box_count_table(particles);
-  if (!table) return table.error().message;
+  if (!table) return dla::unexpected(table.error());
   for (const dla::analysis::FDRow& row : *table) {
     if (auto written = writer->write_record(TableRow{row}); !written) {
-      return "Failed to write row: " + written.error().message;
+      return dla::unexpected(
+          dla::error("Failed to write row: " + written.error().message, written.error().os_code));
     }
   }
-  if (auto flushed = writer->flush(); !flushed) return flushed.error().message;
-  return std::nullopt;
+  return writer->flush();
 }
 
 }  // namespace tools

@@ -6,11 +6,10 @@
 
 #include <array>
 #include <iosfwd>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "dla/analysis/box_count_table.hpp"
+#include "dla/error/expected.hpp"
 #include "dla/io/csv_record.hpp"
 #include "tools/command_line.hpp"
 
@@ -26,8 +25,8 @@ struct TableRow {
 
 // The box-count run: reads `cli.path` as `cli.format`, echoes the number of
 // points on `diagnostics` (standard error in the program), writes the table to
-// `cli.output`. Returns nullopt on success, else the one-line failure report
-// (no line feed) for the program's entry to print; it then exits with status 101.
-std::optional<std::string> box_count(const BoxCountCli& cli, std::ostream& diagnostics);
+// `cli.output`. The error's message is the one-line failure report (no line
+// feed) for the program's entry to print; it then exits with status 101.
+dla::expected<void> box_count(const BoxCountCli& cli, std::ostream& diagnostics);
 
 }  // namespace tools

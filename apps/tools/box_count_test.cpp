@@ -18,6 +18,12 @@ namespace {
 
 using dla::io::input_format;
 
+// The run's failure report, nullopt after a run that succeeded.
+std::optional<std::string> report_of(const dla::expected<void>& ran) {
+  if (ran) return std::nullopt;
+  return ran.error().message;
+}
+
 // The run on a positions file: the echo, the table's bytes, the report.
 struct RunCase {
   std::string name;
@@ -43,7 +49,7 @@ TEST_P(BoxCountRun, WritesTheTable) {
   testsupport::write_file(dir / "fd.csv", "stale content");
   const BoxCountCli cli{input_format::Positions, dir / "in.csv", dir / "fd.csv"};
   std::ostringstream diagnostics;
-  EXPECT_EQ(box_count(cli, diagnostics), c.report);
+  EXPECT_EQ(report_of(box_count(cli, diagnostics)), c.report);
   const std::size_t n_points = std::count(c.positions.begin(), c.positions.end(), '\n') - 1;
   EXPECT_EQ(diagnostics.str(),
             "[src/tools/boxcount:122] particles.len() = " + std::to_string(n_points) + "\n");
@@ -71,9 +77,9 @@ TEST(BoxCountRunTable, RepeatedPointMakesEveryPassWrite) {
   testsupport::TempDir dir;
   testsupport::write_file(dir / "in.csv", "x,y\n0,0\n0,0\n10,0\n");
   std::ostringstream diagnostics;
-  ASSERT_EQ(
-      box_count(BoxCountCli{input_format::Positions, dir / "in.csv", dir / "fd.csv"}, diagnostics),
-      std::nullopt);
+  ASSERT_EQ(report_of(box_count(
+                BoxCountCli{input_format::Positions, dir / "in.csv", dir / "fd.csv"}, diagnostics)),
+            std::nullopt);
   const std::optional<std::string> table = testsupport::read_file(dir / "fd.csv");
   ASSERT_TRUE(table);
   EXPECT_EQ(std::count(table->begin(), table->end(), '\n'), 500);
@@ -85,8 +91,9 @@ TEST(BoxCountRunFailure, OutputInAMissingFolder) {
   testsupport::TempDir dir;
   testsupport::write_file(dir / "in.csv", "x,y\n0,0\n1,0\n");
   std::ostringstream diagnostics;
-  EXPECT_EQ(box_count(BoxCountCli{input_format::Positions, dir / "in.csv", dir / "no" / "fd.csv"},
-                      diagnostics),
+  EXPECT_EQ(report_of(box_count(
+                BoxCountCli{input_format::Positions, dir / "in.csv", dir / "no" / "fd.csv"},
+                diagnostics)),
             "Unable to create csv: No such file or directory (os error 2, kind NotFound)");
   EXPECT_EQ(diagnostics.str(), "[src/tools/boxcount:122] particles.len() = 2\n");
 }
@@ -94,8 +101,8 @@ TEST(BoxCountRunFailure, OutputInAMissingFolder) {
 TEST(BoxCountRunFailure, UnreadableInputTouchesNoOutput) {
   testsupport::TempDir dir;
   std::ostringstream diagnostics;
-  const std::optional<std::string> report = box_count(
-      BoxCountCli{input_format::Positions, dir / "missing.csv", dir / "fd.csv"}, diagnostics);
+  const std::optional<std::string> report = report_of(box_count(
+      BoxCountCli{input_format::Positions, dir / "missing.csv", dir / "fd.csv"}, diagnostics));
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->starts_with("Failed to read positions csv: ")) << *report;
   EXPECT_EQ(diagnostics.str(), "");

@@ -27,20 +27,20 @@ int main(int argc, char** argv) {
   const std::string echo = "[src/tools_cli:43] &args = " + tools::pretty(args) + "\n";
   std::fwrite(echo.data(), 1, echo.size(), stderr);
 
-  // The run of each subcommand: nullopt, or the one-line failure report.
-  const std::optional<std::string> failure =
+  // The run of each subcommand; its error's message is the failure report.
+  const dla::expected<void> ran =
       std::visit(dla::cmdline::handlers{
-                     [](const tools::ToolsCli::Render&) -> std::optional<std::string> {
-                       return std::nullopt;  // render only echoes its command line
+                     [](const tools::ToolsCli::Render&) -> dla::expected<void> {
+                       return {};  // render only echoes its command line
                      },
-                     [](const tools::ToolsCli::BoxCount& b) -> std::optional<std::string> {
+                     [](const tools::ToolsCli::BoxCount& b) -> dla::expected<void> {
                        return tools::box_count(b.cli, std::cerr);
                      },
                  },
                  args.command);
-  if (failure) {
+  if (!ran) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", failure->c_str());
+    std::fprintf(stderr, "%s\n", ran.error().message.c_str());
     return 101;
   }
   return 0;
