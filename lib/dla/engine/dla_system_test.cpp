@@ -119,7 +119,7 @@ ScriptedSystem scripted_system(ScriptedSource source, const std::vector<square_p
   return ScriptedSystem::new_g(std::move(source), std::move(storage), 100, stick_probability);
 }
 
-TEST(DLASystemTest, StartsWithTheSeedParticleAndItsRadii) {
+TEST(DlaSystemTest, StartsWithTheSeedParticleAndItsRadii) {
   const SquareSystem system =
       SquareSystem::new_g(RandomSource::seeded(0), square_lattice(1600), 10, 0.5f);
   EXPECT_TRUE(system.running());
@@ -135,7 +135,7 @@ TEST(DLASystemTest, StartsWithTheSeedParticleAndItsRadii) {
   EXPECT_EQ(system.rng().state(0), RandomSource::seeded(0).state(0));  // construction draws nothing
 }
 
-TEST(DLASystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
+TEST(DlaSystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
   SquareSystem system = SquareSystem::new_g(RandomSource::seeded(0), square_lattice(1600), 2, 0.5f);
   system.update();
   ASSERT_EQ(system.active_walker(), (square_point{-9, 3}));
@@ -153,7 +153,7 @@ TEST(DLASystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
   }
 }
 
-TEST(DLASystemTest, ACompleteAggregateEndsTheRunWithoutDrawing) {
+TEST(DlaSystemTest, ACompleteAggregateEndsTheRunWithoutDrawing) {
   for (std::uint64_t max_particles : {0u, 1u}) {
     SquareSystem system =
         SquareSystem::new_g(RandomSource::seeded(5), square_lattice(1600), max_particles, 1.0f);
@@ -166,7 +166,7 @@ TEST(DLASystemTest, ACompleteAggregateEndsTheRunWithoutDrawing) {
   }
 }
 
-TEST(DLASystemTest, ANewWalkerIsNeitherMovedNorTestedWhenReleased) {
+TEST(DlaSystemTest, ANewWalkerIsNeitherMovedNorTestedWhenReleased) {
   // Released at (10, 0), next to an obstacle at (11, 0), with every contact
   // sure to stick: still no contact draw and no step in the releasing call.
   ScriptedSystem system = scripted_system({.release_draws = {0.0f}}, {{11, 0}}, 2.0f);
@@ -175,7 +175,7 @@ TEST(DLASystemTest, ANewWalkerIsNeitherMovedNorTestedWhenReleased) {
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
-TEST(DLASystemTest, AnOccupiedReleasePointReleasesNothing) {
+TEST(DlaSystemTest, AnOccupiedReleasePointReleasesNothing) {
   ScriptedSystem system = scripted_system({.release_draws = {0.0f, 0.25f}}, {{10, 0}});
   EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));
   EXPECT_FALSE(system.active_walker().has_value());
@@ -201,14 +201,14 @@ ScriptedSystem walker_next_to_origin(std::deque<std::uint32_t> more_directions,
   return system;
 }
 
-TEST(DLASystemTest, ARefusedMoveCostsOneIntegerDrawAndNoFloatDraw) {
+TEST(DlaSystemTest, ARefusedMoveCostsOneIntegerDrawAndNoFloatDraw) {
   ScriptedSystem system = walker_next_to_origin({1u}, {});
   EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
   EXPECT_EQ(system.active_walker(), (square_point{1, 0}));
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
-TEST(DLASystemTest, TheKillTestComesBeforeTheOccupancyTest) {
+TEST(DlaSystemTest, TheKillTestComesBeforeTheOccupancyTest) {
   // An obstacle just beyond the kill radius 20, at (21, 0). The walker walks
   // out along +x to (20, 0), exactly on the kill radius, where it stays (its
   // contact draw with the obstacle fails). Stepping onto the obstacle's cell
@@ -226,7 +226,7 @@ TEST(DLASystemTest, TheKillTestComesBeforeTheOccupancyTest) {
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
-TEST(DLASystemTest, OneContactDrawPerOccupiedNeighbourUpToTheFirstStick) {
+TEST(DlaSystemTest, OneContactDrawPerOccupiedNeighbourUpToTheFirstStick) {
   // The walker comes from (7, 7) down to (5, 5), whose neighbours (6, 5) and
   // (5, 4), directions 0 and 3, are occupied.
   struct Case {
@@ -338,7 +338,7 @@ void expect_same_as_plain_run(std::uint64_t seed, Storage storage, std::uint64_t
   EXPECT_EQ(system.kill_radius(), plain.radii.kill_radius);
 }
 
-TEST(DLASystemTest, SquareRunsFollowThePlainRules) {
+TEST(DlaSystemTest, SquareRunsFollowThePlainRules) {
   for (std::uint64_t seed : {0u, 1u, 7u}) {
     for (float p : {0.5f, 1.0f}) {
       expect_same_as_plain_run<SquareSystem, square_point>(seed, square_lattice(1600), 250, p);
@@ -348,7 +348,7 @@ TEST(DLASystemTest, SquareRunsFollowThePlainRules) {
   expect_same_as_plain_run<SquareSystem, square_point>(3, square_lattice(20), 250, 0.7f);
 }
 
-TEST(DLASystemTest, CubicRunsFollowThePlainRules) {
+TEST(DlaSystemTest, CubicRunsFollowThePlainRules) {
   for (std::uint64_t seed : {0u, 2u}) {
     expect_same_as_plain_run<CubicSystem, P3>(seed, nd_lattice<3>(1600), 120, 0.5f);
   }
@@ -372,7 +372,7 @@ void expect_window_independent(std::uint64_t seed, std::uint64_t max_particles, 
   for (int k = 0; k < 4; ++k) EXPECT_EQ(tiny.rng().state(k), wide.rng().state(k));
 }
 
-TEST(DLASystemTest, TheAggregateDoesNotDependOnTheWindow) {
+TEST(DlaSystemTest, TheAggregateDoesNotDependOnTheWindow) {
   // 16, 24 and 0: overrun from the first walker on. 64: the kill disc fits
   // the window at first (unchecked reads) and outgrows it during the run.
   for (std::int32_t small : {16, 24, 0, 64}) {
@@ -382,7 +382,7 @@ TEST(DLASystemTest, TheAggregateDoesNotDependOnTheWindow) {
   expect_window_independent<CubicSystem, nd_lattice<3>>(7, 1500, 1.0f, 64, 1600);
 }
 
-TEST(DLASystemTest, InvariantsHoldAfterARun) {
+TEST(DlaSystemTest, InvariantsHoldAfterARun) {
   SquareSystem system =
       SquareSystem::new_g(RandomSource::seeded(11), square_lattice(1600), 800, 0.3f);
   while (system.running()) system.update();
@@ -424,7 +424,7 @@ std::string expected_file(const std::string& header, const std::vector<P>& parti
   return text;
 }
 
-TEST(DLASystemExportTest, WritesTheParticlesInJoiningOrder) {
+TEST(DlaSystemWrittenTest, WritesTheParticlesInJoiningOrder) {
   const testsupport::TempDir dir;
   struct Case {
     std::uint64_t max_particles;
@@ -448,7 +448,7 @@ TEST(DLASystemExportTest, WritesTheParticlesInJoiningOrder) {
   }
 }
 
-TEST(DLASystemExportTest, CubicFilesHaveThreeColumns) {
+TEST(DlaSystemWrittenTest, CubicFilesHaveThreeColumns) {
   const testsupport::TempDir dir;
   CubicSystem one = CubicSystem::new_g(RandomSource::seeded(1), nd_lattice<3>(64), 1, 1.0f);
   one.update();
@@ -460,7 +460,7 @@ TEST(DLASystemExportTest, CubicFilesHaveThreeColumns) {
   EXPECT_EQ(testsupport::read_file(dir / "more.csv"), expected_file("r0,r1,r2", more.particles()));
 }
 
-TEST(DLASystemExportTest, FailuresAreReturnedWithTheSystemError) {
+TEST(DlaSystemWrittenTest, FailuresAreReturnedWithTheSystemError) {
   const testsupport::TempDir dir;
   std::filesystem::create_directory(dir / "a-directory");
   SquareSystem system =

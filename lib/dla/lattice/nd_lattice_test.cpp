@@ -30,7 +30,7 @@ struct FloatScript {
   }
 };
 
-TEST(NDPositionTest, DistancesAndNeighbours) {
+TEST(NdPointTest, DistancesAndNeighbours) {
   EXPECT_EQ(P3::direction_count, 6u);
   EXPECT_EQ(nd_point<1>::direction_count, 2u);
   EXPECT_EQ((P3{{3, 4, 0}}).distance(), 5.0f);
@@ -42,7 +42,7 @@ TEST(NDPositionTest, DistancesAndNeighbours) {
   EXPECT_EQ((nd_point<1>{{5}}).neighbour(1), (nd_point<1>{{4}}));
 }
 
-TEST(NDPositionTest, ReleasePoints) {
+TEST(NdPointTest, ReleasePoints) {
   struct Case {
     std::deque<float> u;
     float radius;
@@ -69,7 +69,7 @@ TEST(NDPositionTest, ReleasePoints) {
   }
 }
 
-TEST(NDPositionTest, ReleasePointsLieInTheNonNegativeOctant) {
+TEST(NdPointTest, ReleasePointsLieInTheNonNegativeOctant) {
   RandomSource source = RandomSource::seeded(3);
   for (int n = 0; n < 20000; ++n) {
     const P3 p = P3::spawn_point(61.2f, source);
@@ -79,7 +79,7 @@ TEST(NDPositionTest, ReleasePointsLieInTheNonNegativeOctant) {
   }
 }
 
-TEST(NDVectorStorageTest, CellIndicesOfTheProgramWindow) {
+TEST(NdLatticeTest, CellIndicesOfTheProgramWindow) {
   const nd_lattice<3> storage(1600);
   struct Case {
     P3 p;
@@ -139,7 +139,7 @@ void check_unbounded(std::uint32_t grid_size, int spread, int occupied_count) {
   }
 }
 
-TEST(NDVectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
+TEST(NdLatticeTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
   for (std::uint32_t grid_size : {0u, 1u, 2u, 5u, 8u}) {
     check_unbounded<3>(grid_size, 6, 400);
     check_unbounded<1>(grid_size, 10, 8);
@@ -148,7 +148,7 @@ TEST(NDVectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
   }
 }
 
-TEST(NDVectorStorageTest, OccupyIsIdempotent) {
+TEST(NdLatticeTest, OccupyIsIdempotent) {
   nd_lattice<3> storage(8);
   storage.occupy({{1, 2, 3}});
   storage.occupy({{1, 2, 3}});
@@ -160,7 +160,7 @@ TEST(NDVectorStorageTest, OccupyIsIdempotent) {
   EXPECT_EQ(storage.outside_count(), 1u);
 }
 
-TEST(NDVectorStorageTest, TheCubicWindowCostsOnlyTouchedPages) {
+TEST(NdLatticeTest, TheCubicWindowCostsOnlyTouchedPages) {
   // 4,096,000,000 cells in one zero-filled piece; touching a few of them must
   // not fill the rest.
   nd_lattice<3> storage(1600);

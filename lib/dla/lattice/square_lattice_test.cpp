@@ -23,7 +23,7 @@ struct FixedFloat {
   float uniform_float(float, float) { return value; }
 };
 
-TEST(PositionTest, DistanceIsTheFloatRootOfTheIntegerSum) {
+TEST(SquarePointTest, DistanceIsTheFloatRootOfTheIntegerSum) {
   struct Case {
     square_point p;
     float distance;
@@ -42,14 +42,14 @@ TEST(PositionTest, DistanceIsTheFloatRootOfTheIntegerSum) {
   EXPECT_EQ(square_point::origin(), (square_point{0, 0}));
 }
 
-TEST(PositionTest, NeighboursInDirectionOrder) {
+TEST(SquarePointTest, NeighboursInDirectionOrder) {
   EXPECT_EQ(square_point::direction_count, 4u);
   const std::vector<square_point> expected = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(square_point::origin().neighbour(i), expected[i]);
   EXPECT_EQ((square_point{-12, 7}).neighbour(3), (square_point{-12, 6}));
 }
 
-TEST(PositionTest, ReleasePointsOnTheCircle) {
+TEST(SquarePointTest, ReleasePointsOnTheCircle) {
   struct Case {
     float u;
     float radius;
@@ -75,12 +75,12 @@ TEST(PositionTest, ReleasePointsOnTheCircle) {
   }
 }
 
-TEST(PositionTest, SeedZeroReleasesAtMinusNineThree) {
+TEST(SquarePointTest, SeedZeroReleasesAtMinusNineThree) {
   RandomSource source = RandomSource::seeded(0);
   EXPECT_EQ(square_point::spawn_point(10.0f, source), (square_point{-9, 3}));
 }
 
-TEST(VectorStorageTest, CellIndicesOfTheProgramWindow) {
+TEST(SquareLatticeTest, CellIndicesOfTheProgramWindow) {
   const square_lattice storage(1600);
   struct Case {
     square_point p;
@@ -101,7 +101,7 @@ TEST(VectorStorageTest, CellIndicesOfTheProgramWindow) {
   }
 }
 
-TEST(VectorStorageTest, WindowOfAnOddGridSize) {
+TEST(SquareLatticeTest, WindowOfAnOddGridSize) {
   const square_lattice storage(5);  // -2 .. 2
   EXPECT_TRUE(storage.in_window({-2, 2}));
   EXPECT_FALSE(storage.in_window({3, 0}));
@@ -114,7 +114,7 @@ TEST(VectorStorageTest, WindowOfAnOddGridSize) {
   EXPECT_LT(square_lattice(0).interior_extent(), 0);
 }
 
-TEST(VectorStorageTest, OccupyIsIdempotentAndLocal) {
+TEST(SquareLatticeTest, OccupyIsIdempotentAndLocal) {
   square_lattice storage(16);
   EXPECT_FALSE(storage.is_occupied({0, 0}));
   storage.occupy({3, -2});
@@ -127,7 +127,7 @@ TEST(VectorStorageTest, OccupyIsIdempotentAndLocal) {
   EXPECT_EQ(occupied, 1);
 }
 
-TEST(VectorStorageTest, CellStateHoldsTheNeighboursInDirectionOrder) {
+TEST(SquareLatticeTest, CellStateHoldsTheNeighboursInDirectionOrder) {
   using State = square_lattice::State;
   square_lattice storage(1600);
   storage.occupy({0, 0});
@@ -144,7 +144,7 @@ TEST(VectorStorageTest, CellStateHoldsTheNeighboursInDirectionOrder) {
 // The unbounded lattice, checked against a plain set of occupied positions:
 // occupancy and every cell state agree everywhere, inside the window, on its
 // edge and beyond it, whatever the window's size.
-TEST(VectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
+TEST(SquareLatticeTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
   for (std::int32_t grid_size : {0, 1, 2, 4, 5, 16, -3}) {
     SCOPED_TRACE(grid_size);
     square_lattice storage(grid_size);
@@ -175,7 +175,7 @@ TEST(VectorStorageTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
   }
 }
 
-TEST(VectorStorageDeathTest, RefusedStorageNamesTheByteCount) {
+TEST(SquareLatticeDeathTest, RefusedStorageNamesTheByteCount) {
   EXPECT_DEATH(square_lattice(2147483647), "memory allocation of 4611686014132420609 bytes failed");
 }
 
