@@ -6,6 +6,7 @@
 // either way memory stays linear in the particles.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,6 +20,17 @@ namespace {
 
 constexpr std::uint64_t kOffsets = 4;
 constexpr std::uint64_t kBitsPerParticle = 64;
+
+// Marks a tabled box index outside the inside boxes; tabled indices stay
+// below 2^31.
+constexpr std::uint32_t kOutside = std::uint32_t{1} << 31;
+
+// Memory the passes reuse: the occupancy bitmap and the per-axis tables of
+// box indices.
+struct pass_scratch {
+  std::vector<std::uint64_t> bits;
+  std::array<std::vector<std::uint32_t>, 3> table;
+};
 
 // The particles relative to the aggregate's lowest corner, and the extents.
 struct shifted {
@@ -58,7 +70,7 @@ shifted shift(const aggregate& a) {
 // side fits in one box anchored at its lowest cell. Empty when the grid has no
 // box inside along some axis.
 std::optional<double> count_boxes(const shifted& sh, std::uint64_t side, std::uint64_t offset,
-                                  std::vector<std::uint64_t>& scratch) {
+                                  pass_scratch& scratch) {
   std::array<std::uint64_t, 3> shift{0, 0, 0}, first{0, 0, 0}, inside{1, 1, 1};
   double scale_up = 1;
   for (int k = 0; k < sh.dim; ++k) {
@@ -71,10 +83,38 @@ std::optional<double> count_boxes(const shifted& sh, std::uint64_t side, std::ui
     scale_up *= static_cast<double>(sh.extent[k]) / static_cast<double>(side) /
                 static_cast<double>(inside[k]);
   }
-  // Box index along axis k relative to the first inside box; out of range
-  // (wrapped to a huge value) for boxes outside.
-  const auto index = [&](const std::array<std::uint32_t, 3>& c, int k) {
-    return (c[k] + shift[k]) / side - first[k];
+  // Box index along each axis relative to the first inside box, out of range
+  // (at least `inside`) for boxes outside. From a table per axis when the
+  // extents are small against the particles (the usual case: a division per
+  // cell and axis costs more than the whole rest of a pass), else computed.
+  const bool tabled = std::all_of(sh.extent.begin(), sh.extent.end(), [&](std::uint64_t e) {
+    return e <= 4 * sh.cells.size() + 65536 && e < kOutside;
+  });
+  if (tabled) {
+    for (int k = 0; k < 3; ++k) {
+      scratch.table[k].resize(sh.extent[k]);
+      for (std::uint64_t c = 0; c < sh.extent[k]; ++c) {
+        const std::uint64_t i = (c + shift[k]) / side - first[k];
+        scratch.table[k][c] = i < inside[k] ? static_cast<std::uint32_t>(i) : kOutside;
+      }
+    }
+  }
+  const auto for_each_box = [&](auto&& visit) {
+    if (tabled) {
+      const std::uint32_t *t0 = scratch.table[0].data(), *t1 = scratch.table[1].data(),
+                          *t2 = scratch.table[2].data();
+      for (const auto& c : sh.cells) {
+        const std::uint32_t i0 = t0[c[0]], i1 = t1[c[1]], i2 = t2[c[2]];
+        if (((i0 | i1 | i2) & kOutside) == 0) visit(i0, i1, i2);
+      }
+    } else {
+      for (const auto& c : sh.cells) {
+        const std::uint64_t i0 = (c[0] + shift[0]) / side - first[0],
+                            i1 = (c[1] + shift[1]) / side - first[1],
+                            i2 = (c[2] + shift[2]) / side - first[2];
+        if (i0 < inside[0] && i1 < inside[1] && i2 < inside[2]) visit(i0, i1, i2);
+      }
+    }
   };
   const std::uint64_t limit = kBitsPerParticle * sh.cells.size() + 4096;
   const bool dense = inside[0] <= limit && inside[1] <= limit / inside[0] &&
@@ -82,25 +122,22 @@ std::optional<double> count_boxes(const shifted& sh, std::uint64_t side, std::ui
   std::uint64_t occupied = 0;
   if (dense) {
     const std::uint64_t total = inside[0] * inside[1] * inside[2];
-    scratch.assign((total + 63) / 64, 0);
-    for (const auto& c : sh.cells) {
-      const std::uint64_t i0 = index(c, 0), i1 = index(c, 1), i2 = index(c, 2);
-      if (i0 >= inside[0] || i1 >= inside[1] || i2 >= inside[2]) continue;
-      const std::uint64_t i = i0 + inside[0] * (i1 + inside[1] * i2);
-      scratch[i >> 6] |= std::uint64_t{1} << (i & 63);
-    }
-    for (std::uint64_t word : scratch)
-      occupied += static_cast<std::uint64_t>(__builtin_popcountll(word));
+    std::vector<std::uint64_t>& bits = scratch.bits;
+    bits.assign((total + 63) / 64, 0);
+    const std::uint64_t row = inside[0], plane = inside[0] * inside[1];
+    for_each_box([&](std::uint64_t i0, std::uint64_t i1, std::uint64_t i2) {
+      const std::uint64_t i = i0 + row * i1 + plane * i2;
+      bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+    });
+    for (std::uint64_t word : bits) occupied += static_cast<std::uint64_t>(std::popcount(word));
   } else {
     // Sparse: box indices below 2^32 per axis; two of them share a 64-bit key
     // and the third sorts after it.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
     keys.reserve(sh.cells.size());
-    for (const auto& c : sh.cells) {
-      const std::uint64_t i0 = index(c, 0), i1 = index(c, 1), i2 = index(c, 2);
-      if (i0 >= inside[0] || i1 >= inside[1] || i2 >= inside[2]) continue;
+    for_each_box([&](std::uint64_t i0, std::uint64_t i1, std::uint64_t i2) {
       keys.emplace_back(i0 << 32 | i1, i2);
-    }
+    });
     std::sort(keys.begin(), keys.end());
     occupied = static_cast<std::uint64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
   }
@@ -116,7 +153,7 @@ dla::expected<estimate> estimate_box_counting(const aggregate& a,
   const std::uint64_t largest = *std::max_element(sh.extent.begin(), sh.extent.end());
   std::vector<double> sides = detail::log_grid(1, static_cast<double>(largest), true);
   std::vector<double> counts(sides.size());
-  std::vector<std::uint64_t> scratch;
+  pass_scratch scratch;
   for (std::size_t k = 0; k < sides.size(); ++k) {
     const auto side = static_cast<std::uint64_t>(sides[k]);
     double sum = 0;
