@@ -193,8 +193,9 @@ dla::expected<estimate> estimate_box_counting(std::span<const box_count_row> tab
     return dla::unexpected(
         dla::error("box-counting: every row counts one box, as if all particles lay in one cell"));
   }
-  std::sort(rows.begin(), rows.end(),
-            [](const box_count_row& l, const box_count_row& r) { return l.w < r.w; });
+  std::sort(rows.begin(), rows.end(), [](const box_count_row& l, const box_count_row& r) {
+    return l.w != r.w ? l.w < r.w : l.n_occupied < r.n_occupied;
+  });
   // One point per tenth of a decade of w: the mean of log w and of log N of
   // the rows in it.
   std::vector<double> sides, counts;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <cstdint>
 #include <utility>
 
 #include "dla/analysis/dimension.hpp"
@@ -84,7 +84,8 @@ TEST(BoxCounting, ExplicitRangeOverridesTheRule) {
 
 // The table `tools box-count` writes: w = (max x - min x) / n for n = 1 ..
 // 499, boxes anchored at the lowest corner, rows whose count is below the
-// number of points, in that order.
+// number of points, in that order. Below half a cell every particle has a box
+// of its own and no row follows, so the passes stop there.
 std::vector<box_count_row> tools_table(const aggregate& a) {
   std::int32_t x0 = a.points[0].x, x1 = x0, y0 = a.points[0].y;
   for (const point& p : a.points) {
@@ -93,13 +94,18 @@ std::vector<box_count_row> tools_table(const aggregate& a) {
     y0 = std::min(y0, p.y);
   }
   std::vector<box_count_row> rows;
-  for (int n = 1; n <= 499; ++n) {
+  std::vector<std::int64_t> boxes;
+  for (int n = 1; n <= 499 && static_cast<double>(x1 - x0) / n >= 0.5; ++n) {
     const double w = static_cast<double>(x1 - x0) / n;
-    std::set<std::pair<long, long>> boxes;
+    boxes.clear();
     for (const point& p : a.points) {
-      boxes.insert({static_cast<long>((p.x - x0) / w), static_cast<long>((p.y - y0) / w)});
+      boxes.push_back(static_cast<std::int64_t>((p.x - x0) / w) << 32 |
+                      static_cast<std::int64_t>((p.y - y0) / w));
     }
-    if (boxes.size() < a.points.size()) rows.push_back({w, boxes.size()});
+    std::sort(boxes.begin(), boxes.end());
+    const auto count =
+        static_cast<std::uint64_t>(std::unique(boxes.begin(), boxes.end()) - boxes.begin());
+    if (count < a.points.size()) rows.push_back({w, count});
   }
   return rows;
 }
