@@ -63,8 +63,8 @@ shifted shift(const aggregate& a) {
 // The box count of one grid: side `side`, moved by `offset` cells along every
 // axis longer than a side, so that cell c lies in box (c + offset) / side.
 // Boxes that stick out of the aggregate's bounding box are left out and the
-// count of the boxes inside is scaled up by the ratio of the box's extent to
-// theirs, (E / side) / inside per axis: that removes the bias of the partly
+// count of the boxes inside is scaled up by the ratio of the bounding box's
+// extent to theirs, E / (inside * side) per axis: that removes the bias of the partly
 // filled boxes along the edge, which otherwise flattens the curve long before
 // the outer scale (a filled square would read 1.9). An axis no longer than a
 // side fits in one box anchored at its lowest cell. Empty when the grid has no

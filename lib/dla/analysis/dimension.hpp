@@ -16,15 +16,18 @@
 //   along every axis); N ∝ s^-D. Boxes that stick out of the bounding box
 //   are not counted; the count of those inside is scaled up by the volume
 //   ratio (E/s per axis over the boxes inside along it), which removes the
-//   edge bias of partly filled boxes (without it a filled square reads 1.9). From a stored table,
-//   its rows are taken as they are (w need not be monotone, integer or at least 1) and averaged in
-//   log w and log N within each tenth of a decade of w, so that every decade
-//   weighs the same in the fit however many rows it holds.
+//   edge bias of partly filled boxes (without it a filled square reads 1.9).
+//   From a stored table, its rows are taken as they are (w need not be
+//   monotone, integer or at least 1) and averaged in log w and log N within
+//   each tenth of a decade of w, so that every decade weighs the same in the
+//   fit however many rows it holds.
 //
 // Every series has ten scales per decade. A fit is the least-squares line of
 // log10 measure against log10 scale (GSL); the standard error is the slope's
 // from the scatter of the points about the line, the 95 % interval uses the
-// Student t quantile with points - 2 degrees of freedom.
+// Student t quantile with points - 2 degrees of freedom. Neighbouring points
+// of a series share most of their particles, so this error describes the fit
+// to one aggregate; aggregates grown from other seeds scatter more than it.
 //
 // Fitting range, when no range is given
 // 1. Admissible scales leave out the lattice scale and the aggregate's outer
