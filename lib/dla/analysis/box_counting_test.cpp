@@ -72,6 +72,19 @@ TEST(BoxCounting, RepeatedAndFarSpreadParticlesCountOnce) {
   const auto s = estimate_box_counting(sparse);
   ASSERT_TRUE(s) << s.error().message;
   EXPECT_EQ(s->measure.front(), 50);
+
+  // Fifty particles 200,000 cells apart on a line (an extent too long for
+  // tables of box indices): below that spacing every box inside holds one
+  // particle, and the ends lose at most one each to the edge.
+  aggregate spaced{2, {}};
+  for (int i = 0; i < 50; ++i) spaced.points.push_back({i * 200000 - 4000000, 7});
+  const auto u = estimate_box_counting(spaced, scale_range{1, 1e5});
+  ASSERT_TRUE(u) << u.error().message;
+  for (std::size_t i = 0; i < u->scale.size() && u->scale[i] < 200000; ++i) {
+    EXPECT_GE(u->measure[i], 48) << "side " << u->scale[i];
+    EXPECT_LE(u->measure[i], 50.01) << "side " << u->scale[i];
+  }
+  EXPECT_EQ(u->measure.back(), 1);
 }
 
 TEST(BoxCounting, ExplicitRangeOverridesTheRule) {
