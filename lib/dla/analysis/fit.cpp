@@ -1,0 +1,201 @@
+// Least-squares lines in log-log coordinates through GSL, local slopes, the
+// automatic choice of the fitting window and the conversion of a slope into a
+// dimension with its standard error and 95 % interval.
+#include "dla/analysis/fit.hpp"
+
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_fit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace dla::analysis::detail {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool usable(double measure) {
+  return std::isfinite(measure) && measure > 0;
+}
+
+// Shortest decimal rendering for messages ("2", "4.5", "1e+06").
+std::string show(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4g", v);
+  return buf;
+}
+
+}  // namespace
+
+line_fit fit_line(const std::vector<double>& scale, const std::vector<double>& measure,
+                  std::size_t first, std::size_t last) {
+  const std::size_t n = last - first + 1;
+  std::vector<double> x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = std::log10(scale[first + i]);
+    y[i] = std::log10(measure[first + i]);
+  }
+  double c0 = 0, c1 = 0, cov00 = 0, cov01 = 0, cov11 = 0, sumsq = 0;
+  gsl_fit_linear(x.data(), 1, y.data(), 1, n, &c0, &c1, &cov00, &cov01, &cov11, &sumsq);
+  double mean = 0;
+  for (double v : y) mean += v;
+  mean /= static_cast<double>(n);
+  double total = 0;
+  for (double v : y) total += (v - mean) * (v - mean);
+  line_fit f;
+  f.slope = c1;
+  f.intercept = c0;
+  f.stderr_slope = std::sqrt(cov11);
+  f.r2 = total > 0 ? 1 - sumsq / total : 1;
+  f.t95 = gsl_cdf_tdist_Pinv(0.975, static_cast<double>(n - 2));
+  f.points = n;
+  return f;
+}
+
+std::vector<double> local_slopes(const std::vector<double>& scale,
+                                 const std::vector<double>& measure) {
+  const std::size_t n = scale.size(), h = kSlopeHalfWidth;
+  std::vector<double> out(n, kNaN);
+  for (std::size_t i = h; i + h < n; ++i) {
+    bool ok = true;
+    for (std::size_t j = i - h; j <= i + h; ++j) ok = ok && usable(measure[j]);
+    if (ok) out[i] = fit_line(scale, measure, i - h, i + h).slope;
+  }
+  return out;
+}
+
+window choose_window(const std::vector<double>& scale, const std::vector<double>& measure,
+                     const std::vector<double>& local, std::size_t lo, std::size_t hi) {
+  const std::size_t h = kSlopeHalfWidth;
+  const std::size_t min_points = std::min(kMinWindowPoints, hi - lo + 1);
+  std::optional<window> best;
+  double best_width = 0, best_scatter = 0;
+  for (std::size_t a = lo; a <= hi; ++a) {
+    for (std::size_t b = a + min_points - 1; b <= hi; ++b) {
+      const line_fit f = fit_line(scale, measure, a, b);
+      bool flat = true;
+      // Only local slopes whose whole neighbourhood is admissible speak for
+      // the window; the others reach into the excluded scales.
+      for (std::size_t i = std::max(a, lo + h); i <= b && i + h <= hi && flat; ++i) {
+        if (std::isfinite(local[i])) {
+          flat = std::abs(local[i] - f.slope) <= kFlatTolerance * std::abs(f.slope);
+        }
+      }
+      if (!flat) continue;
+      const double width = std::log10(scale[b]) - std::log10(scale[a]);
+      const double scatter = f.stderr_slope;
+      const bool wider = !best || width > best_width + 1e-12;
+      const bool same_width = best && std::abs(width - best_width) <= 1e-12;
+      if (wider || (same_width && scatter < best_scatter)) {
+        best = window{a, b};
+        best_width = width;
+        best_scatter = scatter;
+      }
+    }
+  }
+  return best.value_or(window{lo, hi});
+}
+
+dla::expected<estimate> fit_series(method which, std::vector<double> scale,
+                                   std::vector<double> measure, scale_range admissible,
+                                   std::optional<scale_range> explicit_range,
+                                   slope_to_dimension convert) {
+  const std::string name(method_name(which));
+  const scale_range want = explicit_range.value_or(admissible);
+  if (explicit_range) {
+    if (!(std::isfinite(want.low) && std::isfinite(want.high) && want.low > 0 &&
+          want.low <= want.high)) {
+      return dla::unexpected(dla::error(name + ": the range " + show(want.low) + ":" +
+                                        show(want.high) +
+                                        " is not two positive scales in increasing order"));
+    }
+  }
+  // Scales inside the range (with room for the rounding of grid values).
+  const double low = want.low * (1 - 1e-12), high = want.high * (1 + 1e-12);
+  std::size_t lo = scale.size(), hi = 0, count = 0;
+  for (std::size_t i = 0; i < scale.size(); ++i) {
+    if (scale[i] >= low && scale[i] <= high && usable(measure[i])) {
+      lo = std::min(lo, i);
+      hi = i;
+      ++count;
+    }
+  }
+  if (count < kMinFitPoints) {
+    return dla::unexpected(dla::error(name + ": too few points to fit (" + std::to_string(count) +
+                                      " scales between " + show(want.low) + " and " +
+                                      show(want.high) + ", at least " +
+                                      std::to_string(kMinFitPoints) + " needed)"));
+  }
+  if (count != hi - lo + 1) {
+    return dla::unexpected(dla::error(name + ": the measure vanishes inside the range " +
+                                      show(want.low) + ":" + show(want.high)));
+  }
+
+  estimate e;
+  e.which = which;
+  e.local_slope = local_slopes(scale, measure);
+  const window w =
+      explicit_range ? window{lo, hi} : choose_window(scale, measure, e.local_slope, lo, hi);
+  const line_fit f = fit_line(scale, measure, w.first, w.last);
+
+  const double half = f.t95 * f.stderr_slope;
+  switch (convert) {
+    case slope_to_dimension::same:
+    case slope_to_dimension::negated: {
+      const double sign = convert == slope_to_dimension::same ? 1 : -1;
+      e.dimension = sign * f.slope;
+      e.stderr_dimension = f.stderr_slope;
+      e.ci95_low = e.dimension - half;
+      e.ci95_high = e.dimension + half;
+      break;
+    }
+    case slope_to_dimension::inverse:
+      // D = 1 / slope: its standard error by the delta method, its interval
+      // the image of the slope's interval (unbounded above when that
+      // interval reaches zero).
+      if (f.slope > 0) {
+        e.dimension = 1 / f.slope;
+        e.stderr_dimension = f.stderr_slope / (f.slope * f.slope);
+        e.ci95_low = 1 / (f.slope + half);
+        e.ci95_high =
+            f.slope - half > 0 ? 1 / (f.slope - half) : std::numeric_limits<double>::infinity();
+      }
+      break;
+  }
+  if (!(e.dimension > 0)) {
+    return dla::unexpected(
+        dla::error(name + ": no power law, the measure does not grow with the scale"));
+  }
+  e.range = {scale[w.first], scale[w.last]};
+  e.points = f.points;
+  e.r2 = f.r2;
+  e.fit_first = w.first;
+  e.fit_last = w.last;
+  e.slope = f.slope;
+  e.intercept = f.intercept;
+  e.stderr_slope = f.stderr_slope;
+  e.scale = std::move(scale);
+  e.measure = std::move(measure);
+  return e;
+}
+
+std::vector<double> log_grid(double low, double high, bool integers) {
+  std::vector<double> out;
+  const auto k0 = static_cast<long>(std::ceil(kPerDecade * std::log10(low) - 1e-9));
+  const auto k1 = static_cast<long>(std::floor(kPerDecade * std::log10(high) + 1e-9));
+  for (long k = k0; k <= k1; ++k) {
+    double v = std::pow(10.0, static_cast<double>(k) / kPerDecade);
+    if (integers) v = std::round(v);
+    v = std::clamp(v, low, high);
+    if (out.empty() || v > out.back()) out.push_back(v);
+  }
+  const double top = integers ? std::floor(high) : high;
+  if (out.empty() || top > out.back() * (1 + 1e-9)) out.push_back(top);
+  return out;
+}
+
+}  // namespace dla::analysis::detail

@@ -1,0 +1,87 @@
+// Centre, radius and the measurability checks of an aggregate.
+#include "dla/analysis/geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace dla::analysis {
+
+centre centre_of_mass(const aggregate& a) {
+  if (a.points.empty()) return {};
+  // Sums relative to the seed stay exact in double for any lattice aggregate
+  // (coordinates below 2^31, fewer than 2^21 particles per unit of rounding).
+  const point& s = a.points.front();
+  double x = 0, y = 0, z = 0;
+  for (const point& p : a.points) {
+    x += static_cast<double>(std::int64_t{p.x} - s.x);
+    y += static_cast<double>(std::int64_t{p.y} - s.y);
+    z += static_cast<double>(std::int64_t{p.z} - s.z);
+  }
+  const double n = static_cast<double>(a.points.size());
+  return {s.x + x / n, s.y + y / n, s.z + z / n};
+}
+
+double radius_about(const aggregate& a, centre c) {
+  double best = 0;
+  for (const point& p : a.points) {
+    const double dx = p.x - c.x, dy = p.y - c.y, dz = p.z - c.z;
+    best = std::max(best, dx * dx + dy * dy + dz * dz);
+  }
+  return std::sqrt(best);
+}
+
+double radius(const aggregate& a) {
+  if (a.points.empty()) return 0;
+  const point& s = a.points.front();
+  return radius_about(
+      a, centre{static_cast<double>(s.x), static_cast<double>(s.y), static_cast<double>(s.z)});
+}
+
+dla::expected<void> check_measurable(const aggregate& a) {
+  if (a.dim != 2 && a.dim != 3) {
+    return dla::unexpected(
+        dla::error("the lattice dimension is " + std::to_string(a.dim) + ", not 2 or 3"));
+  }
+  if (a.points.empty()) return dla::unexpected(dla::error("no particles"));
+  if (a.points.size() == 1) {
+    return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
+  }
+  if (a.dim == 2) {
+    for (const point& p : a.points) {
+      if (p.z != 0) {
+        return dla::unexpected(
+            dla::error("a particle of a square-lattice aggregate has a z coordinate"));
+      }
+    }
+  }
+  const point& s = a.points.front();
+  if (std::all_of(a.points.begin(), a.points.end(), [&](const point& p) { return p == s; })) {
+    return dla::unexpected(dla::error("all particles lie in one cell"));
+  }
+  return {};
+}
+
+dla::expected<void> validate(const aggregate& a) {
+  if (auto ok = check_measurable(a); !ok) return ok;
+  // Collinear when every particle's offset from the seed is parallel to the
+  // offset of the first particle elsewhere: their cross product is zero.
+  // Exact in 64-bit integers for 32-bit coordinates.
+  const point& s = a.points.front();
+  const auto other =
+      std::find_if(a.points.begin(), a.points.end(), [&](const point& p) { return !(p == s); });
+  const std::int64_t ux = std::int64_t{other->x} - s.x, uy = std::int64_t{other->y} - s.y,
+                     uz = std::int64_t{other->z} - s.z;
+  // Offsets reach 2^32 per coordinate, so their products need 128 bits.
+  for (const point& p : a.points) {
+    const std::int64_t vx = std::int64_t{p.x} - s.x, vy = std::int64_t{p.y} - s.y,
+                       vz = std::int64_t{p.z} - s.z;
+    const auto cross = [](std::int64_t a1, std::int64_t b1, std::int64_t a2, std::int64_t b2) {
+      return static_cast<__int128>(a1) * b2 != static_cast<__int128>(a2) * b1;
+    };
+    if (cross(ux, uy, vx, vy) || cross(uy, uz, vy, vz) || cross(ux, uz, vx, vz)) return {};
+  }
+  return dla::unexpected(dla::error("all particles lie on one line"));
+}
+
+}  // namespace dla::analysis

@@ -1,0 +1,82 @@
+// Centre, radius and the checks that refuse what no dimension can be had
+// from, including collinearity far from the origin where products need more
+// than 64 bits.
+#include "dla/analysis/geometry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace dla::analysis;
+
+TEST(Geometry, CentreAndRadiusAboutTheSeed) {
+  const aggregate a{2, {{1, 1}, {4, 5}, {1, 3}, {-2, 3}}};
+  const centre c = centre_of_mass(a);
+  EXPECT_DOUBLE_EQ(c.x, 1);
+  EXPECT_DOUBLE_EQ(c.y, 3);
+  EXPECT_DOUBLE_EQ(radius(a), 5);  // (4, 5) is 3-4-5 from the seed
+  EXPECT_DOUBLE_EQ(radius_about(a, c), std::sqrt(13.0));
+
+  // Far from the origin the centre stays exact.
+  const std::int32_t far = 2147483000;
+  const aggregate b{3, {{far, -far, far}, {far - 2, -far, far}, {far - 1, -far, far - 3}}};
+  const centre d = centre_of_mass(b);
+  EXPECT_DOUBLE_EQ(d.x, far - 1.0);
+  EXPECT_DOUBLE_EQ(d.z, far - 1.0);
+}
+
+struct refusal {
+  const char* name;
+  aggregate a;
+  const char* says;  // empty when the aggregate is measurable
+};
+
+TEST(Geometry, CheckMeasurableRefusesWhatHasNoDimension) {
+  const refusal cases[] = {
+      {"empty", {2, {}}, "no particles"},
+      {"one particle", {2, {{5, 5}}}, "only one particle"},
+      {"one cell", {3, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}, "one cell"},
+      {"lattice 4", {4, {{0, 0}, {1, 0}}}, "not 2 or 3"},
+      {"z on the square lattice", {2, {{0, 0, 0}, {1, 0, 1}}}, "z coordinate"},
+      {"two cells", {2, {{0, 0}, {0, 0}, {1, 0}}}, ""},
+  };
+  for (const refusal& c : cases) {
+    const auto ok = check_measurable(c.a);
+    if (*c.says == '\0') {
+      EXPECT_TRUE(ok) << c.name;
+    } else {
+      ASSERT_FALSE(ok) << c.name;
+      EXPECT_NE(ok.error().message.find(c.says), std::string::npos) << c.name;
+    }
+  }
+}
+
+TEST(Geometry, ValidateAlsoRefusesALine) {
+  const std::int32_t big = 2147483647, small = -2147483647 - 1;
+  const refusal cases[] = {
+      {"square-lattice line", {2, {{0, 0}, {3, 0}, {1, 0}, {-4, 0}}}, "one line"},
+      {"cubic-lattice diagonal", {3, {{0, 0, 0}, {2, 2, 2}, {-1, -1, -1}, {5, 5, 5}}}, "one line"},
+      {"cubic line with repeats", {3, {{1, 2, 3}, {1, 2, 3}, {1, 2, 9}, {1, 2, -9}}}, "one line"},
+      {"line across the whole range", {2, {{small, small}, {big, big}, {0, 0}}}, "one line"},
+      // Off the line by one cell in 2^32: exact arithmetic tells them apart.
+      {"nearly a line", {2, {{small, small}, {big, big}, {0, 1}}}, ""},
+      {"an L", {2, {{0, 0}, {1, 0}, {1, 1}}}, ""},
+      {"a plane in 3D", {3, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}}, ""},
+      {"one particle", {3, {{0, 0, 0}}}, "only one particle"},
+  };
+  for (const refusal& c : cases) {
+    const auto ok = validate(c.a);
+    if (*c.says == '\0') {
+      EXPECT_TRUE(ok) << c.name;
+    } else {
+      ASSERT_FALSE(ok) << c.name;
+      EXPECT_NE(ok.error().message.find(c.says), std::string::npos) << c.name;
+    }
+  }
+}
+
+}  // namespace

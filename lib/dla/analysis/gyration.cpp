@@ -1,0 +1,47 @@
+// Gyration: the radius of gyration of the first n particles in join order,
+// accumulated in one pass (Welford's update keeps the spread exact enough
+// however far the aggregate sits from the origin).
+#include <cmath>
+
+#include "dla/analysis/dimension.hpp"
+#include "dla/analysis/fit.hpp"
+
+namespace dla::analysis {
+
+dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scale_range> range) {
+  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
+  const std::size_t n = a.points.size();
+  std::vector<double> grid = detail::log_grid(1, static_cast<double>(n), true);
+  std::vector<double> rg(grid.size(), 0);
+
+  const point& s = a.points.front();
+  double mx = 0, my = 0, mz = 0, spread = 0;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = a.points[i].x - s.x, y = a.points[i].y - s.y, z = a.points[i].z - s.z;
+    const double k = static_cast<double>(i + 1);
+    const double dx = x - mx, dy = y - my, dz = z - mz;
+    mx += dx / k;
+    my += dy / k;
+    mz += dz / k;
+    spread += dx * (x - mx) + dy * (y - my) + dz * (z - mz);
+    if (static_cast<double>(i + 1) == grid[next]) {
+      rg[next] = std::sqrt(std::max(spread, 0.0) / k);
+      ++next;
+    }
+  }
+
+  // Admissible: at least ten particles spread over two lattice spacings.
+  double low = static_cast<double>(n) + 1;
+  for (std::size_t k = 0; k < grid.size(); ++k) {
+    if (grid[k] >= 10 && rg[k] >= 2) {
+      low = grid[k];
+      break;
+    }
+  }
+  return detail::fit_series(method::gyration, std::move(grid), std::move(rg),
+                            {low, static_cast<double>(n)}, range,
+                            detail::slope_to_dimension::inverse);
+}
+
+}  // namespace dla::analysis

@@ -1,0 +1,73 @@
+// Gyration on shapes grown in a known order: a filled square grown in rings
+// and a cube in shells must read 2 and 3, a line grown from one end 1; the
+// join order must matter, and far coordinates must not cost precision.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "dla/analysis/dimension.hpp"
+#include "dla/analysis/test_shapes.hpp"
+
+namespace {
+
+using namespace dla::analysis;
+using namespace dla::analysis::testing;
+
+TEST(Gyration, RecoversTheDimensionOfShapesGrownOutwards) {
+  const struct {
+    const char* name;
+    aggregate a;
+    double dimension;
+  } cases[] = {
+      {"square in rings", grown_in_rings(filled(2, 128), {64, 64, 0}), 2},
+      {"cube in shells", grown_in_rings(filled(3, 32), {16, 16, 16}), 3},
+      {"line from one end", line(2, 1000), 1},
+      {"line from one end, cubic lattice", line(3, 1000), 1},
+  };
+  for (const auto& c : cases) {
+    const auto e = estimate_gyration(c.a);
+    ASSERT_TRUE(e) << c.name << ": " << e.error().message;
+    EXPECT_NEAR(e->dimension, c.dimension, 0.03) << c.name;
+    EXPECT_LE(e->ci95_low, e->dimension) << c.name;
+    EXPECT_GE(e->ci95_high, e->dimension) << c.name;
+    EXPECT_GT(e->r2, 0.99) << c.name;
+    EXPECT_EQ(e->which, method::gyration);
+    // The fit covers whole scales of the series and reports them.
+    EXPECT_EQ(e->points, e->fit_last - e->fit_first + 1) << c.name;
+    EXPECT_EQ(e->range.low, e->scale[e->fit_first]) << c.name;
+    EXPECT_EQ(e->range.high, e->scale[e->fit_last]) << c.name;
+    EXPECT_EQ(e->scale.back(), static_cast<double>(c.a.points.size())) << c.name;
+  }
+}
+
+TEST(Gyration, UsesTheJoinOrder) {
+  // The same square scanned row by row: the first particles form a line, so
+  // R_g(n) grows like n first and the reading is far from 2.
+  const auto rows = estimate_gyration(filled(2, 64));
+  ASSERT_TRUE(rows) << rows.error().message;
+  EXPECT_LT(rows->dimension, 1.6);
+}
+
+TEST(Gyration, FarFromTheOriginReadsTheSame) {
+  aggregate near = grown_in_rings(filled(2, 64), {32, 32, 0});
+  aggregate far = near;
+  for (point& p : far.points) {
+    p.x += 2147483647 - 64;
+    p.y -= 2147483647;
+  }
+  const auto a = estimate_gyration(near), b = estimate_gyration(far);
+  ASSERT_TRUE(a && b);
+  EXPECT_NEAR(a->dimension, b->dimension, 1e-9);
+  EXPECT_EQ(a->range.low, b->range.low);
+}
+
+TEST(Gyration, ExplicitRangeOverridesTheRule) {
+  const aggregate a = grown_in_rings(filled(2, 64), {32, 32, 0});
+  const auto e = estimate_gyration(a, scale_range{2, 100});
+  ASSERT_TRUE(e) << e.error().message;
+  EXPECT_EQ(e->range.low, 2);
+  EXPECT_EQ(e->range.high, 100);
+  EXPECT_EQ(e->points, 17u);  // n = 2 3 4 5 6 8 10 13 16 20 25 32 40 50 63 79 100
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The methods' names as users type them and as the JSON output prints them.
+#include "dla/analysis/types.hpp"
+
+namespace dla::analysis {
+
+std::string_view method_name(method m) {
+  switch (m) {
+    case method::gyration:
+      return "gyration";
+    case method::mass_radius:
+      return "mass-radius";
+    case method::box_counting:
+      return "box-counting";
+  }
+  return "unknown";
+}
+
+std::optional<method> method_from_name(std::string_view name) {
+  for (method m : {method::gyration, method::mass_radius, method::box_counting}) {
+    if (method_name(m) == name) return m;
+  }
+  return std::nullopt;
+}
+
+}  // namespace dla::analysis
