@@ -17,11 +17,11 @@
 //
 // Colour. A pixel shows one particle in its join-order colour (colour.hpp).
 // Square lattice: the earliest particle among those sharing the pixel. Cubic:
-// the nearest one (largest w; two sites never share a line of sight and a depth), its
-// colour scaled by (77 + 179 * (w - w_min) / (w_max - w_min)) / 256 (integer
-// arithmetic): the nearest layer at full colour, the farthest at 30 %.
-// Pixels without a particle have the background colour, which no particle
-// colour equals.
+// the nearest one (largest w), the earliest among equally near ones (cells
+// that share a pixel), its colour scaled by
+// (77 + 179 * (w - w_min) / (w_max - w_min)) / 256 in integer arithmetic: the
+// nearest layer at full colour, the farthest at 30 %. Pixels without a
+// particle have the background colour, which no particle colour equals.
 //
 // Seed marker, drawn over everything on both lattices: a red plus (colour.hpp)
 // centred on the seed's pixel square, one cell wide, its arms reaching
