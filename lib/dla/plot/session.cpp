@@ -60,6 +60,8 @@ dla::expected<void> begin(format f, const std::string& path, int width, int heig
   PLINT stream = 0;
   plmkstrm(&stream);
   plsdev(device);
+  // PLplot ends the process when it cannot open its output file; the pending
+  // temporary already exists and is writable, so it opens.
   plsfnam(path.c_str());
   plspage(0, 0, width, height, 0, 0);
   plscmap0n(first_series + series_count);
