@@ -1,0 +1,8 @@
+// LeakSanitizer's built-in suppressions for the plot tests. Fontconfig, which
+// cairo and pango use to find fonts, keeps its configuration and font patterns
+// in process-wide caches it never frees (nothing calls FcFini); LeakSanitizer
+// reports them at exit. Those allocations are fontconfig's own, made once per
+// process; leaks anywhere else still fail the run.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}

@@ -1,0 +1,71 @@
+// Figures of dimension estimates drawn by PLplot: the log-log fit of each
+// estimate above the local slope that shows its plateau, and the dimension of
+// ensembles against the sticking probability.
+//
+// Output by the file's extension: ".png" through PLplot's cairo driver
+// (pngcairo; its sans-serif text is set in DejaVu Sans through fontconfig),
+// ".svg" through PLplot's own svg driver, whose text stays <text> elements
+// (cairo's SVG turns every glyph into a path). Either is written whole or not
+// at all (dla::file). Any other extension is an error value.
+//
+// PLplot keeps its state in process-wide globals: draw one figure at a time.
+// Nothing is printed; PLplot's own complaints come back as error values.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dla/error/expected.hpp"
+
+namespace dla::plot {
+
+// One estimate: its measured points, the fit, and the local slope.
+struct fit_panel {
+  std::string title;                 // above the panel, e.g. "box counting"
+  std::string x_label;               // with units, e.g. "box size ε (lattice units)"
+  std::string y_label;               // e.g. "occupied boxes N"
+  std::vector<double> x, y;          // the measurements, not their logarithms; > 0
+  std::vector<double> local_slope;   // d log y / d log x at each x; empty, or one per
+                                     // point with NaN where it is undefined
+  double fit_low = 0, fit_high = 0;  // the fitted range of x, shaded
+  double slope = 0, intercept = 0;   // log10 y = intercept + slope * log10 x
+  std::string legend;                // the fit's legend entry, e.g. "D = 1.71 ± 0.02"
+};
+
+// One line of a summary: a dimension with its 95 % interval at each sticking
+// probability.
+struct summary_series {
+  std::string label;  // e.g. "N = 10⁵, box counting"
+  std::vector<double> stick, mean, ci_low, ci_high;
+};
+
+struct summary_figure {
+  std::string title;
+  std::string x_label = "sticking probability";
+  std::string y_label = "fractal dimension D";
+  bool log_stick = false;  // a logarithmic sticking-probability axis (values > 0)
+  std::vector<summary_series> series;
+};
+
+enum class format { png, svg };
+
+// The format a path's extension asks for, ".png" or ".svg" in any case.
+dla::expected<format> format_of(const std::filesystem::path& path);
+
+// One column per panel, side by side: the log-log points with the fitted line
+// over the shaded fit range and the legend, and beneath it the local slope
+// against the same x axis with the fitted slope as a dashed line. Errors: no
+// panels, lengths that differ, values a logarithmic axis cannot show, an empty
+// or reversed fit range, the file's own errors.
+dla::expected<void> write_fit_figure(const std::filesystem::path& out,
+                                     std::span<const fit_panel> panels);
+
+// The dimension against the sticking probability, one coloured line per
+// series with its intervals as error bars. Errors: no series, lengths that
+// differ, values that are not finite, the file's own errors.
+dla::expected<void> write_summary_figure(const std::filesystem::path& out,
+                                         const summary_figure& figure);
+
+}  // namespace dla::plot

@@ -1,0 +1,347 @@
+// Figures decoded from the files written: PNG of the expected size with
+// something drawn, SVG that is well-formed XML whose text holds the labels,
+// the titles and the fitted slopes; bad inputs and unknown formats refused
+// before any file appears; and nothing printed on the way.
+#include "dla/plot/plot.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dla/image/png_read.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dla::plot::fit_panel;
+using dla::plot::summary_figure;
+using dla::plot::summary_series;
+
+// A box count N = 3 eps^-1.71 over eps = 1 .. 512 with a bend at the largest
+// boxes, as the far end of a real table has, and its local slope.
+fit_panel box_count_panel() {
+  fit_panel p;
+  p.title = "box counting";
+  p.x_label = "box size ε (lattice units)";
+  p.y_label = "occupied boxes N";
+  for (int k = 0; k <= 9; ++k) {
+    const double eps = std::ldexp(1.0, k);
+    p.x.push_back(eps);
+    p.y.push_back(3e5 * std::pow(eps, -1.71) * (k > 7 ? 1.4 : 1.0));
+  }
+  p.local_slope.push_back(NAN);
+  for (std::size_t i = 1; i < p.x.size(); ++i)
+    p.local_slope.push_back(std::log10(p.y[i] / p.y[i - 1]) / std::log10(p.x[i] / p.x[i - 1]));
+  p.fit_low = 2;
+  p.fit_high = 128;
+  p.slope = -1.71;
+  p.intercept = std::log10(3e5);
+  p.legend = "D = 1.71 ± 0.02";
+  return p;
+}
+
+fit_panel mass_radius_panel() {
+  fit_panel p;
+  p.title = "mass-radius #2";  // PLplot's escape character, printed as is
+  p.x_label = "radius r (lattice units)";
+  p.y_label = "particles within r";
+  for (double r = 4; r <= 400; r *= 1.5) {
+    p.x.push_back(r);
+    p.y.push_back(2.0 * std::pow(r, 1.68));
+    p.local_slope.push_back(1.68);
+  }
+  p.fit_low = 6;
+  p.fit_high = 300;
+  p.slope = 1.68;
+  p.intercept = std::log10(2.0);
+  p.legend = "D = 1.68 ± 0.03";
+  return p;
+}
+
+summary_figure ensemble() {
+  summary_figure f;
+  f.title = "ensembles of 20 runs";
+  summary_series a{"N = 10000, box counting", {0.1, 0.25, 0.5, 1.0}, {}, {}, {}};
+  summary_series b{"N = 10000, mass-radius", {0.1, 0.25, 0.5, 1.0}, {}, {}, {}};
+  for (double s : a.stick) {
+    const double d = 1.71 + 0.15 * (1 - s);
+    a.mean.push_back(d);
+    a.ci_low.push_back(d - 0.02);
+    a.ci_high.push_back(d + 0.02);
+    b.mean.push_back(d - 0.03);
+    b.ci_low.push_back(d - 0.06);
+    b.ci_high.push_back(d);
+  }
+  f.series = {a, b};
+  return f;
+}
+
+// The character data of every <text> element (tspans included), with XML
+// character references decoded to UTF-8, one string per element.
+std::vector<std::string> svg_texts(const std::string& svg) {
+  auto utf8 = [](unsigned long c, std::string& out) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xc0 | c >> 6), out += char(0x80 | (c & 0x3f));
+    } else {
+      out += char(0xe0 | c >> 12), out += char(0x80 | (c >> 6 & 0x3f)),
+          out += char(0x80 | (c & 0x3f));
+    }
+  };
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while ((at = svg.find("<text", at)) != std::string::npos) {
+    const std::size_t close = svg.find("</text>", at);
+    std::string out;
+    bool in_tag = false;
+    for (std::size_t i = at; i < close; ++i) {
+      const char c = svg[i];
+      if (c == '<') in_tag = true;
+      if (in_tag) {
+        if (c == '>') in_tag = false;
+        continue;
+      }
+      if (c == '&') {
+        const std::size_t semi = svg.find(';', i);
+        const std::string ref = svg.substr(i + 1, semi - i - 1);
+        if (ref[0] == '#')
+          utf8(ref[1] == 'x' ? std::stoul(ref.substr(2), nullptr, 16) : std::stoul(ref.substr(1)),
+               out);
+        else if (ref == "amp")
+          out += '&';
+        else if (ref == "lt")
+          out += '<';
+        else if (ref == "gt")
+          out += '>';
+        else if (ref == "quot")
+          out += '"';
+        else if (ref == "apos")
+          out += '\'';
+        i = semi;
+        continue;
+      }
+      out += c;
+    }
+    texts.push_back(out);
+    at = close;
+  }
+  return texts;
+}
+
+// Well-formed in the sense a viewer needs: every element closed in order,
+// quotes balanced inside tags, one root element.
+bool well_formed(const std::string& xml, std::string& why) {
+  std::vector<std::string> open;
+  int roots = 0;
+  for (std::size_t i = 0; i < xml.size(); ++i) {
+    if (xml[i] != '<') continue;
+    if (xml.compare(i, 4, "<!--") == 0) {
+      i = xml.find("-->", i);
+      if (i == std::string::npos) return why = "unclosed comment", false;
+      continue;
+    }
+    if (xml.compare(i, 2, "<?") == 0 || xml.compare(i, 2, "<!") == 0) {
+      i = xml.find('>', i);
+      continue;
+    }
+    std::size_t end = i + 1;
+    char quote = 0;
+    for (; end < xml.size(); ++end) {
+      if (quote) {
+        if (xml[end] == quote) quote = 0;
+      } else if (xml[end] == '"' || xml[end] == '\'') {
+        quote = xml[end];
+      } else if (xml[end] == '>') {
+        break;
+      }
+    }
+    if (end == xml.size()) return why = "unclosed tag", false;
+    std::string tag = xml.substr(i + 1, end - i - 1);
+    const bool closing = tag[0] == '/', empty = tag.back() == '/';
+    std::string name = tag.substr(closing ? 1 : 0);
+    name = name.substr(0, name.find_first_of(" \t\r\n/"));
+    if (closing) {
+      if (open.empty() || open.back() != name) return why = "misnested </" + name + ">", false;
+      open.pop_back();
+    } else if (!empty) {
+      if (open.empty()) ++roots;
+      open.push_back(name);
+    } else if (open.empty()) {
+      ++roots;
+    }
+    i = end;
+  }
+  if (!open.empty()) return why = "<" + open.back() + "> never closed", false;
+  if (roots != 1) return why = std::to_string(roots) + " root elements", false;
+  return true;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& want) {
+  for (const auto& t : texts)
+    if (t.find(want) != std::string::npos) return true;
+  return false;
+}
+
+struct PlotTest : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "dla-plot-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    return out;
+  }
+};
+
+// Some pixels are neither the white page nor one flat colour.
+int distinct_colours(const dla::image::testing::decoded_png& png) {
+  std::vector<std::uint32_t> seen;
+  for (std::size_t i = 0; i + 2 < png.rgb.size() && seen.size() < 20; i += 3) {
+    std::uint32_t c = png.rgb[i] << 16 | png.rgb[i + 1] << 8 | png.rgb[i + 2];
+    if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+  }
+  return static_cast<int>(seen.size());
+}
+
+TEST_F(PlotTest, FitFigureAsPngAndSvg) {
+  const std::vector<fit_panel> panels{box_count_panel(), mass_radius_panel()};
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  auto png_done = dla::plot::write_fit_figure(dir / "fit.png", panels);
+  auto svg_done = dla::plot::write_fit_figure(dir / "fit.SVG", panels);
+  auto one_done = dla::plot::write_fit_figure(dir / "one.png", {panels.data(), 1});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(png_done) << png_done.error().message;
+  ASSERT_TRUE(svg_done) << svg_done.error().message;
+  ASSERT_TRUE(one_done) << one_done.error().message;
+
+  auto png = dla::image::testing::read_png((dir / "fit.png").string());
+  ASSERT_TRUE(png.ok) << png.message;
+  EXPECT_EQ(png.width, 1280u);  // two panels side by side
+  EXPECT_EQ(png.height, 720u);
+  EXPECT_GT(distinct_colours(png), 5);
+  auto one = dla::image::testing::read_png((dir / "one.png").string());
+  EXPECT_EQ(one.width, 640u);
+
+  const std::string svg = slurp(dir / "fit.SVG");
+  std::string why;
+  EXPECT_TRUE(well_formed(svg, why)) << why;
+  const auto texts = svg_texts(svg);
+  for (const char* want :
+       {"box size ε (lattice units)", "occupied boxes N", "box counting", "local slope",
+        "D = 1.71 ± 0.02", "radius r (lattice units)", "particles within r", "mass-radius #2",
+        "D = 1.68 ± 0.03", "fit range"}) {
+    EXPECT_TRUE(contains(texts, want)) << want;
+  }
+  EXPECT_EQ(names().size(), 3u);  // no temporaries left
+}
+
+TEST_F(PlotTest, SummaryFigureAsPngAndSvg) {
+  auto fig = ensemble();
+  ::testing::internal::CaptureStderr();
+  auto png_done = dla::plot::write_summary_figure(dir / "summary.png", fig);
+  fig.log_stick = true;
+  auto svg_done = dla::plot::write_summary_figure(dir / "summary.svg", fig);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(png_done) << png_done.error().message;
+  ASSERT_TRUE(svg_done) << svg_done.error().message;
+
+  auto png = dla::image::testing::read_png((dir / "summary.png").string());
+  ASSERT_TRUE(png.ok) << png.message;
+  EXPECT_EQ(png.width, 900u);
+  EXPECT_EQ(png.height, 640u);
+  EXPECT_GT(distinct_colours(png), 5);
+
+  const std::string svg = slurp(dir / "summary.svg");
+  std::string why;
+  EXPECT_TRUE(well_formed(svg, why)) << why;
+  const auto texts = svg_texts(svg);
+  for (const char* want : {"sticking probability", "fractal dimension D", "ensembles of 20 runs",
+                           "N = 10000, box counting", "N = 10000, mass-radius"}) {
+    EXPECT_TRUE(contains(texts, want)) << want;
+  }
+}
+
+TEST_F(PlotTest, RefusesBadInputBeforeAnyFileAppears) {
+  auto panel = [](auto change) {
+    fit_panel p = box_count_panel();
+    change(p);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    fit_panel p;
+  };
+  const Case cases[] = {
+      {"no points", panel([](fit_panel& p) { p.x.clear(), p.y.clear(), p.local_slope.clear(); })},
+      {"x and y lengths", panel([](fit_panel& p) { p.y.pop_back(); })},
+      {"local slope length", panel([](fit_panel& p) { p.local_slope.pop_back(); })},
+      {"zero count on a log axis", panel([](fit_panel& p) { p.y[3] = 0; })},
+      {"infinite x", panel([](fit_panel& p) { p.x[0] = INFINITY; })},
+      {"reversed fit range", panel([](fit_panel& p) { std::swap(p.fit_low, p.fit_high); })},
+      {"fit range from zero", panel([](fit_panel& p) { p.fit_low = 0; })},
+      {"NaN slope", panel([](fit_panel& p) { p.slope = NAN; })},
+  };
+  for (const Case& c : cases) {
+    auto done = dla::plot::write_fit_figure(dir / "fit.png", {&c.p, 1});
+    EXPECT_FALSE(done) << c.name;
+  }
+  EXPECT_FALSE(dla::plot::write_fit_figure(dir / "fit.png", {}));
+
+  auto summary = [](auto change) {
+    summary_figure f = ensemble();
+    change(f);
+    return f;
+  };
+  const summary_figure bad_summaries[] = {
+      summary([](summary_figure& f) { f.series.clear(); }),
+      summary([](summary_figure& f) { f.series[1].ci_high.pop_back(); }),
+      summary([](summary_figure& f) { f.series[0].mean[2] = NAN; }),
+      summary([](summary_figure& f) { f.series[0].stick.assign(4, 0.0), f.log_stick = true; }),
+  };
+  for (const auto& f : bad_summaries)
+    EXPECT_FALSE(dla::plot::write_summary_figure(dir / "s.svg", f));
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(PlotTest, UnknownFormatsAndUnwritablePathsAreErrors) {
+  const std::vector<fit_panel> panels{box_count_panel()};
+  for (const char* name : {"fit.jpg", "fit", "fit.png.tmp", "fit.pdf"}) {
+    auto done = dla::plot::write_fit_figure(dir / name, panels);
+    ASSERT_FALSE(done) << name;
+    EXPECT_NE(done.error().message.find(name), std::string::npos) << done.error().message;
+    EXPECT_FALSE(dla::plot::write_summary_figure(dir / name, ensemble())) << name;
+  }
+  EXPECT_TRUE(names().empty());
+
+  auto missing = dla::plot::write_fit_figure(dir / "no-such" / "fit.svg", panels);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find("no-such/fit.svg"), std::string::npos);
+
+  // An old figure stays until a new one is complete.
+  std::ofstream(dir / "kept.png") << "old";
+  fit_panel bad = box_count_panel();
+  bad.y[0] = -1;
+  EXPECT_FALSE(dla::plot::write_fit_figure(dir / "kept.png", {&bad, 1}));
+  EXPECT_EQ(slurp(dir / "kept.png"), "old");
+  EXPECT_EQ(names(), std::vector<std::string>{"kept.png"});
+}
+
+}  // namespace

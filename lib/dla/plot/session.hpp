@@ -1,0 +1,40 @@
+// One PLplot drawing session on its own stream, writing to a pending file:
+// device choice, page, colours and font set up once; PLplot's error reports
+// caught instead of printed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dla/error/expected.hpp"
+#include "dla/plot/plot.hpp"
+
+namespace dla::plot::detail {
+
+// Colour-map-0 indices the figures draw with.
+enum pen : int {
+  background = 0,
+  ink = 1,     // axes, labels, text
+  points = 2,  // measurements
+  fit = 3,     // fitted line
+  shade = 4,   // fitted range
+  guide = 5,   // reference lines
+  first_series = 6,
+  series_count = 8,
+};
+
+// The glyph that marks a measurement, in the plot and in its legend alike.
+inline constexpr const char* marker = "○";
+
+// Starts a stream drawing into `path` (the pending file's temporary) at
+// width x height pixels (points for SVG). Errors: the device is not installed.
+dla::expected<void> begin(format f, const std::string& path, int width, int height);
+
+// Ends the stream, which writes the file. Errors: PLplot reported a failure
+// while drawing.
+dla::expected<void> end();
+
+// Text for PLplot: its escape character '#' doubled so labels print as given.
+std::string text(std::string_view s);
+
+}  // namespace dla::plot::detail
