@@ -2,7 +2,6 @@
 // read the client environment from what the script prints, stop on the way out.
 #include "slurm_cluster.hpp"
 
-#include <chrono>
 #include <sstream>
 
 namespace testsupport {
@@ -38,10 +37,8 @@ SlurmCluster::SlurmCluster(int timeout_seconds) {
   options.env = {{"SLURM_LOCAL_TIMEOUT", std::to_string(timeout_seconds)}};
   options.timeout_seconds = timeout_seconds + kScriptMargin;
 
-  const auto began = std::chrono::steady_clock::now();
   const RunResult started = run_program(
       "/bin/bash", {slurm_local_script().string(), "start", cluster_dir().string()}, options);
-  start_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
   if (!started.timed_out && started.status == kUnavailable) {
     state = State::unavailable;

@@ -55,8 +55,6 @@ struct SlurmCluster {
   std::string reason;
   // Folder holding sbatch and the other client commands.
   std::filesystem::path client_dir;
-  // Seconds the start took, for the record.
-  double start_seconds = 0;
 
  private:
   TempDir temp;
