@@ -214,7 +214,11 @@ TEST(ToolsBoxCountDiagnostics, ClosedPipeOnStandardErrorStillWritesTheTable) {
       {"-c",
        "( sleep 0.3; \"$0\" box-count in.csv fd.csv 2>&1; echo \"status $?\" >&3 ) 3>&2 | true",
        exe},
-      {.cwd = dir.path(), .argv0 = std::nullopt, .stdin_data = "", .timeout_seconds = 60});
+      {.cwd = dir.path(),
+       .argv0 = std::nullopt,
+       .stdin_data = "",
+       .timeout_seconds = 60,
+       .env = {}});
   EXPECT_EQ(r.err, "status 0\n");
   EXPECT_EQ(read_file(dir / "fd.csv"), kWorkedTable);
 }

@@ -64,6 +64,20 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  // The child's environment is built before the fork: the child only execs.
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const auto& [key, value] : options.env) replaced = replaced || key == name;
+    if (!replaced) env_strings.push_back(entry);
+  }
+  for (const auto& [key, value] : options.env) env_strings.push_back(key + "=" + value);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -77,7 +91,7 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
     // The parent ignores SIGPIPE while it feeds standard input; the child must
     // start with the default action, as it would from a shell.
     signal(SIGPIPE, SIG_DFL);
-    execv(path.c_str(), argv.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in_pipe[0]);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -37,6 +38,9 @@ struct RunOptions {
   std::string stdin_data;
   // Seconds after which the child is killed and the run reported as timed out.
   int timeout_seconds = 120;
+  // Variables set (or replaced) in the child's environment, which is the
+  // test's own otherwise.
+  std::vector<std::pair<std::string, std::string>> env;
 };
 
 struct RunResult {
