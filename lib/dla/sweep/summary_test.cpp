@@ -194,18 +194,17 @@ TEST(Summary, ListsMissingRunsAndKeepsTheirPointsVisible) {
 }
 
 TEST(Summary, SameBytesWhateverOrderThePlanGrewIn) {
-  // One folder planned at once, one planned with seed 1 first and extended,
-  // so their plans list the same runs in different orders.
+  // One folder planned at once (seeds 1, 2, 3 per point), one planned for
+  // seeds 2..3 and extended by seed 1 (seeds 2, 3, 1 per point).
   made_up_sweep at_once("1..3", "100", "0.5,1");
-  made_up_sweep grown("1..1", "100", "0.5,1");
-  auto space = parse_space(2, "sphere", "1..3", "100", "0.5,1");
-  grown.plan = *make_plan(grown.dir.path(), *space);
-  ASSERT_NE(at_once.plan, grown.plan);
-  // Values whose sums round differently in different orders.
+  made_up_sweep grown("2..3", "100", "0.5,1");
+  grown.plan = *make_plan(grown.dir.path(), *parse_space(2, "sphere", "1..3", "100", "0.5,1"));
+  ASSERT_EQ(run_folder(grown.plan[4]), "runs/d2-n100-p0.5-sphere/seed-1");
+  // Values whose sample deviation rounds differently in the order 2, 3, 1
+  // (0.21512167099884036) than in 1, 2, 3 (0.21512167099884039).
+  const std::map<std::uint64_t, double> by_seed = {{1, 1.709}, {2, 2.137}, {3, 1.885}};
   for (made_up_sweep* s : {&at_once, &grown}) {
-    for (const task& t : s->plan) {
-      s->finish(t, estimate("gyration", 1.0 / (3.0 + static_cast<double>(t.seed) + t.point.stick)));
-    }
+    for (const task& t : s->plan) s->finish(t, estimate("gyration", by_seed.at(t.seed)));
   }
   ASSERT_TRUE(summarize(at_once.dir.path()));
   ASSERT_TRUE(summarize(grown.dir.path()));
