@@ -1,0 +1,79 @@
+// Up to J grow children at once, reaped by pid.
+#include "dla/sweep/local_runner.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace dla::sweep {
+namespace {
+
+bool is_stop(const exit_status& status) {
+  return status.signal == 0 && (status.code == 130 || status.code == 143);
+}
+
+}  // namespace
+
+unsigned effective_jobs(const local_options& options) {
+  if (options.jobs != 0) return options.jobs;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+expected<run_report> run_local(const std::filesystem::path& dla, const std::filesystem::path& dir,
+                               const std::vector<task>& tasks, const local_options& options) {
+  const unsigned jobs = effective_jobs(options);
+  run_report report;
+  report.planned = tasks.size();
+  std::vector<started_task> running;
+  std::size_t next = 0;
+  bool stopping = false;
+  std::optional<error> runner_error;
+
+  while (true) {
+    while (!stopping && !runner_error && next < tasks.size() && running.size() < jobs) {
+      const task& t = tasks[next++];
+      auto start = start_task(dla, dir, t);
+      if (!start) {
+        report.failures.push_back(
+            task_result{t.index, task_state::failed, {}, dir / log_file(t), start.error().message});
+      } else if (start->skipped) {
+        ++report.skipped;
+      } else {
+        running.push_back(start->started);
+      }
+    }
+    if (running.empty()) break;
+
+    bool any_ended = false;
+    for (std::size_t k = 0; k < running.size();) {
+      auto status = poll_child(running[k].pid);
+      if (!status) {
+        // The child is lost to this runner; report it and the runner's error.
+        if (!runner_error) runner_error = status.error();
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+        continue;
+      }
+      if (!*status) {
+        ++k;
+        continue;
+      }
+      any_ended = true;
+      task_result result = finish_task(dir, running[k].t, **status);
+      if (is_stop(**status)) stopping = true;
+      if (result.state == task_state::succeeded) {
+        ++report.succeeded;
+      } else {
+        report.failures.push_back(std::move(result));
+      }
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    if (!any_ended) std::this_thread::sleep_for(options.poll_interval);
+  }
+  if (runner_error) return unexpected(std::move(*runner_error));
+  report.not_started = tasks.size() - next;
+  std::sort(report.failures.begin(), report.failures.end(),
+            [](const task_result& a, const task_result& b) { return a.index < b.index; });
+  return report;
+}
+
+}  // namespace dla::sweep

@@ -1,0 +1,197 @@
+// sbatch and squeue as child processes with argument vectors.
+#include "dla/sweep/slurm.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <thread>
+
+#include "dla/sweep/files.hpp"
+#include "dla/sweep/number_text.hpp"
+#include "dla/sweep/process.hpp"
+
+namespace dla::sweep {
+namespace {
+
+unexpected<error> fail(std::string message) {
+  return unexpected(error(std::move(message)));
+}
+
+// The first line of a command's error output, for a one-line message.
+std::string first_line(const std::string& text) {
+  const std::size_t end = text.find('\n');
+  return text.substr(0, end);
+}
+
+expected<std::string> sbatch(const std::vector<std::string>& argv) {
+  auto run = run_captured(argv);
+  if (!run) return unexpected(std::move(run).error());
+  if (!run->status.succeeded()) {
+    const std::string detail = first_line(run->err);
+    return fail("sbatch ended with " + describe(run->status) +
+                (detail.empty() ? std::string() : ": " + detail));
+  }
+  return parse_job_id(run->out);
+}
+
+}  // namespace
+
+bool job_listed_as_active(std::string_view squeue_states) {
+  // A job's states once it has ended; any other state (PENDING, RUNNING,
+  // COMPLETING, REQUEUED, a state added later...) counts as not yet ended.
+  static constexpr std::string_view ended[] = {
+      "BOOT_FAIL",     "CANCELLED", "COMPLETED", "DEADLINE",     "FAILED", "NODE_FAIL",
+      "OUT_OF_MEMORY", "PREEMPTED", "REVOKED",   "SPECIAL_EXIT", "TIMEOUT"};
+  std::size_t start = 0;
+  while (start < squeue_states.size()) {
+    std::size_t end = squeue_states.find('\n', start);
+    if (end == std::string_view::npos) end = squeue_states.size();
+    std::string_view state = squeue_states.substr(start, end - start);
+    while (!state.empty() && state.back() == ' ') state.remove_suffix(1);
+    while (!state.empty() && state.front() == ' ') state.remove_prefix(1);
+    if (!state.empty() && std::find(std::begin(ended), std::end(ended), state) == std::end(ended)) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+std::filesystem::path task_script_path(const std::filesystem::path& dir) {
+  return dir / "slurm" / "task.sbatch";
+}
+
+std::filesystem::path summary_script_path(const std::filesystem::path& dir) {
+  return dir / "slurm" / "summary.sbatch";
+}
+
+std::string task_script_text() {
+  return "#!/bin/sh\n"
+         "# One element of a sweep's job array: $1 is the dla program, $2 the sweep folder.\n"
+         "exec \"$1\" sweep task \"$2\" \"$SLURM_ARRAY_TASK_ID\"\n";
+}
+
+std::string summary_script_text() {
+  return "#!/bin/sh\n"
+         "# A sweep's summary job: $1 is the dla program, $2 the sweep folder. The exit\n"
+         "# status goes to a file of its own, written whole, for `dla sweep --wait`.\n"
+         "\"$1\" sweep summarize \"$2\"\n"
+         "status=$?\n"
+         "printf '%s\\n' \"$status\" > \"$2/slurm/summary-$SLURM_JOB_ID.status.tmp\"\n"
+         "mv \"$2/slurm/summary-$SLURM_JOB_ID.status.tmp\" "
+         "\"$2/slurm/summary-$SLURM_JOB_ID.status\"\n"
+         "exit \"$status\"\n";
+}
+
+std::vector<std::string> array_command(const std::filesystem::path& dla,
+                                       const std::filesystem::path& dir, std::size_t tasks,
+                                       const slurm_options& options) {
+  std::vector<std::string> argv = {"sbatch", "--parsable", "--array=0-" + std::to_string(tasks - 1),
+                                   "--job-name=dla-sweep",
+                                   "--output=" + (dir / "logs" / "slurm-%A_%a.out").string()};
+  argv.insert(argv.end(), options.sbatch_args.begin(), options.sbatch_args.end());
+  argv.push_back(task_script_path(dir).string());
+  argv.push_back(dla.string());
+  argv.push_back(dir.string());
+  return argv;
+}
+
+std::vector<std::string> summary_command(const std::filesystem::path& dla,
+                                         const std::filesystem::path& dir,
+                                         std::string_view array_job, const slurm_options& options) {
+  // --kill-on-invalid-dep: when an element fails, afterok can never be met,
+  // and the summary job is removed instead of staying pending for ever.
+  std::vector<std::string> argv = {"sbatch",
+                                   "--parsable",
+                                   "--dependency=afterok:" + std::string(array_job),
+                                   "--kill-on-invalid-dep=yes",
+                                   "--job-name=dla-sweep-summary",
+                                   "--output=" + (dir / "logs" / "slurm-summary-%j.out").string()};
+  argv.insert(argv.end(), options.sbatch_args.begin(), options.sbatch_args.end());
+  argv.push_back(summary_script_path(dir).string());
+  argv.push_back(dla.string());
+  argv.push_back(dir.string());
+  return argv;
+}
+
+expected<std::string> parse_job_id(std::string_view sbatch_output) {
+  // --parsable prints "jobid" or "jobid;cluster" on its own line; warnings,
+  // if any, go to standard error.
+  std::size_t start = 0;
+  while (start < sbatch_output.size()) {
+    std::size_t end = sbatch_output.find('\n', start);
+    if (end == std::string_view::npos) end = sbatch_output.size();
+    std::string_view line = sbatch_output.substr(start, end - start);
+    line = line.substr(0, line.find(';'));
+    if (parse_u64(line)) return std::string(line);
+    start = end + 1;
+  }
+  return fail("sbatch printed no job id: '" + first_line(std::string(sbatch_output)) + "'");
+}
+
+expected<void> require_sbatch(const std::string& path) {
+  if (!find_on_path("sbatch", path)) return fail("--slurm: sbatch is not on the PATH");
+  return {};
+}
+
+expected<slurm_submission> submit_sweep(const std::filesystem::path& dla,
+                                        const std::filesystem::path& dir, std::size_t tasks,
+                                        const slurm_options& options) {
+  if (auto made = make_folders(dir / "slurm"); !made) return unexpected(std::move(made).error());
+  if (auto made = make_folders(dir / "logs"); !made) return unexpected(std::move(made).error());
+  for (const auto& [path, text] : {std::pair{task_script_path(dir), task_script_text()},
+                                   std::pair{summary_script_path(dir), summary_script_text()}}) {
+    if (auto written = write_file_whole(path, text); !written) {
+      return unexpected(std::move(written).error());
+    }
+    if (::chmod(path.c_str(), 0755) != 0) {
+      return unexpected(error("cannot make " + path.string() + " executable", errno));
+    }
+  }
+  auto array_job = sbatch(array_command(dla, dir, tasks, options));
+  if (!array_job) return unexpected(std::move(array_job).error());
+  auto summary_job = sbatch(summary_command(dla, dir, *array_job, options));
+  if (!summary_job) {
+    // Without its summary the array would leave a sweep nobody waits for.
+    auto cancelled = run_captured({"scancel", *array_job});
+    (void)cancelled;
+    return unexpected(
+        error(summary_job.error().message + " (array job " + *array_job + " cancelled)"));
+  }
+  return slurm_submission{*array_job, *summary_job};
+}
+
+expected<summary_job_outcome> wait_for_summary(const std::filesystem::path& dir,
+                                               std::string_view summary_job,
+                                               const slurm_options& options) {
+  const std::string job(summary_job);
+  while (true) {
+    // "--jobs=ID" with '=': the option's argument is optional, so "-j ID"
+    // would not be read as its value.
+    auto run = run_captured({"squeue", "-h", "--jobs=" + job, "--states=all", "-o", "%T"});
+    if (!run) return unexpected(std::move(run).error());
+    if (!run->status.succeeded()) {
+      // Once the controller has forgotten the job, squeue refuses its id.
+      if (run->err.find("Invalid job id") != std::string::npos) break;
+      const std::string detail = first_line(run->err);
+      return fail("squeue ended with " + describe(run->status) +
+                  (detail.empty() ? std::string() : ": " + detail));
+    }
+    if (!job_listed_as_active(run->out)) break;
+    std::this_thread::sleep_for(options.poll_interval);
+  }
+  auto text = read_file_if_present(dir / "slurm" / ("summary-" + job + ".status"));
+  if (!text) return unexpected(std::move(text).error());
+  if (!*text) return summary_job_outcome{false, 0};
+  std::string_view digits = **text;
+  if (!digits.empty() && digits.back() == '\n') digits.remove_suffix(1);
+  const auto code = parse_u64(digits);
+  if (!code || *code > 255) {
+    return fail("the summary job's status file holds '" + std::string(digits) + "'");
+  }
+  return summary_job_outcome{true, static_cast<int>(*code)};
+}
+
+}  // namespace dla::sweep

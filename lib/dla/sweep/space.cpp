@@ -1,0 +1,156 @@
+// Parsing of a sweep's option texts into a sweep_space.
+#include "dla/sweep/space.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "dla/sweep/number_text.hpp"
+
+namespace dla::sweep {
+namespace {
+
+unexpected<error> fail(std::string message) {
+  return unexpected(error(std::move(message)));
+}
+
+// Splits "a,b,c" at commas; an empty text gives one empty item, so that
+// empty lists and empty items are refused alike by the item parser.
+std::vector<std::string_view> split_commas(std::string_view text) {
+  std::vector<std::string_view> items;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) {
+      items.push_back(text.substr(start));
+      return items;
+    }
+    items.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+// Sorts and refuses a value given twice, naming it as the user wrote it.
+template <typename T>
+expected<std::vector<T>> sorted_unique(std::vector<T> values,
+                                       const std::vector<std::string_view>& spelled,
+                                       std::string_view option) {
+  std::vector<std::size_t> order(values.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+  std::vector<T> sorted;
+  sorted.reserve(values.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && values[order[k]] == values[order[k - 1]]) {
+      return fail(std::string(option) + ": " + std::string(spelled[order[k]]) +
+                  " is given twice (as " + std::string(spelled[order[k - 1]]) + ")");
+    }
+    sorted.push_back(values[order[k]]);
+  }
+  return sorted;
+}
+
+}  // namespace
+
+std::string_view release_name(release_rule rule) {
+  return rule == release_rule::sphere ? "sphere" : "octant";
+}
+
+expected<seed_range> parse_seed_range(std::string_view text) {
+  const auto dots = text.find("..");
+  if (dots == std::string_view::npos) {
+    return fail("--seeds: '" + std::string(text) + "' is not a range A..B");
+  }
+  const auto first = parse_u64(text.substr(0, dots));
+  const auto last = parse_u64(text.substr(dots + 2));
+  if (!first || !last) {
+    return fail("--seeds: '" + std::string(text) +
+                "' is not a range A..B of whole numbers from 0 to 18446744073709551615");
+  }
+  if (*first > *last) {
+    return fail("--seeds: '" + std::string(text) + "' is empty (A is larger than B)");
+  }
+  return seed_range{*first, *last};
+}
+
+expected<std::vector<std::uint64_t>> parse_particles_list(std::string_view text) {
+  const auto items = split_commas(text);
+  std::vector<std::uint64_t> values;
+  for (std::string_view item : items) {
+    const auto n = parse_u64(item);
+    if (!n || *n == 0) {
+      return fail("--particles: '" + std::string(item) + "' is not a particle count (1 or more)");
+    }
+    values.push_back(*n);
+  }
+  return sorted_unique(std::move(values), items, "--particles");
+}
+
+expected<std::vector<double>> parse_stick_list(std::string_view text) {
+  const auto items = split_commas(text);
+  std::vector<double> values;
+  for (std::string_view item : items) {
+    const auto p = parse_double(item);
+    if (!p || !(*p > 0.0 && *p <= 1.0)) {
+      return fail("--stick: '" + std::string(item) +
+                  "' is not a stick probability (a number above 0, at most 1)");
+    }
+    values.push_back(*p);
+  }
+  return sorted_unique(std::move(values), items, "--stick");
+}
+
+expected<release_rule> parse_release(std::string_view text) {
+  if (text == "sphere") return release_rule::sphere;
+  if (text == "octant") return release_rule::octant;
+  return fail("--release: '" + std::string(text) + "' is neither sphere nor octant");
+}
+
+std::uint64_t task_count(const sweep_space& space) {
+  const std::uint64_t seeds = space.seeds.last - space.seeds.first;  // one less than the count
+  std::uint64_t count = space.particles.size();
+  const auto times = [&](std::uint64_t factor, std::uint64_t& value) {
+    if (factor != 0 && value > UINT64_MAX / factor) {
+      value = UINT64_MAX;
+    } else {
+      value *= factor;
+    }
+  };
+  times(space.stick.size(), count);
+  if (seeds == UINT64_MAX) {
+    return count == 0 ? 0 : UINT64_MAX;
+  }
+  times(seeds + 1, count);
+  return count;
+}
+
+expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
+                                  std::string_view particles, std::string_view stick) {
+  if (dim != 2 && dim != 3) {
+    return fail("--dim: " + std::to_string(dim) + " is neither 2 nor 3");
+  }
+  sweep_space space;
+  space.dim = dim;
+  auto rule = parse_release(release);
+  if (!rule) return unexpected(std::move(rule).error());
+  space.release = *rule;
+  auto range = parse_seed_range(seeds);
+  if (!range) return unexpected(std::move(range).error());
+  space.seeds = *range;
+  auto counts = parse_particles_list(particles);
+  if (!counts) return unexpected(std::move(counts).error());
+  space.particles = std::move(counts).value();
+  auto probabilities = parse_stick_list(stick);
+  if (!probabilities) return unexpected(std::move(probabilities).error());
+  space.stick = std::move(probabilities).value();
+  const std::uint64_t tasks = task_count(space);
+  if (tasks > max_tasks) {
+    return fail(
+        "the sweep would hold " +
+        (tasks == UINT64_MAX ? std::string("more than 18446744073709551615") : render_u64(tasks)) +
+        " tasks; at most " + render_u64(max_tasks) + " are allowed");
+  }
+  return space;
+}
+
+}  // namespace dla::sweep

@@ -1,0 +1,210 @@
+// Ensemble statistics through GSL and the summary files.
+#include "dla/sweep/summary.hpp"
+
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_statistics_double.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <system_error>
+#include <tuple>
+
+#include "dla/sweep/files.hpp"
+#include "dla/sweep/number_text.hpp"
+#include "dla/sweep/plan_file.hpp"
+#include "dla/sweep/task_run.hpp"
+
+namespace dla::sweep {
+namespace {
+
+constexpr std::array<std::string_view, 3> known_methods = {"gyration", "mass-radius",
+                                                           "box-counting"};
+
+std::size_t method_rank(const std::string& name) {
+  for (std::size_t k = 0; k < known_methods.size(); ++k) {
+    if (name == known_methods[k]) return k;
+  }
+  return known_methods.size();
+}
+
+std::string field(const std::optional<double>& value) {
+  return value ? render_double(*value) : std::string();
+}
+
+}  // namespace
+
+ensemble_statistics ensemble_stats(std::span<const double> values) {
+  ensemble_statistics stats;
+  stats.runs = values.size();
+  if (values.empty()) return stats;
+  const double mean = gsl_stats_mean(values.data(), 1, values.size());
+  stats.mean = mean;
+  if (values.size() < 2) return stats;
+  const double sd = gsl_stats_sd(values.data(), 1, values.size());
+  const double se = sd / std::sqrt(static_cast<double>(values.size()));
+  const double t = gsl_cdf_tdist_Pinv(0.975, static_cast<double>(values.size() - 1));
+  stats.stddev = sd;
+  stats.standard_error = se;
+  stats.ci95_low = mean - t * se;
+  stats.ci95_high = mean + t * se;
+  return stats;
+}
+
+bool method_before(const std::string& a, const std::string& b) {
+  return std::make_tuple(method_rank(a), a) < std::make_tuple(method_rank(b), b);
+}
+
+std::vector<summary_row> summary_rows(const std::vector<task>& plan,
+                                      const std::vector<collected_run>& runs) {
+  // Points in plan order: particles, then stick (plan order of the first
+  // seed, which is the same whether or not the plan was extended).
+  std::vector<parameter_point> points;
+  for (const task& t : plan) {
+    if (std::find(points.begin(), points.end(), t.point) == points.end()) points.push_back(t.point);
+  }
+  std::sort(points.begin(), points.end(), [](const parameter_point& a, const parameter_point& b) {
+    return std::tie(a.particles, a.stick) < std::tie(b.particles, b.stick);
+  });
+
+  std::vector<std::string> methods;
+  for (const collected_run& run : runs) {
+    for (const method_estimate& e : run.dimensions.estimates) {
+      if (std::find(methods.begin(), methods.end(), e.method) == methods.end()) {
+        methods.push_back(e.method);
+      }
+    }
+  }
+  std::sort(methods.begin(), methods.end(), method_before);
+
+  // Values of one point and method in seed order, so that the floating-point
+  // sums do not depend on the order the runs finished or were planned in.
+  std::vector<const collected_run*> by_seed;
+  for (const collected_run& run : runs) by_seed.push_back(&run);
+  std::sort(by_seed.begin(), by_seed.end(),
+            [](const collected_run* a, const collected_run* b) { return a->t.seed < b->t.seed; });
+
+  std::vector<summary_row> rows;
+  for (const parameter_point& point : points) {
+    for (const std::string& method : methods) {
+      std::vector<double> values;
+      for (const collected_run* run : by_seed) {
+        if (!(run->t.point == point)) continue;
+        for (const method_estimate& e : run->dimensions.estimates) {
+          if (e.method == method) values.push_back(e.dimension);
+        }
+      }
+      rows.push_back(summary_row{point, method, ensemble_stats(values)});
+    }
+  }
+  return rows;
+}
+
+std::string render_summary_csv(const std::vector<summary_row>& rows) {
+  std::string text =
+      "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high\n";
+  for (const summary_row& row : rows) {
+    text += std::to_string(row.point.dim) + ',' + render_u64(row.point.particles) + ',' +
+            render_double(row.point.stick) + ',' + std::string(release_name(row.point.release)) +
+            ',' + row.method + ',' + std::to_string(row.stats.runs) + ',' + field(row.stats.mean) +
+            ',' + field(row.stats.stddev) + ',' + field(row.stats.standard_error) + ',' +
+            field(row.stats.ci95_low) + ',' + field(row.stats.ci95_high) + '\n';
+  }
+  return text;
+}
+
+std::string render_missing_tsv(const std::vector<missing_run>& missing) {
+  std::string text = "index\trun\treason\n";
+  for (const missing_run& m : missing) {
+    // A reason is one line; tabs would shift its columns.
+    std::string reason = m.reason;
+    std::replace(reason.begin(), reason.end(), '\t', ' ');
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    text += std::to_string(m.index) + '\t' + m.run_folder + '\t' + reason + '\n';
+  }
+  return text;
+}
+
+expected<summary_report> summarize(const std::filesystem::path& dir) {
+  auto plan = read_plan(dir);
+  if (!plan) return unexpected(std::move(plan).error());
+
+  summary_report report;
+  std::vector<collected_run> runs;
+  for (const task& t : *plan) {
+    const std::filesystem::path run = dir / run_folder(t);
+    std::error_code ec;
+    if (!std::filesystem::exists(run / done_marker, ec)) {
+      report.missing.push_back(
+          missing_run{t.index, run_folder(t), "not finished (no done marker)"});
+      continue;
+    }
+    auto text = read_file_if_present(run / "dimension.json");
+    if (!text || !*text) {
+      report.missing.push_back(
+          missing_run{t.index, run_folder(t), text ? "no dimension.json" : text.error().message});
+      continue;
+    }
+    auto dimensions = parse_dimension_json(**text);
+    if (!dimensions) {
+      report.missing.push_back(missing_run{t.index, run_folder(t), dimensions.error().message});
+      continue;
+    }
+    if (dimensions->dim != t.point.dim) {
+      report.missing.push_back(
+          missing_run{t.index, run_folder(t),
+                      "dimension.json is of a run with dim " + std::to_string(dimensions->dim)});
+      continue;
+    }
+    runs.push_back(collected_run{t, std::move(dimensions).value()});
+  }
+  report.rows = summary_rows(*plan, runs);
+
+  if (auto written = write_file_whole(dir / "summary.csv", render_summary_csv(report.rows));
+      !written) {
+    return unexpected(std::move(written).error());
+  }
+  const std::filesystem::path missing_path = dir / "missing.tsv";
+  if (!report.missing.empty()) {
+    if (auto written = write_file_whole(missing_path, render_missing_tsv(report.missing));
+        !written) {
+      return unexpected(std::move(written).error());
+    }
+  } else {
+    std::error_code ec;
+    std::filesystem::remove(missing_path, ec);
+    if (ec) {
+      return unexpected(
+          error("cannot remove " + missing_path.string() + ": " + ec.message(), ec.value()));
+    }
+  }
+  return report;
+}
+
+std::vector<plot_series> summary_series(const std::vector<summary_row>& rows) {
+  std::vector<plot_series> series;
+  for (const summary_row& row : rows) {
+    if (!row.stats.mean) continue;
+    auto it = std::find_if(series.begin(), series.end(), [&](const plot_series& s) {
+      return s.particles == row.point.particles && s.method == row.method;
+    });
+    if (it == series.end()) {
+      series.push_back(plot_series{"N=" + render_u64(row.point.particles) + " " + row.method,
+                                   row.point.particles,
+                                   row.method,
+                                   {}});
+      it = series.end() - 1;
+    }
+    it->points.push_back(
+        plot_point{row.point.stick, *row.stats.mean, row.stats.ci95_low, row.stats.ci95_high});
+  }
+  for (plot_series& s : series) {
+    std::sort(s.points.begin(), s.points.end(),
+              [](const plot_point& a, const plot_point& b) { return a.stick < b.stick; });
+  }
+  return series;
+}
+
+}  // namespace dla::sweep

@@ -1,0 +1,71 @@
+// The sweep as the `dla sweep` subcommands use it: a plain options record in,
+// an outcome or the one error that stopped it out. A program parses its
+// command line into sweep_options, calls these, prints the outcome and picks
+// the exit status; nothing here prints or exits.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dla/error/expected.hpp"
+#include "dla/sweep/local_runner.hpp"
+#include "dla/sweep/plan.hpp"
+#include "dla/sweep/slurm.hpp"
+#include "dla/sweep/summary.hpp"
+#include "dla/sweep/task_run.hpp"
+
+namespace dla::sweep {
+
+// `dla sweep --out DIR [--dim 2|3] --seeds A..B --particles N[,N...]
+//  --stick P[,P...] [--release sphere|octant] [--jobs J | --slurm
+//  [--sbatch-arg ARG]...] [--wait]`, the option texts as given.
+struct sweep_options {
+  std::filesystem::path out;
+  int dim = 2;
+  std::string release = "sphere";
+  std::string seeds;
+  std::string particles;
+  std::string stick;
+  unsigned jobs = 0;  // 0: the number of cores
+  bool slurm = false;
+  std::vector<std::string> sbatch_args;
+  bool wait = false;  // with slurm: wait for the summary job
+  // Pauses between checks on children (local) and on squeue (Slurm).
+  local_options local;
+  slurm_options cluster;
+};
+
+struct sweep_outcome {
+  std::filesystem::path dir;  // absolute
+  std::vector<task> plan;
+  // Local runs: what ran, and the summary written after them.
+  std::optional<run_report> local;
+  std::optional<summary_report> summary;
+  // Slurm runs: the job ids, and with wait, how the summary job ended and the
+  // tasks left without a completion marker (with their logs).
+  std::optional<slurm_submission> submission;
+  std::optional<summary_job_outcome> summary_job;
+  std::vector<task_result> unfinished;
+  // True when every task finished and the summary holds every run (for a
+  // Slurm run without wait: when the jobs were submitted).
+  bool ok() const;
+};
+
+// Checks the options (an error before anything is started or written: bad
+// option text, --slurm without sbatch on PATH, --jobs with --slurm, a folder
+// holding another sweep's plan), makes the plan, and runs it with `dla` as the
+// program: locally, then summarize; or submitted to Slurm, waiting when asked.
+expected<sweep_outcome> run_sweep(const sweep_options& options, const std::filesystem::path& dla);
+
+// `dla sweep task DIR INDEX`: the task of that index in DIR's plan.
+expected<task_result> run_planned_task(const std::filesystem::path& dla,
+                                       const std::filesystem::path& dir, std::string_view index);
+
+// The plan's tasks that have no completion marker, each with its log.
+std::vector<task_result> unfinished_tasks(const std::filesystem::path& dir,
+                                          const std::vector<task>& plan);
+
+}  // namespace dla::sweep

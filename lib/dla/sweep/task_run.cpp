@@ -1,0 +1,71 @@
+// Running one task: marker check, the grow command, the marker write.
+#include "dla/sweep/task_run.hpp"
+
+#include <system_error>
+
+#include "dla/sweep/files.hpp"
+#include "dla/sweep/number_text.hpp"
+
+namespace dla::sweep {
+
+std::vector<std::string> grow_command(const std::filesystem::path& dla,
+                                      const std::filesystem::path& dir, const task& t) {
+  const std::filesystem::path run = dir / run_folder(t);
+  std::error_code ec;
+  if (std::filesystem::exists(run / "checkpoint", ec)) {
+    return {dla.string(), "grow", "--resume", run.string()};
+  }
+  return {dla.string(),  "grow",
+          "--dim",       std::to_string(t.point.dim),
+          "--seed",      render_u64(t.seed),
+          "--particles", render_u64(t.point.particles),
+          "--stick",     render_double(t.point.stick),
+          "--release",   std::string(release_name(t.point.release)),
+          "--out",       run.string()};
+}
+
+expected<task_start> start_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
+                                const task& t) {
+  const std::filesystem::path run = dir / run_folder(t);
+  std::error_code ec;
+  if (std::filesystem::exists(run / done_marker, ec)) return task_start{true, {t, 0}};
+  if (auto made = make_folders(dir / "logs"); !made) return unexpected(std::move(made).error());
+  if (auto made = make_folders(run.parent_path()); !made) {
+    return unexpected(std::move(made).error());
+  }
+  auto pid = spawn_logged(grow_command(dla, dir, t), dir / log_file(t));
+  if (!pid) return unexpected(std::move(pid).error());
+  return task_start{false, {t, *pid}};
+}
+
+task_result finish_task(const std::filesystem::path& dir, const task& t,
+                        const exit_status& status) {
+  task_result result{t.index, task_state::succeeded, status, dir / log_file(t), {}};
+  if (!status.succeeded()) {
+    result.state = task_state::failed;
+    result.reason = "dla grow ended with " + describe(status);
+    return result;
+  }
+  const std::string marker = "task " + std::to_string(t.index) + " " + run_folder(t) + "\n";
+  if (auto written = write_file_whole(dir / run_folder(t) / done_marker, marker); !written) {
+    result.state = task_state::failed;
+    result.reason = written.error().message;
+  }
+  return result;
+}
+
+task_result run_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
+                     const task& t) {
+  auto start = start_task(dla, dir, t);
+  if (!start) {
+    return task_result{t.index, task_state::failed, {}, dir / log_file(t), start.error().message};
+  }
+  if (start->skipped) return task_result{t.index, task_state::skipped, {}, dir / log_file(t), {}};
+  auto status = wait_child(start->started.pid);
+  if (!status) {
+    return task_result{t.index, task_state::failed, {}, dir / log_file(t), status.error().message};
+  }
+  return finish_task(dir, t, *status);
+}
+
+}  // namespace dla::sweep
