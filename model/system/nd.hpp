@@ -217,7 +217,8 @@ class NDVectorStorage {
   static std::uint64_t cell_count(std::uint32_t grid_size) {
     std::uint64_t count = 1;
     for (std::size_t k = 0; k < D; ++k) {
-      if (grid_size != 0 && count > UINT64_MAX / grid_size) detail::allocation_failed(UINT64_MAX);
+      if (grid_size != 0 && count > UINT64_MAX / grid_size)
+        dla::memory::allocation_failed(UINT64_MAX);
       count *= grid_size;
     }
     return count;

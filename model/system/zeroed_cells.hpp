@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "dla/memory/allocation_failure.hpp"
+
 namespace model {
 
 namespace detail {
@@ -15,7 +17,6 @@ namespace detail {
 // of <bytes> bytes failed" on standard error when the system refuses.
 void* map_zeroed(std::size_t bytes);
 void unmap(void* data, std::size_t bytes) noexcept;
-[[noreturn]] void allocation_failed(std::uint64_t bytes) noexcept;
 }  // namespace detail
 
 template <typename Cell>
@@ -26,7 +27,7 @@ class ZeroedCells {
   ZeroedCells() = default;
   explicit ZeroedCells(std::uint64_t count) : count_(count) {
     if (count == 0) return;
-    if (count > SIZE_MAX / sizeof(Cell)) detail::allocation_failed(count * sizeof(Cell));
+    if (count > SIZE_MAX / sizeof(Cell)) dla::memory::allocation_failed(count * sizeof(Cell));
     data_ = static_cast<Cell*>(detail::map_zeroed(count * sizeof(Cell)));
   }
   ZeroedCells(const ZeroedCells&) = delete;
