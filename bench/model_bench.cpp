@@ -1,6 +1,8 @@
 // Benchmarks of the `model` step loop: the direction draw alone (the floor a
-// walker step cannot go below) and whole engine updates on both lattices.
-// One item is one draw or one call of `update`.
+// walker step cannot go below) and whole engine updates on both lattices; the
+// cubic lattice both with its paged storage and with the whole window in one
+// flat mapping, the storage it replaced. One item is one draw or one call of
+// `update`.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -45,6 +47,19 @@ void BM_UpdateCubic(benchmark::State& state) {
   run_updates<model::CubicSystem>(state, [] { return model::cubic_system(7, 500, 0.5f); });
 }
 BENCHMARK(BM_UpdateCubic);
+
+// The same runs on the flat 4,096,000,000-byte window.
+using FlatCubicSystem =
+    model::DLASystem<model::RandomSource, model::NDPosition<3>,
+                     model::NDVectorStorage<3, model::ZeroedCells>, model::LocalRandomWalker>;
+
+void BM_UpdateCubicFlat(benchmark::State& state) {
+  run_updates<FlatCubicSystem>(state, [] {
+    return FlatCubicSystem::new_g(model::RandomSource::seeded(7),
+                                  model::NDVectorStorage<3, model::ZeroedCells>(1600), 500, 0.5f);
+  });
+}
+BENCHMARK(BM_UpdateCubicFlat);
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -624,7 +625,9 @@ struct MemoryCase {
   int status;
   std::string out;
   std::string err_before;  // standard error before the report
-  std::string output;      // the output file, which must not be left behind
+  std::string output;      // the output file
+  // What the output file holds afterwards; nullopt: it must not exist.
+  std::optional<std::string> left = std::nullopt;
 };
 
 void check_memory_case(const MemoryCase& c) {
@@ -644,7 +647,7 @@ void check_memory_case(const MemoryCase& c) {
   EXPECT_TRUE(std::regex_match(err.substr(c.err_before.size()),
                                std::regex("memory allocation of [1-9][0-9]* bytes failed\n")))
       << err;
-  EXPECT_FALSE(std::filesystem::exists(dir / c.output));
+  EXPECT_EQ(read_file(dir / c.output), c.left);
 }
 
 // Half a million points: 4 MB of coordinates, beyond the 1 MiB to spare.
@@ -693,6 +696,79 @@ TEST(Memory, ToolsReportsPointsThatDoNotFit) {
        "fd.csv"},
   };
   for (const auto& c : cases) check_memory_case(c);
+}
+
+// The cubic programs under a tight limit: the pages of the lattice a real run
+// writes cannot be had. clustra has created its output at the start and leaves
+// it empty, as an interrupted run does.
+TEST(Memory, CubicRunsReportPagesThatCannotBeHad) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  std::vector<MemoryCase> cases = {
+      {"model",
+       "model",
+       {"--dim", "3", "7", "5000", "1", "a.csv"},
+       {"--dim", "3", "7", "1", "1", "light.csv"},
+       {},
+       101,
+       "Running: Cli { dim: 3, seed: 7, max_particles: 5000, stick_probability: 1.0, csv_path: "
+       "\"a.csv\" }\n",
+       "",
+       "a.csv"},
+  };
+  for (const std::string program : {"clustra-d3-face", "clustra-d3-moore"})
+    cases.push_back({program,
+                     program,
+                     {"3", "3000", "1", "out.csv"},
+                     {"3", "1", "1", "light.csv"},
+                     {},
+                     1,
+                     "",
+                     clustra_start("3"),
+                     "out.csv",
+                     ""});
+  for (const auto& c : cases) check_memory_case(c);
+}
+
+// The cubic programs under a limit of 256 MiB, as batch systems and login
+// nodes set: the lattice is 4 GB of cells, but a run takes only the pages it
+// writes, so it goes through and writes the same file as without the limit.
+TEST(Memory, CubicRunsFitInAQuarterGigabyte) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  struct Run {
+    std::string program;
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const std::vector<Run> runs = {
+      {"model", {"--dim", "3", "7", "5000", "1", "a.csv"}, "a.csv"},
+      {"clustra-d3-face", {"3", "2000", "1", "out.csv"}, "out.csv"},
+      {"clustra-d3-moore", {"3", "3000", "1", "out.csv"}, "out.csv"},
+  };
+  // All runs at once, each with and without the limit.
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::unique_ptr<Child>> children;
+  for (const auto& run : runs) {
+    for (const bool limited : {false, true}) {
+      dirs.push_back(std::make_unique<TempDir>());
+      children.push_back(
+          std::make_unique<Child>(run.program, run.args, dirs.back()->path(), std::nullopt,
+                                  limited ? std::optional<rlim_t>(256 * kMiB) : std::nullopt));
+    }
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i].program);
+    Child& free_run = *children[2 * i];
+    Child& limited_run = *children[2 * i + 1];
+    const Ended free_end = free_run.wait(60);
+    const Ended limited_end = limited_run.wait(60);
+    ASSERT_EQ(free_end.status, 0) << free_run.err();
+    EXPECT_EQ(limited_end.status, 0) << limited_run.err();
+    EXPECT_EQ(limited_run.out(), free_run.out());
+    EXPECT_EQ(limited_run.err(), free_run.err());
+    const auto expected = read_file(*dirs[2 * i] / runs[i].output);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(read_file(*dirs[2 * i + 1] / runs[i].output), expected);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "csvrecord/csv_record.hpp"
+#include "dla/paged/paged_cells.hpp"
 #include "model/system/float_to_int.hpp"
 #include "model/system/window_cells.hpp"
 
@@ -122,8 +123,12 @@ struct NDPosition {
 // The occupancy of the D-dimensional lattice, the counterpart of VectorStorage:
 // a window of grid_size^D cells (coordinates -grid_size/2 to
 // grid_size - grid_size/2 - 1 on every axis, coordinate 0 fastest) on an
-// unbounded lattice (see WindowCells).
-template <std::size_t D>
+// unbounded lattice (see WindowCells). The cells are paged: the 1600^3 window
+// takes memory and address space only for the pages that hold particles or
+// their neighbours' flags, and a walker in empty space reads the shared zero
+// page. `Array` = ZeroedCells keeps the whole window in one flat mapping
+// instead, for comparisons.
+template <std::size_t D, template <typename> class Array = dla::PagedCells>
 class NDVectorStorage {
  public:
   using Point = NDPosition<D>;
@@ -163,7 +168,7 @@ class NDVectorStorage {
     }
   };
 
-  using Cells = WindowCells<Point, Window, Hash>;
+  using Cells = WindowCells<Point, Window, Hash, Array>;
 
  public:
   using State = typename Cells::State;
@@ -171,7 +176,7 @@ class NDVectorStorage {
 
   explicit NDVectorStorage(std::uint32_t grid_size)
       : cells_(window_of(grid_size), cell_count(grid_size)) {
-    if (grid_size > 0) origin_cell_ = cells_.cell_at(Point::origin());
+    if (grid_size > 0) origin_index_ = cells_.window().index_of(Point::origin());
   }
 
   std::uint32_t grid_size() const { return cells_.window().grid_size; }
@@ -189,7 +194,7 @@ class NDVectorStorage {
     const auto& strides = cells_.window().strides;
     std::int64_t offset = 0;
     for (std::size_t k = 0; k < D; ++k) offset += std::int64_t{p.r[k]} * strides[k];
-    return origin_cell_[offset];
+    return cells_.cells()[static_cast<std::uint64_t>(origin_index_ + offset)];
   }
 
   // The largest m such that every position with all |r_k| <= m lies in the
@@ -226,7 +231,7 @@ class NDVectorStorage {
 
   Cells cells_;
   // The origin's cell, for reads that skip the offset by half the window.
-  const Bits* origin_cell_ = nullptr;
+  std::int64_t origin_index_ = 0;
 };
 
 }  // namespace model

@@ -16,7 +16,16 @@ namespace {
 
 // Far beyond any address space: every allocator refuses it.
 constexpr std::size_t kHuge = std::size_t{1} << 62;
-const std::string kHugeReport = "^memory allocation of 4611686018427387904 bytes failed\n$";
+
+// The start of standard error before the report: nothing, but under
+// AddressSanitizer its allocator's warning about the refusal may come first.
+#if defined(__SANITIZE_ADDRESS__)
+const std::string kStart =
+    "^(==[0-9]+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes\n)?";
+#else
+const std::string kStart = "^";
+#endif
+const std::string kHugeReport = kStart + "memory allocation of 4611686018427387904 bytes failed\n$";
 
 struct FailureCase {
   std::string what;
@@ -46,7 +55,7 @@ TEST(AllocationFailureDeathTest, RefusedAllocationsEndWithTheReportAndTheStatus)
        },
        kHugeReport},
       {"a direct report", [] { dla::memory::allocation_failed(32768); },
-       "^memory allocation of 32768 bytes failed\n$"},
+       kStart + "memory allocation of 32768 bytes failed\n$"},
   };
   for (const int status : {101, 1}) {
     for (const auto& c : cases) {

@@ -1,0 +1,40 @@
+// The memory behind PagedCells: the directory as one lazily mapped,
+// zero-filled region, each page from calloc; a refusal of either is the
+// process's out-of-memory report.
+#include "dla/paged/paged_cells.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "dla/memory/allocation_failure.hpp"
+
+namespace dla::paged_detail {
+
+std::uintptr_t* map_directory(std::uint64_t entries) {
+  if (entries > SIZE_MAX / sizeof(std::uintptr_t)) dla::memory::allocation_failed(UINT64_MAX);
+  const std::size_t bytes = entries * sizeof(std::uintptr_t);
+  // Anonymous private pages read as zero until written; untouched parts of the
+  // directory take no memory.
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (data == MAP_FAILED) dla::memory::allocation_failed(bytes);
+  return static_cast<std::uintptr_t*>(data);
+}
+
+void unmap_directory(std::uintptr_t* directory, std::uint64_t entries) noexcept {
+  munmap(directory, entries * sizeof(std::uintptr_t));
+}
+
+void* allocate_page(std::size_t bytes) {
+  void* page = std::calloc(1, bytes);
+  if (page == nullptr) dla::memory::allocation_failed(bytes);
+  return page;
+}
+
+void free_page(void* page) noexcept {
+  std::free(page);
+}
+
+}  // namespace dla::paged_detail
