@@ -1,12 +1,11 @@
-// The memory behind PagedCells: the directory as one lazily mapped,
-// zero-filled region, each page from calloc; a refusal of either is the
-// process's out-of-memory report.
+// The memory behind PagedCells: the directory and the runs of pages as lazily
+// mapped, zero-filled regions; a refusal of either is the process's
+// out-of-memory report.
 #include "dla/paged/paged_cells.hpp"
 
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "dla/memory/allocation_failure.hpp"
 
@@ -27,14 +26,14 @@ void unmap_directory(std::uintptr_t* directory, std::uint64_t entries) noexcept 
   munmap(directory, entries * sizeof(std::uintptr_t));
 }
 
-void* allocate_page(std::size_t bytes) {
-  void* page = std::calloc(1, bytes);
-  if (page == nullptr) dla::memory::allocation_failed(bytes);
-  return page;
+void* map_pages(std::size_t bytes) {
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) dla::memory::allocation_failed(bytes);
+  return data;
 }
 
-void free_page(void* page) noexcept {
-  std::free(page);
+void unmap_pages(void* pages, std::size_t bytes) noexcept {
+  munmap(pages, bytes);
 }
 
 }  // namespace dla::paged_detail

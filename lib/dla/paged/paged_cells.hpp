@@ -24,9 +24,9 @@ namespace paged_detail {
 // A zero-filled, lazily mapped directory of `entries` words.
 std::uintptr_t* map_directory(std::uint64_t entries);
 void unmap_directory(std::uintptr_t* directory, std::uint64_t entries) noexcept;
-// A zero-filled page of `bytes` bytes, and its release.
-void* allocate_page(std::size_t bytes);
-void free_page(void* page) noexcept;
+// A zero-filled, lazily mapped run of `bytes` bytes for pages, and its release.
+void* map_pages(std::size_t bytes);
+void unmap_pages(void* pages, std::size_t bytes) noexcept;
 }  // namespace paged_detail
 
 template <typename Cell>
@@ -88,24 +88,37 @@ class PagedCells {
 
   // Every cell back to zero; the pages' memory is given back.
   void clear() noexcept {
-    for (const Owned& owned : owned_) {
-      paged_detail::free_page(owned.memory);
-      directory_[owned.page] = 0;
-    }
+    for (std::uint64_t page : owned_) directory_[page] = 0;
     owned_.clear();
+    for (void* run : runs_) paged_detail::unmap_pages(run, kRunBytes);
+    runs_.clear();
+    run_used_ = kRunPages;
   }
 
  private:
   static constexpr std::uint64_t kMask = kPageCells - 1;
+  static constexpr std::size_t kPageBytes = kPageCells * sizeof(Cell);
+  // Pages are handed out from zero-filled runs of 64 mapped at once: aligned
+  // to the system's pages, side by side in the order they are first written,
+  // and one mapping per 64 pages. Only the pages handed out are ever touched,
+  // so the rest of the newest run costs address space, no memory.
+  static constexpr std::size_t kRunPages = 64;
+  static constexpr std::size_t kRunBytes = kRunPages * kPageBytes;
 
   // Directory entries are the page's address minus the zero page's, so the
   // directory as mapped, all zero, makes every page the zero page.
   static std::uintptr_t zero_base() { return reinterpret_cast<std::uintptr_t>(kZeroPage); }
 
   [[gnu::noinline]] std::uintptr_t materialise(std::uint64_t page) {
-    owned_.reserve(owned_.size() + 1);  // before the page, so a failure leaks nothing
-    void* memory = paged_detail::allocate_page(kPageCells * sizeof(Cell));
-    owned_.push_back({page, memory});
+    owned_.reserve(owned_.size() + 1);  // first, so that nothing fails half-way
+    if (run_used_ == kRunPages) {
+      runs_.reserve(runs_.size() + 1);
+      runs_.push_back(paged_detail::map_pages(kRunBytes));
+      run_used_ = 0;
+    }
+    char* memory = static_cast<char*>(runs_.back()) + run_used_ * kPageBytes;
+    ++run_used_;
+    owned_.push_back(page);
     return reinterpret_cast<std::uintptr_t>(memory) - zero_base();
   }
 
@@ -115,6 +128,9 @@ class PagedCells {
     directory_ = std::exchange(other.directory_, nullptr);
     owned_ = std::move(other.owned_);
     other.owned_.clear();
+    runs_ = std::move(other.runs_);
+    other.runs_.clear();
+    run_used_ = std::exchange(other.run_used_, kRunPages);
   }
 
   void release() noexcept {
@@ -129,13 +145,9 @@ class PagedCells {
   std::uint64_t count_ = 0;
   std::uint64_t entries_ = 0;
   std::uintptr_t* directory_ = nullptr;
-  // The pages with memory of their own. Their addresses are kept as pointers
-  // (the directory holds only differences), so leak checkers see them reachable.
-  struct Owned {
-    std::uint64_t page;
-    void* memory;
-  };
-  std::vector<Owned> owned_;
+  std::vector<std::uint64_t> owned_;  // directory indexes of the pages with memory
+  std::vector<void*> runs_;           // the mapped runs the pages come from
+  std::size_t run_used_ = kRunPages;  // pages handed out from the newest run
 };
 
 }  // namespace dla

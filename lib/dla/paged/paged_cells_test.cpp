@@ -3,7 +3,12 @@
 // written across the whole 1600^3 range, and clear and moves hand the pages on.
 #include "dla/paged/paged_cells.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <cstdint>
 #include <utility>
@@ -92,6 +97,27 @@ TEST(PagedCellsDeathTest, ADirectoryThatCannotBeHadIsReported) {
   // 2^62 cells need a 2^53-byte directory, beyond any address space.
   EXPECT_EXIT(PagedCells<std::uint8_t>(std::uint64_t{1} << 62), testing::ExitedWithCode(1),
               "^memory allocation of 9007199254740992 bytes failed\n$");
+}
+
+// No address space beyond what is mapped already, then a first write, which
+// needs a run of pages that the system refuses.
+void write_with_no_address_space_to_spare() {
+  PagedCells<std::uint8_t> cells(kCubic);
+  std::uint64_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t mapped = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  const rlimit limit{mapped, mapped};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+  cells[2'049'280'800] = 1;
+  _exit(3);
+}
+
+TEST(PagedCellsDeathTest, PagesThatCannotBeHadAreReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
+  EXPECT_EXIT(write_with_no_address_space_to_spare(), testing::ExitedWithCode(1),
+              "^memory allocation of 262144 bytes failed\n$");
 }
 
 }  // namespace
