@@ -1,6 +1,8 @@
 // Benchmarks of the `model` step loop: the direction draw alone (the floor a
-// walker step cannot go below) and whole engine updates on both lattices.
-// One item is one draw or one call of `update`.
+// walker step cannot go below) and whole engine updates on both lattices; the
+// cubic lattice both with its paged storage and with the whole window in one
+// flat mapping, the storage it replaced. One item is one draw or one call of
+// `update`.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -47,6 +49,21 @@ void BM_UpdateCubic(benchmark::State& state) {
                                         [] { return dla::engine::cubic_system(7, 500, 0.5f); });
 }
 BENCHMARK(BM_UpdateCubic);
+
+// The same runs on the flat 4,096,000,000-byte window.
+using FlatCubicSystem =
+    dla::engine::dla_system<dla::random::RandomSource, dla::lattice::nd_point<3>,
+                            dla::lattice::nd_lattice<3, dla::lattice::ZeroedCells>,
+                            dla::engine::LocalRandomWalker>;
+
+void BM_UpdateCubicFlat(benchmark::State& state) {
+  run_updates<FlatCubicSystem>(state, [] {
+    return FlatCubicSystem::new_g(dla::random::RandomSource::seeded(7),
+                                  dla::lattice::nd_lattice<3, dla::lattice::ZeroedCells>(1600), 500,
+                                  0.5f);
+  });
+}
+BENCHMARK(BM_UpdateCubicFlat);
 
 }  // namespace
 
