@@ -1,6 +1,7 @@
 // Tests of both occupancy grids, the flat mapping and the paged one: each
 // reads as empty, keeps writes across the whole cubic range and empties again
-// on clear(); the paged grid takes pages only for nonzero writes.
+// on clear(); the paged grid takes pages only for nonzero writes and reads as
+// the flat one after the same writes.
 #include "clustra/occupancy_grid.hpp"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,45 @@ TEST(PagedOccupancyGrid, OnlyNonzeroWritesTakePages) {
   EXPECT_EQ(grid.pagesInUse(), 1u);
   EXPECT_EQ(grid.get(2'049'280'800), 0);
   EXPECT_EQ(grid.get(2'049'280'801), 1);
+}
+
+// The paged grid against the flat mapping: the same writes, most of them in a
+// few hundred pages around the centre as a growing aggregate's walkers make
+// them, some anywhere, zeros included, leave the same cells, before and after
+// a clear(); reads of pages never written see zeros.
+TEST(PagedOccupancyGrid, ReadsAsTheFlatGrid) {
+  const std::size_t n = 1600;
+  OccupancyGrid flat(n * n * n);
+  PagedOccupancyGrid paged(n * n * n);
+  std::uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state >> 17;
+  };
+  const std::size_t centre = n * n * 800 + n * 800 + 800;
+  std::vector<std::size_t> written;
+  for (int round = 0; round < 2; ++round) {
+    written.clear();
+    for (int k = 0; k < 20000; ++k) {
+      const std::size_t i = k % 4 == 0 ? next() % (n * n * n) : centre + next() % 1'000'000;
+      const auto value = static_cast<std::uint8_t>(next() % 3);
+      flat.set(i, value);
+      paged.set(i, value);
+      written.push_back(i);
+    }
+    for (const std::size_t i : written) {
+      ASSERT_EQ(paged.get(i), flat.get(i)) << i;
+      ASSERT_EQ(paged.get(i + 1), flat.get(i + 1)) << i + 1;
+    }
+    for (int k = 0; k < 20000; ++k) {
+      const std::size_t i = next() % (n * n * n);
+      ASSERT_EQ(paged.get(i), flat.get(i)) << i;
+    }
+    flat.clear();
+    paged.clear();
+    EXPECT_EQ(paged.pagesInUse(), 0u);
+    for (const std::size_t i : written) ASSERT_EQ(paged.get(i), 0) << i;
+  }
 }
 
 }  // namespace
