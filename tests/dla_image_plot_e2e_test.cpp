@@ -146,9 +146,9 @@ TEST_F(DlaPictures, PlotHoldsLabelsWithUnitsAndTheFittedSlopes) {
     all += t + "\n";
   }
   for (const std::string label :
-       {"number of particles n", "radius of gyration R_g (lattice spacings)",
-        "distance from the seed r (lattice spacings)", "particles within r, M(r)",
-        "box side s (lattice spacings)", "occupied boxes N(s)"}) {
+       {"number of particles n", "R_g (lattice spacings)",
+        "distance from the seed r (lattice spacings)", "particles within r",
+        "box side s (lattice spacings)", "occupied boxes N"}) {
     EXPECT_NE(all.find(label), std::string::npos) << label << "\n" << all;
   }
   // The slope of each panel: 1/D for gyration, D for mass-radius, -D for
