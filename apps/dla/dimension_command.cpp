@@ -1,0 +1,41 @@
+// `dla dimension`: its arguments and its run.
+#include "dla/dimension_command.hpp"
+
+#include <string>
+
+#include "dla/options.hpp"
+
+namespace dla::app {
+
+dla::cmdline::Command Dimension::command() {
+  using dla::cmdline::Arg;
+  return dla::cmdline::Command{
+      .name = std::string(name),
+      .args =
+          {
+              Arg{.id = "path",
+                  .value_name = "PATH",
+                  .about = "positions file, full-data JSON history or box-count table"},
+              Arg{.id = "json",
+                  .long_name = "json",
+                  .flag = true,
+                  .about = "print one JSON object instead of the summary"},
+              method_option(),
+              range_option(),
+          },
+      .about = "Estimate the fractal dimension of an aggregate",
+  };
+}
+
+Dimension Dimension::from(const dla::cmdline::Matches& m) {
+  return Dimension{.path = m.get<std::string>("path"),
+                   .json = m.flag("json"),
+                   .methods = methods_of(m),
+                   .range = range_of(m)};
+}
+
+status Dimension::run(const context&) const {
+  return dla::unexpected(dla::error("dla dimension: not built yet"));
+}
+
+}  // namespace dla::app
