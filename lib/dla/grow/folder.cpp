@@ -174,6 +174,9 @@ dla::expected<grow_result> grow_into(const std::filesystem::path& dir, grow_run&
   if (auto w = write_results(dir, run, toolkit_version, total); !w) {
     return dla::unexpected(std::move(w).error());
   }
+  if (hooks.more_results) {
+    if (auto w = hooks.more_results(dir, run); !w) return dla::unexpected(std::move(w).error());
+  }
   // The results are complete: a checkpoint left behind would only invite a
   // resume of a finished run.
   std::error_code ec;

@@ -36,6 +36,11 @@ struct grow_hooks {
   // After each chunk, with the run and the elapsed seconds (earlier sessions
   // of a resumed run included); true stops the run with a checkpoint.
   std::function<bool(const grow_run&, double elapsed_seconds)> after_chunk;
+  // After the result files of a finished run, before its checkpoint is
+  // removed: the caller's further results (measurements, pictures). An error
+  // fails the run and keeps the checkpoint.
+  std::function<dla::expected<void>(const std::filesystem::path& dir, const grow_run&)>
+      more_results;
 };
 
 enum class grow_end { finished, stopped };
