@@ -280,7 +280,7 @@ status Grow::run(const context& io) const {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", elapsed);
   io.out << "particles  " << run->particle_count() << '\n'
-         << "radius     " << dla::text::render_f64(run->cluster_radius()).view() << '\n'
+         << "radius     " << dla::text::debug_float(run->cluster_radius()) << '\n'
          << "updates    " << run->updates() << " (" << rate_text(per_second) << "/s)\n"
          << "elapsed    " << seconds << '\n';
   // The report's lines after its first, which restates the aggregate.
