@@ -19,13 +19,11 @@ struct labels {
 labels labels_of(analysis::method m) {
   switch (m) {
     case analysis::method::gyration:
-      return {"radius of gyration", "number of particles n",
-              "radius of gyration R_g (lattice spacings)"};
+      return {"radius of gyration", "number of particles n", "R_g (lattice spacings)"};
     case analysis::method::mass_radius:
-      return {"mass-radius", "distance from the seed r (lattice spacings)",
-              "particles within r, M(r)"};
+      return {"mass-radius", "distance from the seed r (lattice spacings)", "particles within r"};
     case analysis::method::box_counting:
-      return {"box counting", "box side s (lattice spacings)", "occupied boxes N(s)"};
+      return {"box counting", "box side s (lattice spacings)", "occupied boxes N"};
   }
   return {"", "", ""};
 }
@@ -36,9 +34,12 @@ std::vector<plot::fit_panel> fit_panels(const report::dimension_report& report) 
   std::vector<plot::fit_panel> panels;
   for (const analysis::estimate& e : report.estimates) {
     const labels l = labels_of(e.which);
-    char legend[160];
-    std::snprintf(legend, sizeof legend, "slope %.4f ± %.4f, D = %.3f ± %.3f", e.slope,
-                  e.stderr_slope, e.dimension, e.stderr_dimension);
+    // The title carries the dimension, the legend the fitted slope it comes
+    // from (1/D for gyration, D for mass-radius, -D for box counting).
+    char title[160], legend[80];
+    std::snprintf(title, sizeof title, "%s: D = %.3f ± %.3f", l.title, e.dimension,
+                  e.stderr_dimension);
+    std::snprintf(legend, sizeof legend, "slope %.4f ± %.4f", e.slope, e.stderr_slope);
     // Logarithmic axes show positive values only: R_g of one particle is 0.
     std::vector<double> x, y, slope;
     for (std::size_t i = 0; i < e.scale.size(); ++i) {
@@ -52,7 +53,7 @@ std::vector<plot::fit_panel> fit_panels(const report::dimension_report& report) 
     }
     if (slope.size() != x.size()) slope.clear();
     panels.push_back(plot::fit_panel{
-        .title = l.title,
+        .title = title,
         .x_label = l.x,
         .y_label = l.y,
         .x = std::move(x),
