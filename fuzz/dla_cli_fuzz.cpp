@@ -42,24 +42,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzcheck::check_exit(*exit, argv.size() <= 1);
     return 0;
   }
-  std::visit(dla::cmdline::handlers{
-                 [](const dla::app::Dimension& d) {
-                   fuzzcheck::require(!d.path.empty(), "dimension has a path", "");
-                   check_methods(d.methods);
-                   check_range(d.range);
-                 },
-                 [](const dla::app::Image& i) {
-                   fuzzcheck::require(!i.positions.empty() && !i.out.empty(),
-                                      "image has both paths", "");
-                   fuzzcheck::require(i.options.size >= 0, "image size is not negative",
-                                      std::to_string(i.options.size));
-                 },
-                 [](const dla::app::Plot& p) {
-                   fuzzcheck::require(!p.path.empty() && !p.out.empty(), "plot has both paths", "");
-                   check_methods(p.methods);
-                   check_range(p.range);
-                 },
-             },
-             std::get<dla::app::subcommands::parsed>(parsed));
+  std::visit(
+      dla::cmdline::handlers{
+          [](const dla::app::Grow& g) {
+            fuzzcheck::require(!g.dim || *g.dim == 2 || *g.dim == 3, "grow's dim is 2 or 3",
+                               g.dim ? std::to_string(*g.dim) : "");
+            fuzzcheck::require((!g.out || !g.out->empty()) && (!g.resume || !g.resume->empty()),
+                               "grow's folders are not empty", "");
+          },
+          [](const dla::app::Dimension& d) {
+            fuzzcheck::require(!d.path.empty(), "dimension has a path", "");
+            check_methods(d.methods);
+            check_range(d.range);
+          },
+          [](const dla::app::Image& i) {
+            fuzzcheck::require(!i.positions.empty() && !i.out.empty(), "image has both paths", "");
+            fuzzcheck::require(i.options.size >= 0, "image size is not negative",
+                               std::to_string(i.options.size));
+          },
+          [](const dla::app::Plot& p) {
+            fuzzcheck::require(!p.path.empty() && !p.out.empty(), "plot has both paths", "");
+            check_methods(p.methods);
+            check_range(p.range);
+          },
+      },
+      std::get<dla::app::subcommands::parsed>(parsed));
   return 0;
 }

@@ -7,3 +7,10 @@
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
+
+// A suppressed leak must not print the table of suppressions used at exit:
+// programs' standard error is part of their behaviour, and the end-to-end
+// tests compare it.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}

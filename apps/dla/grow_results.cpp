@@ -1,0 +1,51 @@
+// The measured results of a finished run: the report, the pictures, the cloud.
+#include "dla/grow_results.hpp"
+
+#include <vector>
+
+#include "dla/file/file.hpp"
+#include "dla/fit_panels.hpp"
+#include "dla/image/ply.hpp"
+#include "dla/image/png.hpp"
+#include "dla/image/render.hpp"
+#include "dla/plot/plot.hpp"
+
+namespace dla::app {
+namespace {
+
+dla::unexpected<dla::error> failed(const std::filesystem::path& path, const dla::error& e) {
+  return dla::unexpected(dla::error("cannot write " + path.string() + ": " + e.message, e.os_code));
+}
+
+}  // namespace
+
+dla::expected<report::dimension_report> write_measured_results(const std::filesystem::path& dir,
+                                                               const grow::grow_run& run) {
+  const analysis::aggregate aggregate{run.params().dim, run.points()};
+  report::dimension_report measured = report::measure("positions.csv", aggregate, {});
+
+  const auto json_path = dir / "dimension.json";
+  if (auto w = dla::file::write_whole_file(json_path, report::render_json(measured)); !w) {
+    return failed(json_path, w.error());
+  }
+  const auto picture_path = dir / "aggregate.png";
+  auto picture = image::render(aggregate.points, aggregate.dim);
+  if (!picture) return failed(picture_path, picture.error());
+  if (auto w = image::write_png(picture_path, *picture); !w) return failed(picture_path, w.error());
+  if (aggregate.dim == 3) {
+    const auto cloud_path = dir / "aggregate.ply";
+    if (auto w = image::write_ply(cloud_path, aggregate.points, 3); !w) {
+      return failed(cloud_path, w.error());
+    }
+  }
+  if (!measured.estimates.empty()) {
+    const std::vector<plot::fit_panel> panels = fit_panels(measured);
+    const auto figure_path = dir / "dimension.png";
+    if (auto w = plot::write_fit_figure(figure_path, panels); !w) {
+      return failed(figure_path, w.error());
+    }
+  }
+  return measured;
+}
+
+}  // namespace dla::app
