@@ -1,9 +1,12 @@
 // The straightforward box counter against `tools box-count`: the same table,
 // byte for byte, on inputs whose extents need more than 32 bits as well as on
-// ordinary ones, so that whole-run comparisons between the two hold.
+// ordinary ones, so that whole-run comparisons between the two hold; and the
+// two generated inputs of those comparisons, a positions file and a full-data
+// JSON history of the same points, which must give the same table.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_program.hpp"
@@ -48,6 +51,32 @@ TEST(BoxCountBaseline, WritesTheToolsTableByteForByte) {
     ASSERT_FALSE(expected->empty());
     EXPECT_EQ(read_file(dir / "baseline.csv"), expected);
   }
+}
+
+// The history generator writes strict JSON that the reader takes whole, with
+// the same points in the same order as the positions generator: a record
+// lost, reordered or malformed would change the table or fail the read.
+TEST(BoxCountBaseline, GeneratedHistoryCountsLikeTheGeneratedPositions) {
+  TempDir dir;
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.timeout_seconds = 60;
+  for (const auto& [program, file] : {std::pair{"aggregate-like-positions", "points.csv"},
+                                      std::pair{"aggregate-like-history", "points.json"}}) {
+    const auto made = testsupport::run_program(program, {"3000", "5", file}, options);
+    ASSERT_EQ(made.status, 0) << program << ": " << made.err;
+  }
+  const auto from_csv =
+      testsupport::run_program("tools", {"box-count", "points.csv", "csv.txt"}, options);
+  const auto from_json = testsupport::run_program(
+      "tools", {"box-count", "-f", "full-data-json", "points.json", "json.txt"}, options);
+  ASSERT_EQ(from_csv.status, 0) << from_csv.err;
+  ASSERT_EQ(from_json.status, 0) << from_json.err;
+  EXPECT_NE(from_json.err.find("= 3000"), std::string::npos) << from_json.err;
+  const auto expected = read_file(dir / "csv.txt");
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_FALSE(expected->empty());
+  EXPECT_EQ(read_file(dir / "json.txt"), expected);
 }
 
 }  // namespace
