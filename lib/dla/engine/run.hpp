@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dla/engine/dla_system.hpp"
+#include "dla/engine/fast_walk.hpp"
 #include "dla/engine/walker.hpp"
 #include "dla/lattice/nd_lattice.hpp"
 #include "dla/lattice/square_lattice.hpp"
@@ -23,10 +24,10 @@ using CubicSystem = dla_system<random::RandomSource, lattice::nd_point<3>, latti
                                LocalRandomWalker>;
 
 // Updates the system while it runs: afterwards its particles are the whole
-// aggregate.
+// aggregate. The fast path (fast_walk.hpp) gives the very same run.
 template <typename System>
 void run(System& system) {
-  while (system.running()) system.update();
+  run_fast(system);
 }
 
 // A square-lattice system seeded from `seed`, with the seed particle at the

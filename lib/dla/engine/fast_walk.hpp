@@ -1,0 +1,252 @@
+// fast_walk: runs a dla_system many updates at a time, with exactly the
+// result of calling `update` that many times.
+//
+// Most updates only move the walker: it is far from the aggregate and far
+// inside the kill circle, so its candidate cell is free, has no occupied
+// neighbour and is not beyond the kill radius. A walker whose lattice (L1)
+// distance to the nearest particle is d, and whose Euclidean distance from
+// the kill circle exceeds n, stays so for its next min(d - 2, n) updates
+// whatever directions they draw. Those updates need neither cell reads nor
+// kill tests, only their directions: the raw outputs are drawn and decoded
+// exactly as RandomSource::uniform_int decodes them (rejected attempts
+// included), and only the sum of the moves is kept. Every other update is the
+// system's own `update`. The distances come from a distance map
+// (lattice/distance_map.hpp) brought up to date whenever a particle joins.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "dla/engine/radius_rule.hpp"
+#include "dla/lattice/distance_map.hpp"
+#include "dla/lattice/square_lattice.hpp"
+#include "dla/lattice/square_point.hpp"
+#include "dla/random/random_source.hpp"
+
+namespace dla::engine {
+
+// One attempt of RandomSource::uniform_int(0, Range) read off a raw output
+// x: with product = (x >> 32) * Range, the attempt is accepted when the low
+// half of product is within the zone, and its direction is the high half.
+// The zone's end is a multiple of 2^30 for the ranges the lattices use, so
+// product >> 30 (the direction and the low half's top two bits) decides both.
+//
+// A stretch sums one packed word per attempt: 2^48 per accepted attempt plus
+// the move along axis k in the field of bits [k * width, (k + 1) * width),
+// as a signed value (fields borrow from the ones above; `unpack` undoes that).
+template <std::uint32_t Range>
+struct direction_code {
+  static constexpr std::uint32_t zone = (Range << std::countl_zero(Range)) - 1;
+  static_assert((std::uint64_t{zone} + 1) % (std::uint64_t{1} << 30) == 0);
+  static constexpr unsigned axes = Range / 2;
+  static constexpr unsigned width = 48 / axes;
+  static constexpr std::uint64_t accepted_unit = std::uint64_t{1} << 48;
+  // Per stretch the count stays below 2^15 (a sum below 2^63) and every move
+  // well inside its field (at most 2^14 < 2^(width - 1)).
+  static constexpr std::uint32_t max_steps = (std::uint32_t{1} << 14) - 1;
+  static_assert(width >= 16);
+
+  static constexpr std::array<std::uint64_t, 4 * Range> table = [] {
+    std::array<std::uint64_t, 4 * Range> words{};
+    for (std::uint32_t i = 0; i < 4 * Range; ++i) {
+      const std::uint32_t direction = i / 4;
+      const std::uint64_t low_half_top = std::uint64_t{i % 4} << 30;
+      if (low_half_top + ((std::uint64_t{1} << 30) - 1) > zone) continue;  // rejected
+      const std::uint64_t unit = std::uint64_t{1} << (width * (direction / 2));
+      words[i] = accepted_unit + (direction % 2 == 0 ? unit : 0 - unit);
+    }
+    return words;
+  }();
+
+  static std::uint64_t word(std::uint64_t x) { return table[((x >> 32) * Range) >> 30]; }
+
+  // The moves along each axis in a sum of words.
+  static std::array<std::int64_t, axes> unpack(std::uint64_t sum) {
+    std::array<std::int64_t, axes> moves{};
+    auto rest = static_cast<std::int64_t>(sum);
+    for (unsigned k = 0; k < axes; ++k) {
+      // The field's signed value, then what remains for the fields above.
+      const auto field =
+          static_cast<std::int64_t>(static_cast<std::uint64_t>(rest) << (64 - width)) >>
+          (64 - width);
+      moves[k] = field;
+      rest = (rest - field) >> width;
+    }
+    return moves;
+  }
+};
+
+// p moved by `moves` along each axis, wrapping like the points' own steps.
+inline lattice::square_point translated(lattice::square_point p,
+                                        const std::array<std::int64_t, 2>& moves) {
+  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(p.x) +
+                                    static_cast<std::uint32_t>(moves[0])),
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(p.y) +
+                                    static_cast<std::uint32_t>(moves[1]))};
+}
+
+// Moves `from` through `steps` updates that are known to move it only, drawing
+// their outputs from `rng`: afterwards `rng` is where `steps` calls of
+// uniform_int(0, direction_count) leave it. At most direction_code's
+// max_steps. Kept out of line, so that the whole state stays in registers.
+template <typename P>
+[[gnu::noinline]] P walk_free_steps(random::RandomSource& rng, const P& from, std::uint32_t steps) {
+  using code = direction_code<P::direction_count>;
+  std::uint64_t s0 = rng.state(0), s1 = rng.state(1), s2 = rng.state(2), s3 = rng.state(3);
+  std::uint64_t sum = 0;
+  // One xoshiro256++ output, decoded as one attempt of the direction draw.
+  const auto attempt = [&] {
+    const std::uint64_t output = std::rotl(s0 + s3, 23) + s0;
+    const std::uint64_t t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = std::rotl(s3, 45);
+    sum += code::word(output);
+  };
+  // Fewer than n moves taken exactly when sum < n 2^48 - 2^47, as the axis
+  // fields add up to less than 2^47 in size. Two attempts per turn while two
+  // more moves cannot overshoot, then one.
+  const auto below = [](std::int64_t n) {
+    return n * static_cast<std::int64_t>(code::accepted_unit) -
+           static_cast<std::int64_t>(code::accepted_unit / 2);
+  };
+  const std::int64_t two_more = below(std::int64_t{steps} - 1);
+  const std::int64_t one_more = below(steps);
+  while (static_cast<std::int64_t>(sum) < two_more) {
+    attempt();
+    attempt();
+  }
+  while (static_cast<std::int64_t>(sum) < one_more) attempt();
+  rng = random::RandomSource::from_state(s0, s1, s2, s3);
+  return translated(from, code::unpack(sum));
+}
+
+// The distance map kept beside each storage.
+template <typename S>
+struct distance_map_of;
+template <>
+struct distance_map_of<lattice::square_lattice> {
+  using type = lattice::square_distance_map;
+};
+
+// The fast driver of one system. It keeps the distance map of the system's
+// particles, so one fast_walk serves one system from its start to its end
+// (it may be created at any point of the run: it records the particles
+// already there).
+template <typename System>
+class fast_walk {
+  using P = typename std::decay_t<decltype(std::declval<const System&>().particles())>::value_type;
+  using Storage = std::decay_t<decltype(std::declval<const System&>().space())>;
+  using Map = typename distance_map_of<Storage>::type;
+  using code = direction_code<P::direction_count>;
+
+ public:
+  explicit fast_walk(const System& system) : map_(system.space().grid_size()) { record(system); }
+
+  // Makes `max_updates` updates of `system`, or fewer when the run ends, and
+  // returns how many: the system is then exactly as after that many calls of
+  // `update`.
+  std::uint64_t advance(System& system, std::uint64_t max_updates) {
+    std::uint64_t done = 0;
+    while (done < max_updates && system.running()) {
+      const auto& walker = system.active_walker();
+      if (walker && map_.in_window(*walker)) {
+        const std::int64_t room =
+            std::min<std::int64_t>(map_.distance(*walker) - 2, kill_room(*walker));
+        if (room > 0) {
+          const std::uint64_t steps = std::min<std::uint64_t>(
+              {static_cast<std::uint64_t>(room), code::max_steps, max_updates - done});
+          system.walk_free([steps](random::RandomSource& rng, const P& from) {
+            return walk_free_steps(rng, from, static_cast<std::uint32_t>(steps));
+          });
+          done += steps;
+          continue;
+        }
+      }
+      system.update();
+      ++done;
+      if (system.particles().size() != recorded_) [[unlikely]]
+        record(system);
+    }
+    return done;
+  }
+
+  // Updates the system until its aggregate is complete; returns the updates.
+  std::uint64_t run(System& system) {
+    std::uint64_t updates = 0;
+    while (system.running()) {
+      updates += advance(system, std::numeric_limits<std::uint64_t>::max());
+    }
+    return updates;
+  }
+
+ private:
+  // Adds the particles that joined since the last call, and follows the kill
+  // radius.
+  void record(const System& system) {
+    const auto& particles = system.particles();
+    for (; recorded_ < particles.size(); ++recorded_) map_.add(particles[recorded_]);
+    if (system.kill_radius() != kill_radius_) {
+      kill_radius_ = system.kill_radius();
+      // Sums of squares up to reach_^2 are below the kill threshold.
+      reach_ = floor_sqrt(kill_threshold(kill_radius_) - 1);
+    }
+  }
+
+  // How many steps from p surely stay below the kill threshold: every point
+  // within n steps is within |p| + n <= reach_ of the origin.
+  std::int64_t kill_room(const P& p) const { return reach_ - ceil_sqrt(squared_length(p)); }
+
+  static std::int64_t squared_length(const lattice::square_point& p) {
+    return std::int64_t{p.x} * p.x + std::int64_t{p.y} * p.y;
+  }
+
+  // Exact for every argument below 2^52: a double square root is correctly
+  // rounded, and the corrections absorb its last bit.
+  static std::int64_t floor_sqrt(std::int64_t s) {
+    if (s <= 0) return 0;
+    auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(s)));
+    while (r * r > s) --r;
+    while ((r + 1) * (r + 1) <= s) ++r;
+    return r;
+  }
+  static std::int64_t ceil_sqrt(std::int64_t s) {
+    const std::int64_t r = floor_sqrt(s);
+    return r * r == s ? r : r + 1;
+  }
+
+  Map map_;
+  std::size_t recorded_ = 0;
+  float kill_radius_ = -1.0f;
+  std::int64_t reach_ = 0;
+};
+
+// Whether the storage of System has a distance map, so that fast_walk serves it.
+template <typename System>
+concept fast_walkable = requires {
+  typename distance_map_of<std::decay_t<decltype(std::declval<const System&>().space())>>::type;
+};
+
+// Runs `system` to its end, through a fast_walk where its storage has a
+// distance map and one update at a time where not; returns the updates made.
+template <typename System>
+std::uint64_t run_fast(System& system) {
+  if constexpr (fast_walkable<System>) {
+    return fast_walk<System>(system).run(system);
+  } else {
+    std::uint64_t updates = 0;
+    for (; system.running(); ++updates) system.update();
+    return updates;
+  }
+}
+
+}  // namespace dla::engine

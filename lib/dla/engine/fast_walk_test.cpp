@@ -1,0 +1,138 @@
+// Tests of fast_walk: its runs against the plain engine (one `update` at a
+// time) on many random cases, compared after every chunk of updates, draw for
+// draw; the direction decoding against RandomSource's own draw; and the
+// distance map against distances counted directly.
+#include "dla/engine/fast_walk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <ostream>
+#include <vector>
+
+#include "dla/engine/run.hpp"
+#include "dla/lattice/distance_map.hpp"
+#include "dla/random/random_source.hpp"
+
+namespace dla::engine {
+namespace {
+
+using lattice::square_point;
+using random::RandomSource;
+
+TEST(FastWalkTest, FreeStepsDrawLikeTheDirectionDraw) {
+  // Stretches of every length from 0 to 300 from several states: the state
+  // afterwards and the point reached are those of as many direction draws.
+  for (std::uint64_t seed : {0u, 1u, 99u}) {
+    RandomSource fast = RandomSource::seeded(seed);
+    RandomSource plain = RandomSource::seeded(seed);
+    square_point here{3, -4};
+    square_point there{3, -4};
+    for (std::uint32_t steps = 0; steps <= 300; ++steps) {
+      here = walk_free_steps(fast, here, steps);
+      for (std::uint32_t n = 0; n < steps; ++n) there = there.neighbour(plain.uniform_int(0, 4));
+      ASSERT_EQ(here, there) << "seed " << seed << ", " << steps << " steps";
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(fast.state(k), plain.state(k));
+    }
+  }
+}
+
+TEST(FastWalkTest, TheDistanceMapBoundsTheLatticeDistance) {
+  // Particles near each other, near the window's edge and outside it; every
+  // cell's entry must be min(reach, L1 distance to the nearest).
+  constexpr std::int32_t kGrid = 300;
+  constexpr std::int32_t kReach = lattice::square_distance_map::kReach;
+  const std::vector<square_point> particles = {{0, 0}, {3, 1}, {-140, 20}, {149, -150}, {170, 0}};
+  lattice::square_distance_map map(kGrid);
+  for (square_point p : particles) map.add(p);
+  for (std::int32_t y = -kGrid / 2; y < kGrid - kGrid / 2; ++y) {
+    for (std::int32_t x = -kGrid / 2; x < kGrid - kGrid / 2; ++x) {
+      std::int32_t nearest = kReach;
+      for (square_point p : particles) {
+        nearest = std::min(nearest, std::abs(x - p.x) + std::abs(y - p.y));
+      }
+      ASSERT_TRUE(map.in_window({x, y}));
+      ASSERT_EQ(map.distance({x, y}), nearest) << x << "," << y;
+    }
+  }
+  EXPECT_FALSE(map.in_window({150, 0}));
+  EXPECT_FALSE(map.in_window({0, -151}));
+}
+
+struct RunCase {
+  std::uint64_t seed;
+  std::uint64_t particles;
+  float stick_probability;
+  std::int32_t grid_size;
+};
+
+std::ostream& operator<<(std::ostream& out, const RunCase& c) {
+  return out << "seed " << c.seed << ", " << c.particles << " particles, p " << c.stick_probability
+             << ", grid " << c.grid_size;
+}
+
+// The same run made by fast_walk in chunks of random sizes and by the plain
+// engine one update at a time: after every chunk both systems must agree on
+// the walker, the particles and the random state.
+template <typename System, typename Make>
+void expect_same_as_plain(const RunCase& c, Make make) {
+  SCOPED_TRACE(testing::Message() << c);
+  System fast = make(c);
+  System plain = make(c);
+  fast_walk<System> walk(fast);
+  RandomSource chunks = RandomSource::seeded(c.seed ^ 0x5EED);
+  std::uint64_t updates = 0;
+  while (fast.running()) {
+    // Mostly long chunks, sometimes a single update.
+    const std::uint64_t chunk = chunks.uniform_int(0, 8) == 0 ? 1 : chunks.uniform_int(1, 5000);
+    const std::uint64_t done = walk.advance(fast, chunk);
+    ASSERT_TRUE(done == chunk || !fast.running());
+    for (std::uint64_t n = 0; n < done; ++n) plain.update();
+    updates += done;
+    ASSERT_EQ(fast.active_walker(), plain.active_walker()) << "after update " << updates;
+    ASSERT_EQ(fast.particles().size(), plain.particles().size()) << "after update " << updates;
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(fast.rng().state(k), plain.rng().state(k));
+  }
+  EXPECT_FALSE(plain.running());
+  EXPECT_EQ(fast.particles(), plain.particles());
+  EXPECT_EQ(walk.advance(fast, 10), 0u);  // after the end: nothing
+}
+
+// Random cases: seeds, sizes, probabilities from 10^-4 to 1 and windows from
+// none at all (every particle outside) to the program's.
+std::vector<RunCase> random_cases(std::uint64_t seed, int count, std::uint64_t max_particles) {
+  RandomSource draw = RandomSource::seeded(seed);
+  const std::int32_t grids[] = {0, 16, 48, 128, 400, 1600};
+  std::vector<RunCase> cases;
+  for (int n = 0; n < count; ++n) {
+    const float probability =
+        std::pow(10.0f, -4.0f * draw.uniform_float(0.0f, 1.0f) * draw.uniform_float(0.0f, 1.0f));
+    const std::uint64_t particles =
+        probability < 0.01f ? 12
+                            : 2 + draw.uniform_int(0, static_cast<std::uint32_t>(max_particles));
+    cases.push_back(
+        {draw.next64(), particles, probability, grids[draw.uniform_int(0, std::size(grids))]});
+  }
+  return cases;
+}
+
+TEST(FastWalkTest, SquareRunsMatchThePlainEngine) {
+  std::vector<RunCase> cases = random_cases(1, 24, 600);
+  // Probability 1, a tiny probability, and runs that outgrow their window.
+  cases.push_back({7, 700, 1.0f, 1600});
+  cases.push_back({3, 8, 0.0001f, 1600});
+  cases.push_back({5, 900, 1.0f, 64});
+  cases.push_back({9, 400, 0.5f, 40});
+  for (const RunCase& c : cases) {
+    expect_same_as_plain<SquareSystem>(c, [](const RunCase& r) {
+      return square_system(r.seed, r.particles, r.stick_probability, r.grid_size);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace dla::engine
