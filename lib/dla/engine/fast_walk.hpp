@@ -25,6 +25,8 @@
 
 #include "dla/engine/radius_rule.hpp"
 #include "dla/lattice/distance_map.hpp"
+#include "dla/lattice/nd_lattice.hpp"
+#include "dla/lattice/nd_point.hpp"
 #include "dla/lattice/square_lattice.hpp"
 #include "dla/lattice/square_point.hpp"
 #include "dla/random/random_source.hpp"
@@ -91,6 +93,15 @@ inline lattice::square_point translated(lattice::square_point p,
                                     static_cast<std::uint32_t>(moves[1]))};
 }
 
+template <std::size_t D>
+lattice::nd_point<D> translated(lattice::nd_point<D> p, const std::array<std::int64_t, D>& moves) {
+  for (std::size_t k = 0; k < D; ++k) {
+    p.r[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.r[k]) +
+                                       static_cast<std::uint32_t>(moves[k]));
+  }
+  return p;
+}
+
 // Moves `from` through `steps` updates that are known to move it only, drawing
 // their outputs from `rng`: afterwards `rng` is where `steps` calls of
 // uniform_int(0, direction_count) leave it. At most direction_code's
@@ -136,6 +147,10 @@ struct distance_map_of;
 template <>
 struct distance_map_of<lattice::square_lattice> {
   using type = lattice::square_distance_map;
+};
+template <>
+struct distance_map_of<lattice::nd_lattice<3>> {
+  using type = lattice::cubic_distance_map;
 };
 
 // The fast driver of one system. It keeps the distance map of the system's
@@ -208,6 +223,12 @@ class fast_walk {
 
   static std::int64_t squared_length(const lattice::square_point& p) {
     return std::int64_t{p.x} * p.x + std::int64_t{p.y} * p.y;
+  }
+  template <std::size_t D>
+  static std::int64_t squared_length(const lattice::nd_point<D>& p) {
+    std::int64_t sum = 0;
+    for (std::int32_t c : p.r) sum += std::int64_t{c} * c;
+    return sum;
   }
 
   // Exact for every argument below 2^52: a double square root is correctly

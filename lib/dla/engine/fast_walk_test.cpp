@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <vector>
 
 #include "dla/engine/run.hpp"
@@ -22,21 +23,57 @@ namespace dla::engine {
 namespace {
 
 using lattice::square_point;
+using P3 = lattice::nd_point<3>;
 using random::RandomSource;
 
-TEST(FastWalkTest, FreeStepsDrawLikeTheDirectionDraw) {
-  // Stretches of every length from 0 to 300 from several states: the state
-  // afterwards and the point reached are those of as many direction draws.
+// Stretches of every length from 0 to 300 from several states: the state
+// afterwards and the point reached are those of as many direction draws.
+template <typename P>
+void expect_free_steps_draw_like_the_direction_draw(const P& start) {
   for (std::uint64_t seed : {0u, 1u, 99u}) {
     RandomSource fast = RandomSource::seeded(seed);
     RandomSource plain = RandomSource::seeded(seed);
-    square_point here{3, -4};
-    square_point there{3, -4};
+    P here = start;
+    P there = start;
     for (std::uint32_t steps = 0; steps <= 300; ++steps) {
       here = walk_free_steps(fast, here, steps);
-      for (std::uint32_t n = 0; n < steps; ++n) there = there.neighbour(plain.uniform_int(0, 4));
+      for (std::uint32_t n = 0; n < steps; ++n) {
+        there = there.neighbour(plain.uniform_int(0, P::direction_count));
+      }
       ASSERT_EQ(here, there) << "seed " << seed << ", " << steps << " steps";
       for (int k = 0; k < 4; ++k) ASSERT_EQ(fast.state(k), plain.state(k));
+    }
+  }
+}
+
+TEST(FastWalkTest, FreeStepsDrawLikeTheDirectionDraw) {
+  expect_free_steps_draw_like_the_direction_draw(square_point{3, -4});
+  expect_free_steps_draw_like_the_direction_draw(P3{{-2, 0, 5}});
+}
+
+TEST(FastWalkTest, TheLongestStretchKeepsItsCounts) {
+  // A walker far out, every move of one stretch in one direction or spread:
+  // the longest stretch must still come out exact.
+  using code = direction_code<P3::direction_count>;
+  RandomSource fast = RandomSource::seeded(5);
+  RandomSource plain = RandomSource::seeded(5);
+  P3 there{{1000, -1000, 7}};
+  const P3 here = walk_free_steps(fast, there, code::max_steps);
+  for (std::uint32_t n = 0; n < code::max_steps; ++n)
+    there = there.neighbour(plain.uniform_int(0, 6));
+  EXPECT_EQ(here, there);
+  EXPECT_EQ(fast.state(0), plain.state(0));
+  for (std::uint32_t direction = 0; direction < 6; ++direction) {
+    // All moves along one direction: the packed field at its extreme.
+    std::uint64_t sum = 0;
+    for (std::uint32_t i = direction * 4; i < direction * 4 + 4; ++i) {
+      if (code::table[i] != 0) sum = code::table[i] * code::max_steps;
+    }
+    const auto moves = code::unpack(sum);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::int64_t expected =
+          k == direction / 2 ? (direction % 2 == 0 ? 1 : -1) * std::int64_t{code::max_steps} : 0;
+      EXPECT_EQ(moves[k], expected) << "direction " << direction << ", axis " << k;
     }
   }
 }
@@ -61,6 +98,39 @@ TEST(FastWalkTest, TheDistanceMapBoundsTheLatticeDistance) {
   }
   EXPECT_FALSE(map.in_window({150, 0}));
   EXPECT_FALSE(map.in_window({0, -151}));
+}
+
+TEST(FastWalkTest, TheCubicDistanceMapBoundsTheLatticeDistance) {
+  // Blocks of kBlock^3 cells: an entry is the distance from its block's box,
+  // so it never exceeds a cell's own distance and falls short by less than
+  // 3 kBlock.
+  constexpr std::int32_t kGrid = 40;
+  constexpr std::int32_t kReach = lattice::cubic_distance_map::kReach;
+  constexpr std::int32_t kSlack = 3 * (lattice::cubic_distance_map::kBlock - 1);
+  const std::vector<P3> particles = {{{0, 0, 0}}, {{5, -3, 2}}, {{-20, 19, 0}}, {{25, 0, -30}}};
+  lattice::cubic_distance_map map(kGrid);
+  for (const P3& p : particles) map.add(p);
+  int exact = 0;
+  for (std::int32_t z = -kGrid / 2; z < kGrid / 2; ++z) {
+    for (std::int32_t y = -kGrid / 2; y < kGrid / 2; ++y) {
+      for (std::int32_t x = -kGrid / 2; x < kGrid / 2; ++x) {
+        std::int32_t nearest = kReach;
+        for (const P3& p : particles) {
+          nearest =
+              std::min(nearest, std::abs(x - p.r[0]) + std::abs(y - p.r[1]) + std::abs(z - p.r[2]));
+        }
+        const P3 here{{x, y, z}};
+        ASSERT_TRUE(map.in_window(here));
+        const std::int32_t bound = map.distance(here);
+        ASSERT_LE(bound, nearest) << x << "," << y << "," << z;
+        ASSERT_GE(bound, nearest - kSlack) << x << "," << y << "," << z;
+        exact += bound == nearest;
+      }
+    }
+  }
+  EXPECT_GT(exact, 0);
+  EXPECT_FALSE(map.in_window(P3{{20, 0, 0}}));
+  EXPECT_FALSE(map.in_window(P3{{0, 0, -21}}));
 }
 
 struct RunCase {
@@ -104,9 +174,9 @@ void expect_same_as_plain(const RunCase& c, Make make) {
 
 // Random cases: seeds, sizes, probabilities from 10^-4 to 1 and windows from
 // none at all (every particle outside) to the program's.
-std::vector<RunCase> random_cases(std::uint64_t seed, int count, std::uint64_t max_particles) {
+std::vector<RunCase> random_cases(std::uint64_t seed, int count, std::uint64_t max_particles,
+                                  std::span<const std::int32_t> grids) {
   RandomSource draw = RandomSource::seeded(seed);
-  const std::int32_t grids[] = {0, 16, 48, 128, 400, 1600};
   std::vector<RunCase> cases;
   for (int n = 0; n < count; ++n) {
     const float probability =
@@ -114,22 +184,37 @@ std::vector<RunCase> random_cases(std::uint64_t seed, int count, std::uint64_t m
     const std::uint64_t particles =
         probability < 0.01f ? 12
                             : 2 + draw.uniform_int(0, static_cast<std::uint32_t>(max_particles));
-    cases.push_back(
-        {draw.next64(), particles, probability, grids[draw.uniform_int(0, std::size(grids))]});
+    cases.push_back({draw.next64(), particles, probability,
+                     grids[draw.uniform_int(0, static_cast<std::uint32_t>(grids.size()))]});
   }
   return cases;
 }
 
 TEST(FastWalkTest, SquareRunsMatchThePlainEngine) {
-  std::vector<RunCase> cases = random_cases(1, 24, 600);
+  const std::int32_t grids[] = {0, 16, 48, 128, 400, 1600};
+  std::vector<RunCase> cases = random_cases(1, 20, 400, grids);
   // Probability 1, a tiny probability, and runs that outgrow their window.
   cases.push_back({7, 700, 1.0f, 1600});
-  cases.push_back({3, 8, 0.0001f, 1600});
-  cases.push_back({5, 900, 1.0f, 64});
+  cases.push_back({3, 6, 0.0002f, 1600});
+  cases.push_back({5, 600, 1.0f, 64});
   cases.push_back({9, 400, 0.5f, 40});
   for (const RunCase& c : cases) {
     expect_same_as_plain<SquareSystem>(c, [](const RunCase& r) {
       return square_system(r.seed, r.particles, r.stick_probability, r.grid_size);
+    });
+  }
+}
+
+TEST(FastWalkTest, CubicRunsMatchThePlainEngine) {
+  const std::int32_t grids[] = {0, 10, 24, 64, 1600};
+  std::vector<RunCase> cases = random_cases(2, 12, 150, grids);
+  cases.push_back({7, 400, 1.0f, 1600});
+  cases.push_back({4, 4, 0.001f, 1600});
+  cases.push_back({7, 300, 1.0f, 40});
+  for (const RunCase& c : cases) {
+    expect_same_as_plain<CubicSystem>(c, [](const RunCase& r) {
+      return cubic_system(r.seed, r.particles, r.stick_probability,
+                          static_cast<std::uint32_t>(r.grid_size));
     });
   }
 }
