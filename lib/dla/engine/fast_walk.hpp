@@ -153,16 +153,27 @@ struct distance_map_of<lattice::nd_lattice<3>> {
   using type = lattice::cubic_distance_map;
 };
 
+// The coordinates of a point as an array, for code written once for both
+// lattices.
+inline std::array<std::int32_t, 2> coordinates_of(const lattice::square_point& p) {
+  return {p.x, p.y};
+}
+template <std::size_t D>
+const std::array<std::int32_t, D>& coordinates_of(const lattice::nd_point<D>& p) {
+  return p.r;
+}
+
 // The fast driver of one system. It keeps the distance map of the system's
-// particles, so one fast_walk serves one system from its start to its end
-// (it may be created at any point of the run: it records the particles
-// already there).
+// particles and their bounding box, so one fast_walk serves one system from
+// its start to its end (it may be created at any point of the run: it
+// records the particles already there).
 template <typename System>
 class fast_walk {
   using P = typename std::decay_t<decltype(std::declval<const System&>().particles())>::value_type;
   using Storage = std::decay_t<decltype(std::declval<const System&>().space())>;
   using Map = typename distance_map_of<Storage>::type;
   using code = direction_code<P::direction_count>;
+  static constexpr std::size_t kAxes = P::direction_count / 2;
 
  public:
   explicit fast_walk(const System& system) : map_(system.space().grid_size()) { record(system); }
@@ -174,9 +185,8 @@ class fast_walk {
     std::uint64_t done = 0;
     while (done < max_updates && system.running()) {
       const auto& walker = system.active_walker();
-      if (walker && map_.in_window(*walker)) {
-        const std::int64_t room =
-            std::min<std::int64_t>(map_.distance(*walker) - 2, kill_room(*walker));
+      if (walker) {
+        const std::int64_t room = free_room(*walker);
         if (room > 0) {
           const std::uint64_t steps = std::min<std::uint64_t>(
               {static_cast<std::uint64_t>(room), code::max_steps, max_updates - done});
@@ -209,46 +219,63 @@ class fast_walk {
   // radius.
   void record(const System& system) {
     const auto& particles = system.particles();
-    for (; recorded_ < particles.size(); ++recorded_) map_.add(particles[recorded_]);
+    for (; recorded_ < particles.size(); ++recorded_) {
+      const P& p = particles[recorded_];
+      map_.add(p);
+      const auto& c = coordinates_of(p);
+      for (std::size_t k = 0; k < kAxes; ++k) {
+        low_[k] = recorded_ == 0 ? c[k] : std::min<std::int64_t>(low_[k], c[k]);
+        high_[k] = recorded_ == 0 ? c[k] : std::max<std::int64_t>(high_[k], c[k]);
+      }
+    }
     if (system.kill_radius() != kill_radius_) {
       kill_radius_ = system.kill_radius();
-      // Sums of squares up to reach_^2 are below the kill threshold.
-      reach_ = floor_sqrt(kill_threshold(kill_radius_) - 1);
+      kill_threshold_ = kill_threshold(kill_radius_);
     }
   }
 
-  // How many steps from p surely stay below the kill threshold: every point
-  // within n steps is within |p| + n <= reach_ of the origin.
-  std::int64_t kill_room(const P& p) const { return reach_ - ceil_sqrt(squared_length(p)); }
+  // How many updates from p surely only move the walker: its candidates stay
+  // two steps away from every particle and below the kill threshold.
+  //
+  // The distance to the particles is at least the distance map's bound and
+  // at least the L1 distance to their bounding box (which covers walkers
+  // beyond the map's reach). A point c within n steps of p has
+  // |c|^2 <= |p|^2 + 2 n m + n^2, m the largest |p_k|, so it is below the
+  // threshold T when (n + m)^2 <= T - 1 - |p|^2 + m^2.
+  std::int64_t free_room(const P& p) const {
+    const auto& c = coordinates_of(p);
+    std::int64_t squared = 0;
+    std::int64_t largest = 0;
+    std::int64_t outside_box = 0;
+    for (std::size_t k = 0; k < kAxes; ++k) {
+      const std::int64_t v = c[k];
+      squared += v * v;
+      largest = std::max(largest, v < 0 ? -v : v);
+      outside_box += std::max<std::int64_t>({0, low_[k] - v, v - high_[k]});
+    }
+    std::int64_t distance = outside_box;
+    if (map_.in_window(p)) distance = std::max<std::int64_t>(distance, map_.distance(p));
+    const std::int64_t kill_room =
+        floor_sqrt_bound(kill_threshold_ - 1 - squared + largest * largest) - largest;
+    return std::min(distance - 2, kill_room);
+  }
 
-  static std::int64_t squared_length(const lattice::square_point& p) {
-    return std::int64_t{p.x} * p.x + std::int64_t{p.y} * p.y;
-  }
-  template <std::size_t D>
-  static std::int64_t squared_length(const lattice::nd_point<D>& p) {
-    std::int64_t sum = 0;
-    for (std::int32_t c : p.r) sum += std::int64_t{c} * c;
-    return sum;
-  }
-
-  // Exact for every argument below 2^52: a double square root is correctly
-  // rounded, and the corrections absorb its last bit.
-  static std::int64_t floor_sqrt(std::int64_t s) {
-    if (s <= 0) return 0;
-    auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(s)));
-    while (r * r > s) --r;
-    while ((r + 1) * (r + 1) <= s) ++r;
-    return r;
-  }
-  static std::int64_t ceil_sqrt(std::int64_t s) {
-    const std::int64_t r = floor_sqrt(s);
-    return r * r == s ? r : r + 1;
+  // At most floor(sqrt(a)) for 0 <= a < 2^62, and at most one less: the
+  // single precision root is within 2^-23 of the true one (the conversion
+  // and the root each round by at most 2^-24 relatively), and the factor
+  // more than covers that and its own rounding.
+  static std::int64_t floor_sqrt_bound(std::int64_t a) {
+    if (a <= 0) return 0;
+    return static_cast<std::int64_t>(std::sqrt(static_cast<float>(a)) * 0.999999f);
   }
 
   Map map_;
   std::size_t recorded_ = 0;
+  // The particles' bounding box, axis by axis.
+  std::array<std::int64_t, kAxes> low_{};
+  std::array<std::int64_t, kAxes> high_{};
   float kill_radius_ = -1.0f;
-  std::int64_t reach_ = 0;
+  std::int64_t kill_threshold_ = 0;
 };
 
 // Whether the storage of System has a distance map, so that fast_walk serves it.

@@ -15,8 +15,11 @@
 #include <span>
 #include <vector>
 
+#include "dla/engine/dla_system.hpp"
 #include "dla/engine/run.hpp"
+#include "dla/engine/walker.hpp"
 #include "dla/lattice/distance_map.hpp"
+#include "dla/lattice/square_lattice.hpp"
 #include "dla/random/random_source.hpp"
 
 namespace dla::engine {
@@ -203,6 +206,37 @@ TEST(FastWalkTest, SquareRunsMatchThePlainEngine) {
       return square_system(r.seed, r.particles, r.stick_probability, r.grid_size);
     });
   }
+}
+
+// A source that notes a contact draw of exactly 1.0, which at probability 1
+// does not stick.
+struct NotingSource {
+  RandomSource source;
+  bool drew_one = false;
+  std::uint32_t uniform_int(std::uint32_t low, std::uint32_t high) {
+    return source.uniform_int(low, high);
+  }
+  float uniform_float(float low, float high) { return source.uniform_float(low, high); }
+  float uniform_unit_closed() {
+    const float draw = source.uniform_unit_closed();
+    drew_one = drew_one || draw == 1.0f;
+    return draw;
+  }
+};
+
+TEST(FastWalkTest, AContactDrawOfExactlyOneAtProbabilityOne) {
+  // Seed 237000 (found by a search over seeds) draws exactly 1.0 in a contact
+  // draw before its sixth particle joins: the walker must go on next to the
+  // aggregate in the fast run as in the plain one.
+  constexpr std::uint64_t kSeed = 237000;
+  dla_system<NotingSource, square_point, lattice::square_lattice, LocalRandomWalker> noted =
+      decltype(noted)::new_g(NotingSource{RandomSource::seeded(kSeed)},
+                             lattice::square_lattice(1600), 6, 1.0f);
+  while (noted.running()) noted.update();
+  ASSERT_TRUE(noted.rng().drew_one);
+  expect_same_as_plain<SquareSystem>({kSeed, 40, 1.0f, 1600}, [](const RunCase& r) {
+    return square_system(r.seed, r.particles, r.stick_probability, r.grid_size);
+  });
 }
 
 TEST(FastWalkTest, CubicRunsMatchThePlainEngine) {

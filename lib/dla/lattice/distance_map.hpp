@@ -13,6 +13,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "dla/lattice/nd_point.hpp"
 #include "dla/lattice/square_point.hpp"
@@ -83,17 +85,24 @@ namespace dla::lattice {
 
 // cubic_distance_map: the same bound for the cubic lattice's window, kept per
 // block of kBlock^3 cells: a block's entry bounds the distance from every
-// cell of the block, so one byte stands for 64 cells.
+// cell of the block, so one byte stands for 64 cells. The entries are paged
+// in tiles of kTile^3 entries (4 KiB), allocated when a particle first comes
+// within reach of them; untouched tiles read as one shared tile of zeros.
 class cubic_distance_map {
  public:
   static constexpr std::int32_t kReach = 32;
   static constexpr std::int32_t kBlock = 4;
+  static constexpr std::uint32_t kTile = 16;
 
   explicit cubic_distance_map(std::uint32_t grid_size)
       : size_(grid_size),
         half_(grid_size >> 1),
         blocks_((grid_size + kBlock - 1) / kBlock),
-        near_(std::uint64_t{blocks_} * blocks_ * blocks_) {}
+        tiles_per_axis_((blocks_ + kTile - 1) / kTile),
+        tiles_(std::uint64_t{tiles_per_axis_} * tiles_per_axis_ * tiles_per_axis_, far_tile()) {}
+
+  cubic_distance_map(cubic_distance_map&&) noexcept = default;
+  cubic_distance_map& operator=(cubic_distance_map&&) noexcept = default;
 
   bool in_window(const nd_point<3>& p) const {
     for (std::int32_t c : p.r) {
@@ -105,11 +114,11 @@ class cubic_distance_map {
   // min(kReach, L1 distance from p's block to the nearest point added), a
   // lower bound on p's own distance; p inside the window.
   std::int32_t distance(const nd_point<3>& p) const {
-    std::uint64_t index = 0;
-    for (std::size_t k = 3; k-- > 0;) {
-      index = index * blocks_ + (static_cast<std::uint32_t>(p.r[k]) + half_) / kBlock;
+    std::array<std::uint32_t, 3> block{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      block[k] = (static_cast<std::uint32_t>(p.r[k]) + half_) / kBlock;
     }
-    return kReach - std::int32_t{near_[index]};
+    return kReach - std::int32_t{tiles_[tile_of(block)][offset_in_tile(block)]};
   }
 
   // Records a particle at p, anywhere on the lattice.
@@ -131,14 +140,20 @@ class cubic_distance_map {
     };
     for (std::int64_t z = low[2]; z <= high[2]; ++z) {
       const std::int64_t gz = gap(2, z);
+      if (gz >= kReach) continue;
       for (std::int64_t y = low[1]; y <= high[1]; ++y) {
         const std::int64_t gyz = gz + gap(1, y);
         if (gyz >= kReach) continue;
-        const std::uint64_t row = (static_cast<std::uint64_t>(z) * blocks_ + y) * blocks_;
-        for (std::int64_t x = low[0]; x <= high[0]; ++x) {
+        // The blocks along x that come within the reach left.
+        const std::int64_t left = kReach - gyz;
+        const std::int64_t first = std::max(low[0], floor_div(q[0] - (left - 1), kBlock));
+        const std::int64_t last = std::min(high[0], floor_div(q[0] + left - 1, kBlock));
+        for (std::int64_t x = first; x <= last; ++x) {
           const std::int64_t d = gyz + gap(0, x);
-          if (d >= kReach) continue;
-          std::uint8_t& entry = near_[row + static_cast<std::uint64_t>(x)];
+          const std::array<std::uint32_t, 3> block = {static_cast<std::uint32_t>(x),
+                                                      static_cast<std::uint32_t>(y),
+                                                      static_cast<std::uint32_t>(z)};
+          std::uint8_t& entry = writable_tile(tile_of(block))[offset_in_tile(block)];
           const auto value = static_cast<std::uint8_t>(kReach - d);
           if (entry < value) entry = value;
         }
@@ -146,7 +161,35 @@ class cubic_distance_map {
     }
   }
 
+  // Memory held by the tiles written so far, in bytes.
+  std::uint64_t bytes_used() const { return owned_.size() * sizeof(Tile); }
+
  private:
+  using Tile = std::array<std::uint8_t, kTile * kTile * kTile>;
+
+  static const std::uint8_t* far_tile() {
+    static constexpr Tile zeros{};
+    return zeros.data();
+  }
+
+  std::uint64_t tile_of(const std::array<std::uint32_t, 3>& block) const {
+    return (std::uint64_t{block[2] / kTile} * tiles_per_axis_ + block[1] / kTile) *
+               tiles_per_axis_ +
+           block[0] / kTile;
+  }
+  static std::uint32_t offset_in_tile(const std::array<std::uint32_t, 3>& block) {
+    return ((block[2] % kTile) * kTile + block[1] % kTile) * kTile + block[0] % kTile;
+  }
+
+  std::uint8_t* writable_tile(std::uint64_t tile) {
+    if (tiles_[tile] == far_tile()) {
+      owned_.push_back(std::make_unique<Tile>());
+      tiles_[tile] = owned_.back()->data();
+    }
+    // Only owned tiles are ever written through this pointer.
+    return const_cast<std::uint8_t*>(tiles_[tile]);
+  }
+
   static std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
   }
@@ -154,7 +197,10 @@ class cubic_distance_map {
   std::uint32_t size_;
   std::uint32_t half_;
   std::uint32_t blocks_;
-  ZeroedCells<std::uint8_t> near_;
+  std::uint32_t tiles_per_axis_;
+  // Every tile's entries: an owned tile or the shared far one.
+  std::vector<const std::uint8_t*> tiles_;
+  std::vector<std::unique_ptr<Tile>> owned_;
 };
 
 }  // namespace dla::lattice
