@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -278,9 +279,11 @@ class fast_walk {
   std::int64_t kill_threshold_ = 0;
 };
 
-// Whether the storage of System has a distance map, so that fast_walk serves it.
+// Whether fast_walk serves System: its storage has a distance map and its
+// random source is the program's, whose outputs the stretches decode.
 template <typename System>
-concept fast_walkable = requires {
+concept fast_walkable = std::same_as<std::decay_t<decltype(std::declval<const System&>().rng())>,
+                                     random::RandomSource> && requires {
   typename distance_map_of<std::decay_t<decltype(std::declval<const System&>().space())>>::type;
 };
 
