@@ -4,14 +4,16 @@
 // Most updates only move the walker: it is far from the aggregate and far
 // inside the kill circle, so its candidate cell is free, has no occupied
 // neighbour and is not beyond the kill radius. A walker whose lattice (L1)
-// distance to the nearest particle is d, and whose Euclidean distance from
-// the kill circle exceeds n, stays so for its next min(d - 2, n) updates
-// whatever directions they draw. Those updates need neither cell reads nor
-// kill tests, only their directions: the raw outputs are drawn and decoded
-// exactly as RandomSource::uniform_int decodes them (rejected attempts
-// included), and only the sum of the moves is kept. Every other update is the
-// system's own `update`. The distances come from a distance map
-// (lattice/distance_map.hpp) brought up to date whenever a particle joins.
+// distance to the nearest particle is d, and whose next n steps cannot reach
+// the kill radius, stays so for its next min(d - 2, n) updates whatever
+// directions they draw. Those updates need neither cell reads nor kill
+// tests, only their directions: the raw outputs are drawn and decoded exactly
+// as RandomSource::uniform_int decodes them (rejected attempts included), and
+// only the sum of the moves is kept. Every other update is the system's own
+// `update`, so releases, contact draws and steps next to the aggregate or the
+// kill radius keep their rules and their draw order. The distances come from
+// a distance map (lattice/distance_map.hpp) brought up to date whenever a
+// particle joins, and from the particles' bounding box beyond its reach.
 #pragma once
 
 #include <algorithm>
