@@ -51,10 +51,16 @@ class square_distance_map {
       const std::int64_t low = px - (row_reach - 1) < 0 ? 0 : px - (row_reach - 1);
       const std::int64_t high = px + (row_reach - 1) >= size_ ? size_ - 1 : px + (row_reach - 1);
       std::uint8_t* row = &near_[static_cast<std::uint64_t>(y * size_)];
-      for (std::int64_t x = low; x <= high; ++x) {
-        const std::int64_t dx = x - px;
-        const auto value = static_cast<std::uint8_t>(row_reach - (dx < 0 ? -dx : dx));
-        if (row[x] < value) row[x] = value;
+      // The values rise by one up to p's column and fall after it; written
+      // without branches, as two runs the compiler can vectorise.
+      const std::int64_t middle = px < low ? low : (px > high + 1 ? high + 1 : px);
+      for (std::int64_t x = low; x < middle; ++x) {
+        const auto value = static_cast<std::uint8_t>(row_reach - px + x);
+        row[x] = row[x] < value ? value : row[x];
+      }
+      for (std::int64_t x = middle; x <= high; ++x) {
+        const auto value = static_cast<std::uint8_t>(row_reach + px - x);
+        row[x] = row[x] < value ? value : row[x];
       }
     }
   }
