@@ -3,6 +3,7 @@
 // positions file with the same reader and writes the same table through the
 // same writer, but counts each pass with two divisions and one hash-set
 // insertion per point.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "dla/analysis/box_count_table.hpp"
 #include "dla/io/csv_record_writer.hpp"
 #include "dla/io/read_points.hpp"
+#include "dla/memory/allocation_failure.hpp"
 #include "tools/box_count.hpp"
 
 namespace {
@@ -31,6 +33,10 @@ int fail(const std::string& report) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Failures end as the program's do: memory that cannot be had with its
+  // report and status 101, a write past a file-size limit as "File too large".
+  dla::memory::set_failure_status(101);
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc != 3) {
     std::fprintf(stderr, "usage: boxcount-baseline PATH OUTPUT\n");
     return 2;
@@ -44,18 +50,20 @@ int main(int argc, char** argv) {
   if (!writer) return fail("Unable to create csv: " + writer.error().message);
   if (points.size() < 2) return fail("Cannot determine bounding box");
 
-  std::int32_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
+  // Extents and offsets in 64 bits: the difference of two 32-bit coordinates
+  // can need 33.
+  std::int64_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
   for (const dla::lattice::square_point& p : points) {
-    min_x = std::min(min_x, p.x);
-    max_x = std::max(max_x, p.x);
-    min_y = std::min(min_y, p.y);
+    min_x = std::min<std::int64_t>(min_x, p.x);
+    max_x = std::max<std::int64_t>(max_x, p.x);
+    min_y = std::min<std::int64_t>(min_y, p.y);
   }
   for (std::uint32_t n = 1; n <= dla::analysis::kPasses; ++n) {
     const double w = static_cast<double>(max_x - min_x) / static_cast<double>(n);
     std::unordered_set<std::uint64_t> boxes;
     for (const dla::lattice::square_point& p : points) {
-      const std::int32_t column = saturate(static_cast<double>(p.x - min_x) / w);
-      const std::int32_t row = saturate(static_cast<double>(p.y - min_y) / w);
+      const std::int32_t column = saturate(static_cast<double>(std::int64_t{p.x} - min_x) / w);
+      const std::int32_t row = saturate(static_cast<double>(std::int64_t{p.y} - min_y) / w);
       boxes.insert((std::uint64_t{static_cast<std::uint32_t>(column)} << 32) |
                    static_cast<std::uint32_t>(row));
     }

@@ -1,8 +1,10 @@
 // Benchmarks of the `model` step loop: the direction draw alone (the floor a
-// walker step cannot go below) and whole engine updates on both lattices.
-// One item is one draw or one call of `update`. Then whole runs of the
-// program's engine beside their stream floors: generating the same count of
-// raw outputs with a plain scalar loop that decodes each into a direction.
+// walker step cannot go below) and whole engine updates on both lattices; the
+// cubic lattice both with its paged storage and with the whole window in one
+// flat mapping, the storage it replaced. One item is one draw or one call of
+// `update`. Then whole runs of the program's engine beside their stream
+// floors: generating the same count of raw outputs with a plain scalar loop
+// that decodes each into a direction.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -50,6 +52,21 @@ void BM_UpdateCubic(benchmark::State& state) {
                                         [] { return dla::engine::cubic_system(7, 500, 0.5f); });
 }
 BENCHMARK(BM_UpdateCubic);
+
+// The same runs on the flat 4,096,000,000-byte window.
+using FlatCubicSystem =
+    dla::engine::dla_system<dla::random::RandomSource, dla::lattice::nd_point<3>,
+                            dla::lattice::nd_lattice<3, dla::lattice::ZeroedCells>,
+                            dla::engine::LocalRandomWalker>;
+
+void BM_UpdateCubicFlat(benchmark::State& state) {
+  run_updates<FlatCubicSystem>(state, [] {
+    return FlatCubicSystem::new_g(dla::random::RandomSource::seeded(7),
+                                  dla::lattice::nd_lattice<3, dla::lattice::ZeroedCells>(1600), 500,
+                                  0.5f);
+  });
+}
+BENCHMARK(BM_UpdateCubicFlat);
 
 // The runs of `model 7 20000 1` and `model --dim 3 7 5000 1`: their updates
 // and the raw outputs they consume (counted once from the runs' final states).

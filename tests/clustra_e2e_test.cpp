@@ -117,7 +117,7 @@ TEST(ClustraE2E, SmallParticleLimitsWriteTheSeedParticleOnly) {
     }
     // Nothing has to stick, so a probability that never sticks is accepted.
     if (exe != "clustra-d2-always") {
-      for (const std::string p : {"0", "-1", "nan"}) {
+      for (const std::string p : {"0", "-1", "nan", "1e-20"}) {
         cases.push_back({"maxParticles 1 with probability " + p,
                          exe,
                          {"7", "1", p, "out.csv"},
@@ -261,6 +261,9 @@ TEST(ClustraE2E, UnusableArgumentsAreRefusedBeforeTheRun) {
     };
     for (const auto& [what, a, err] : rows) cases.push_back({what, exe, a, 1, err, std::nullopt});
     if (always) continue;
+    const std::string noDrawBelow =
+        "no unit draw is below it (the smallest is 4.1195748234970629e-10), so nothing could "
+        "stick when maxParticles is 2 or more\n";
     const std::vector<std::pair<std::string, std::string>> probabilities = {
         {"half", "Invalid stickProbability 'half': not a number\n"},
         {"", "Invalid stickProbability '': not a number\n"},
@@ -274,6 +277,11 @@ TEST(ClustraE2E, UnusableArgumentsAreRefusedBeforeTheRun) {
         {"nan",
          "Invalid stickProbability 'nan': must be greater than 0 when maxParticles is 2 "
          "or more\n"},
+        // Positive, but no unit draw is below them: the run would never end.
+        {"1e-20", "Invalid stickProbability '1e-20': " + noDrawBelow},
+        {"4e-10", "Invalid stickProbability '4e-10': " + noDrawBelow},
+        {"4.1195748234970629e-10",
+         "Invalid stickProbability '4.1195748234970629e-10': " + noDrawBelow},
     };
     for (const auto& [p, err] : probabilities)
       cases.push_back(

@@ -1,8 +1,9 @@
 // Faults and bad input across all programs, end to end: output files that
 // cannot be written (a read-only file, a file-size limit reached in the middle
 // of the output), inputs of `tools` that cannot be read or are not what they
-// claim, and runs stopped by a signal. Each case asserts the exit status (or
-// the signal), standard error and what is left on disk. The plainer output
+// claim, memory that cannot be had, a reader that has gone away, and runs
+// stopped by a signal. Each case asserts the exit status (or the signal),
+// standard error and what is left on disk. The plainer output
 // failures (a missing folder, a folder as the path, /dev/full) are in each
 // program's own suite.
 #include <fcntl.h>
@@ -19,7 +20,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -36,8 +40,10 @@ using testsupport::write_file;
 
 // ---------------------------------------------------------------------------
 // A child process for the cases run_program cannot set up: a file-size limit
-// (with SIGXFSZ ignored, so that a write past it fails with EFBIG instead of
-// killing the program) and a signal sent while the program runs.
+// or an address-space limit, and a signal sent while the program runs. The
+// limits are set in the child before exec, with every signal at its default
+// action as a shell leaves it: a write past the file-size limit raises SIGXFSZ,
+// which the programs must ignore themselves to see it fail with EFBIG.
 
 struct Ended {
   int status = -1;  // exit status, -1 when ended by a signal
@@ -48,7 +54,8 @@ struct Ended {
 class Child {
  public:
   Child(const std::string& program, const std::vector<std::string>& args,
-        const std::filesystem::path& cwd, std::optional<rlim_t> file_size_limit = std::nullopt) {
+        const std::filesystem::path& cwd, std::optional<rlim_t> file_size_limit = std::nullopt,
+        std::optional<rlim_t> address_space_limit = std::nullopt) {
     const std::string path = (testsupport::bin_dir() / program).string();
     std::vector<std::string> words{path};
     words.insert(words.end(), args.begin(), args.end());
@@ -66,8 +73,9 @@ class Child {
       if (file_size_limit) {
         const rlimit limit{*file_size_limit, *file_size_limit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        signal(SIGXFSZ, SIG_IGN);  // kept across exec
       }
+      signal(SIGXFSZ, SIG_DFL);
+      signal(SIGPIPE, SIG_DFL);
       signal(SIGINT, SIG_DFL);
       const int null = open("/dev/null", O_RDONLY);
       dup2(null, 0);
@@ -75,6 +83,10 @@ class Child {
       dup2(err[1], 2);
       close(out[0]);
       close(err[0]);
+      if (address_space_limit) {
+        const rlimit limit{*address_space_limit, *address_space_limit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+      }
       execv(path.c_str(), argv.data());
       _exit(127);
     }
@@ -561,6 +573,227 @@ TEST(Interrupted, ClustraRunLeavesItsEmptyFile) {
     EXPECT_EQ(child.err(), clustra_start("1"));
     EXPECT_EQ(read_file(dir / "out.csv"), "");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.csv"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Memory that cannot be had: an address-space limit stands for a host that
+// lends no more. What a program needs before its work begins depends on the
+// host's libraries, so each case first finds the smallest limit, in whole MiB,
+// under which the program does a run that needs next to nothing, and gives the
+// real run 1 MiB more than that: far less than its work needs.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // the shadow memory alone is terabytes of address space
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr rlim_t kMiB = rlim_t{1} << 20;
+
+using Files = std::map<std::string, std::string>;
+
+void put_files(const TempDir& dir, const Files& files) {
+  for (const auto& [name, content] : files) write_file(dir / name, content);
+}
+
+// The smallest limit, in whole MiB up to 1 GiB, under which `program args`
+// exits with status 0 in a folder holding `files`.
+rlim_t smallest_working_limit(const std::string& program, const std::vector<std::string>& args,
+                              const Files& files) {
+  const auto works = [&](rlim_t mib) {
+    TempDir dir;
+    put_files(dir, files);
+    Child child(program, args, dir.path(), std::nullopt, mib * kMiB);
+    return child.wait(60).status == 0;
+  };
+  rlim_t fails = 0, passes = 1024;
+  if (!works(passes)) return 0;
+  while (passes - fails > 1) {
+    const rlim_t mid = fails + (passes - fails) / 2;
+    (works(mid) ? passes : fails) = mid;
+  }
+  return passes * kMiB;
+}
+
+struct MemoryCase {
+  std::string what;
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> light_args;  // a run that needs next to nothing
+  Files files;
+  int status;
+  std::string out;
+  std::string err_before;  // standard error before the report
+  std::string output;      // the output file
+  // What the output file holds afterwards; nullopt: it must not exist.
+  std::optional<std::string> left = std::nullopt;
+};
+
+void check_memory_case(const MemoryCase& c) {
+  SCOPED_TRACE(c.what);
+  const rlim_t light = smallest_working_limit(c.program, c.light_args, c.files);
+  ASSERT_GT(light, 0u) << "the light run fails under every limit";
+  TempDir dir;
+  put_files(dir, c.files);
+  Child child(c.program, c.args, dir.path(), std::nullopt, light + kMiB);
+  const Ended end = child.wait(60);
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(end.signal, 0);
+  EXPECT_EQ(end.status, c.status);
+  EXPECT_EQ(child.out(), c.out);
+  const std::string& err = child.err();
+  ASSERT_EQ(err.substr(0, c.err_before.size()), c.err_before) << err;
+  EXPECT_TRUE(std::regex_match(err.substr(c.err_before.size()),
+                               std::regex("memory allocation of [1-9][0-9]* bytes failed\n")))
+      << err;
+  EXPECT_EQ(read_file(dir / c.output), c.left);
+}
+
+// Half a million points: 4 MB of coordinates, beyond the 1 MiB to spare.
+std::string many_positions() {
+  std::string text = "x,y\n";
+  for (int i = 0; i < 500000; ++i)
+    text += std::to_string(i % 1000) + "," + std::to_string(i / 1000) + "\n";
+  return text;
+}
+
+std::string many_records() {
+  std::string text = "[";
+  for (int i = 0; i < 500000; ++i) {
+    if (i > 0) text += ',';
+    text += "[0,0,0,[";
+    text += std::to_string(i % 1000);
+    text += ',';
+    text += std::to_string(i / 1000);
+    text += "]]";
+  }
+  return text + "]";
+}
+
+TEST(Memory, ToolsReportsPointsThatDoNotFit) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  const std::string few = "x,y\n0,0\n1,0\n2,0\n";
+  const std::string few_records = "[[0,0,0,[0,0]],[0,0,0,[1,0]],[0,0,0,[2,0]]]";
+  const std::vector<MemoryCase> cases = {
+      {"positions file",
+       "tools",
+       {"box-count", "in.csv", "fd.csv"},
+       {"box-count", "few.csv", "few-fd.csv"},
+       {{"in.csv", many_positions()}, {"few.csv", few}},
+       101,
+       "",
+       tools_echo("Positions", "in.csv", "fd.csv"),
+       "fd.csv"},
+      {"full-data JSON history",
+       "tools",
+       {"box-count", "-f", "full-data-json", "in.json", "fd.csv"},
+       {"box-count", "-f", "full-data-json", "few.json", "few-fd.csv"},
+       {{"in.json", many_records()}, {"few.json", few_records}},
+       101,
+       "",
+       tools_echo("FullDataJson", "in.json", "fd.csv"),
+       "fd.csv"},
+  };
+  for (const auto& c : cases) check_memory_case(c);
+}
+
+// The cubic programs under a tight limit: the pages of the lattice a real run
+// writes cannot be had. clustra has created its output at the start and leaves
+// it empty, as an interrupted run does.
+TEST(Memory, CubicRunsReportPagesThatCannotBeHad) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  std::vector<MemoryCase> cases = {
+      {"model",
+       "model",
+       {"--dim", "3", "7", "5000", "1", "a.csv"},
+       {"--dim", "3", "7", "1", "1", "light.csv"},
+       {},
+       101,
+       "Running: Cli { dim: 3, seed: 7, max_particles: 5000, stick_probability: 1.0, csv_path: "
+       "\"a.csv\" }\n",
+       "",
+       "a.csv"},
+  };
+  for (const std::string program : {"clustra-d3-face", "clustra-d3-moore"})
+    cases.push_back({program,
+                     program,
+                     {"3", "3000", "1", "out.csv"},
+                     {"3", "1", "1", "light.csv"},
+                     {},
+                     1,
+                     "",
+                     clustra_start("3"),
+                     "out.csv",
+                     ""});
+  for (const auto& c : cases) check_memory_case(c);
+}
+
+// The cubic programs under a limit of 256 MiB, as batch systems and login
+// nodes set: the lattice is 4 GB of cells, but a run takes only the pages it
+// writes, so it goes through and writes the same file as without the limit.
+TEST(Memory, CubicRunsFitInAQuarterGigabyte) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+  struct Run {
+    std::string program;
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const std::vector<Run> runs = {
+      {"model", {"--dim", "3", "7", "5000", "1", "a.csv"}, "a.csv"},
+      {"clustra-d3-face", {"3", "2000", "1", "out.csv"}, "out.csv"},
+      {"clustra-d3-moore", {"3", "3000", "1", "out.csv"}, "out.csv"},
+  };
+  // All runs at once, each with and without the limit.
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::unique_ptr<Child>> children;
+  for (const auto& run : runs) {
+    for (const bool limited : {false, true}) {
+      dirs.push_back(std::make_unique<TempDir>());
+      children.push_back(
+          std::make_unique<Child>(run.program, run.args, dirs.back()->path(), std::nullopt,
+                                  limited ? std::optional<rlim_t>(256 * kMiB) : std::nullopt));
+    }
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(runs[i].program);
+    Child& free_run = *children[2 * i];
+    Child& limited_run = *children[2 * i + 1];
+    const Ended free_end = free_run.wait(60);
+    const Ended limited_end = limited_run.wait(60);
+    ASSERT_EQ(free_end.status, 0) << free_run.err();
+    EXPECT_EQ(limited_end.status, 0) << limited_run.err();
+    EXPECT_EQ(limited_run.out(), free_run.out());
+    EXPECT_EQ(limited_run.err(), free_run.err());
+    const auto expected = read_file(*dirs[2 * i] / runs[i].output);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(read_file(*dirs[2 * i + 1] / runs[i].output), expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A reader that has gone away: standard output is a pipe nobody reads, and the
+// output path leads to it. The programs start with SIGPIPE at its default
+// action (the runner restores it) and still end with a failure report.
+
+TEST(ClosedPipe, ClustraOutputToAGoneReaderIsAWriteFailure) {
+  for (const auto& program : kClustra) {
+    SCOPED_TRACE(program);
+    TempDir dir;
+    const std::string exe = (testsupport::bin_dir() / program).string();
+    std::string call = "\"$0\" 1 3 ";
+    if (has_probability(program)) call += "1 ";
+    const auto r = testsupport::run_program(
+        "/bin/sh",
+        {"-c", "( sleep 0.2; " + call + "/dev/stdout; echo \"status $?\" >&2 ) | true", exe}, [&] {
+          testsupport::RunOptions options;
+          options.cwd = dir.path();
+          options.timeout_seconds = 60;
+          return options;
+        }());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, clustra_start("1") + "Failed to write '/dev/stdout': Broken pipe\nstatus 1\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   }
 }
 

@@ -612,22 +612,4 @@ TEST(ModelTwoDimensionalBuild, WritesTheSameFileAsTheFullBuild) {
   }
 }
 
-// The cubic storage is one allocation of 4,096,000,000 bytes; when the system
-// refuses it the program says so and ends abnormally.
-TEST(ModelMemory, RefusedCubicStorageIsReported) {
-  TempDir dir;
-  const std::string model = (testsupport::bin_dir() / "model").string();
-  const auto r =
-      run_program("/bin/sh", {"-c", "ulimit -v 1000000 && exec \"$0\" --dim 3 1 10 1 a.csv", model},
-                  in(dir, std::nullopt));
-  if (r.err.find("Sanitizer") != std::string::npos)
-    GTEST_SKIP() << "sanitizers need more address space";
-  EXPECT_EQ(r.out,
-            "Running: Cli { dim: 3, seed: 1, max_particles: 10, stick_probability: 1.0, csv_path: "
-            "\"a.csv\" }\n");
-  EXPECT_EQ(r.err, "memory allocation of 4096000000 bytes failed\n");
-  EXPECT_EQ(r.signal, SIGABRT);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-}
-
 }  // namespace

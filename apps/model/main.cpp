@@ -9,6 +9,7 @@
 
 #include "dla/cmdline/parser.hpp"
 #include "dla/io/os_error.hpp"
+#include "dla/memory/allocation_failure.hpp"
 #include "dla/text/numbers.hpp"
 #include "model/command_line.hpp"
 #include "model/grow.hpp"
@@ -29,6 +30,12 @@ int exported(const dla::expected<void>& written) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Memory that cannot be had ends the run with its report and this status.
+  dla::memory::set_failure_status(101);
+  // Past a file-size limit a write fails with "File too large" and is
+  // reported like any other failed write, instead of the signal killing the
+  // process silently.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A reader that has gone away (a closed pipe on standard output, or a FIFO
   // as the output path) must end the run with a failure report like any other
   // failed write, not kill the process silently.

@@ -9,10 +9,16 @@
 
 #include "dla/cmdline/parser.hpp"
 #include "dla/cmdline/subcommands.hpp"
+#include "dla/memory/allocation_failure.hpp"
 #include "tools/box_count.hpp"
 #include "tools/command_line.hpp"
 
 int main(int argc, char** argv) {
+  // Memory that cannot be had ends the run with its report and this status.
+  dla::memory::set_failure_status(101);
+  // Past a file-size limit a write fails with "File too large" and is
+  // reported like any other failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Standard error carries only diagnostics. A reader of it that has gone away
   // (`2>&1 | head -1`) must not kill the run before the table is written: the
   // lost echo is not worth the table.

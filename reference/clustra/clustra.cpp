@@ -1,12 +1,15 @@
 // Entry of clustra: converts the arguments, builds one engine, runs it until
 // it stops, writes the CSV file. Every message goes to the error stream, one
 // flushed line each; nothing is written to standard output.
+#include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "clustra/arguments.hpp"
 #include "clustra/config.hpp"
 #include "clustra/dla_system.hpp"
+#include "clustra/rnd.hpp"
 
 namespace {
 
@@ -28,6 +31,14 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Memory that cannot be had ends the run with its report and status 1
+  // (out_of_memory.hpp).
+  // A reader that has gone away (a closed pipe as the output or standard
+  // output) and a file-size limit make writes fail, reported as "Failed to
+  // write ...", instead of signals killing the process without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
   const char* invocation = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   if (argc - 1 != argumentCount) return fail(std::string("Usage ") + invocation + usageTail);
 
@@ -53,6 +64,15 @@ int main(int argc, char** argv) {
     if (!(stickProbability > 0.0) && maxParticles.value >= 2)
       return fail(std::string("Invalid stickProbability '") + probabilityText +
                   "': must be greater than 0 when maxParticles is 2 or more");
+    // Nor could anything stick with a positive probability that no unit draw
+    // ever falls below.
+    if (!clustra::someDrawIsBelow(stickProbability) && maxParticles.value >= 2) {
+      char smallest[32];
+      std::snprintf(smallest, sizeof smallest, "%.17g", clustra::smallestRandom01);
+      return fail(std::string("Invalid stickProbability '") + probabilityText +
+                  "': no unit draw is below it (the smallest is " + smallest +
+                  "), so nothing could stick when maxParticles is 2 or more");
+    }
   }
   const std::string csvPath = pathText;
 

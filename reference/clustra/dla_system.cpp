@@ -35,7 +35,7 @@ DLASystem::DLASystem(int maxParticles_, const std::string& csvPath, double stick
 #if !defined(CLUSTRA_D2_ALWAYS)
   stickProbability = stickProbability_;
 #endif
-  grid = OccupancyGrid(cellCount());
+  grid = decltype(grid)(cellCount());
   particleList.reserve(initialCapacity(maxParticles));
   Reset();
   addRatio = 1.2;

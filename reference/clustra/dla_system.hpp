@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "clustra/config.hpp"
@@ -21,6 +22,7 @@
 #include "clustra/kill_threshold.hpp"
 #include "clustra/neighbours.hpp"
 #include "clustra/occupancy_grid.hpp"
+#include "clustra/paged_occupancy_grid.hpp"
 #include "clustra/particle.hpp"
 #include "clustra/rnd.hpp"
 
@@ -102,7 +104,8 @@ class DLASystem {
   double clusterRadius = 0.0;
   double addCircle = resetAddCircle;
   double killCircle = 2.0 * resetAddCircle;
-  OccupancyGrid grid;
+  // The square grid (2.5 MB) is one flat mapping; the cubic one is paged.
+  std::conditional_t<config::dim == 3, PagedOccupancyGrid, OccupancyGrid> grid;
   rnd rgen;
   std::ofstream csvFile;
   int maxParticles = 0;

@@ -2,17 +2,17 @@
 
 #include <sys/mman.h>
 
-#include <new>
 #include <utility>
+
+#include "clustra/out_of_memory.hpp"
 
 namespace clustra {
 
 OccupancyGrid::OccupancyGrid(std::size_t cells) : size_(cells) {
-  // MAP_NORESERVE: the cubic grid is 4 GB of address space of which a run
-  // touches a few megabytes; no swap is reserved for the rest.
+  // MAP_NORESERVE: no swap is reserved for pages a run never touches.
   void* p = mmap(nullptr, cells, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
+  if (p == MAP_FAILED) outOfMemory(cells);
   cells_ = static_cast<Cell*>(p);
 }
 

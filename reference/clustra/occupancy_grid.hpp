@@ -1,7 +1,8 @@
-// The dense occupancy grid of clustra: one byte per lattice cell in a single
-// zero-filled anonymous mapping. The operating system supplies pages lazily,
-// so the 1600^3 cubic grid costs memory only where walkers have been, and no
-// clearing pass is needed: a fresh mapping reads as all zeros.
+// The dense occupancy grid of clustra's square configurations: one byte per
+// lattice cell in a single zero-filled anonymous mapping (2.5 MB for the
+// 1600^2 grid). The operating system supplies pages lazily, and no clearing
+// pass is needed: a fresh mapping reads as all zeros. The cubic grid is paged
+// instead (paged_occupancy_grid.hpp).
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,8 @@ namespace clustra {
 class OccupancyGrid {
  public:
   OccupancyGrid() = default;
-  // Maps `cells` zero bytes; throws std::bad_alloc when the mapping fails.
+  // Maps `cells` zero bytes; a refused mapping ends the process with
+  // "memory allocation of N bytes failed".
   explicit OccupancyGrid(std::size_t cells);
   ~OccupancyGrid();
   OccupancyGrid(const OccupancyGrid&) = delete;

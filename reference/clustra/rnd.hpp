@@ -59,16 +59,50 @@ struct UnitRealDraw {
   double hi = 1.0;
 
   double operator()(MinimalStandardGenerator& g) const {
-    constexpr double range = 2147483646.0;
     const std::uint32_t g1 = g();
     const std::uint32_t g2 = g();
+    return (hi - lo) * canonical(g1, g2) + lo;
+  }
+
+  // The value in [0, 1) of two consecutive outputs g1, g2.
+  static constexpr double canonical(std::uint32_t g1, std::uint32_t g2) {
+    constexpr double range = 2147483646.0;
     double sum = static_cast<double>(g1 - 1);
     sum = sum + static_cast<double>(g2 - 1) * range;
     const double base = range * range;  // 4611686009837453312, exact
-    const double canonical = sum / base;
-    return (hi - lo) * canonical + lo;
+    return sum / base;
   }
 };
+
+namespace detail {
+// x^-1 mod (2^31 - 1), as x^(m - 2): the modulus is prime.
+constexpr std::uint32_t inverseModulo(std::uint32_t x) {
+  constexpr std::uint64_t m = MinimalStandardGenerator::modulus;
+  std::uint64_t result = 1, power = x % m;
+  for (std::uint64_t e = m - 2; e != 0; e >>= 1) {
+    if (e & 1) result = result * power % m;
+    power = power * power % m;
+  }
+  return static_cast<std::uint32_t>(result);
+}
+}  // namespace detail
+
+// The output that the generator turns into 1: the multiplier's inverse.
+inline constexpr std::uint32_t outputBeforeOne =
+    detail::inverseModulo(MinimalStandardGenerator::multiplier);
+
+// The smallest value random01() can return, 4.1195748234970629e-10. A draw is
+// (g1 - 1 + (g2 - 1) R) / R^2 with R = 2^31 - 2: any g2 above 1 makes the
+// numerator at least R, more than any g1 - 1, so the least draw has g2 = 1 and
+// therefore g1 = the output before 1. The multiplier is a primitive root, so
+// the generator passes through every nonzero state and that pair does occur.
+inline constexpr double smallestRandom01 = UnitRealDraw::canonical(outputBeforeOne, 1);
+
+// Whether some unit draw falls below p, so that a contact draw compared with
+// p can ever succeed.
+constexpr bool someDrawIsBelow(double p) {
+  return p > smallestRandom01;
+}
 
 class rnd {
  public:

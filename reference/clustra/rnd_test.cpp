@@ -1,9 +1,11 @@
 // Tests of clustra's random source: seeding, the generator's known outputs, and
-// how many outputs each unit and integer draw consumes.
+// how many outputs each unit and integer draw consumes, and the smallest unit
+// draw, below which no stick probability can ever succeed.
 #include "clustra/rnd.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -109,6 +111,47 @@ TEST(Rnd, IntegerDrawRejectsAndStaysInRange) {
   }
   EXPECT_GT(longer, 0);
   EXPECT_LT(longer, 40);
+}
+
+TEST(Rnd, SmallestUnitDrawIsReachedAndBoundsEveryOther) {
+  EXPECT_EQ(std::uint64_t{outputBeforeOne} * MinimalStandardGenerator::multiplier %
+                MinimalStandardGenerator::modulus,
+            1u);
+  EXPECT_EQ(smallestRandom01, 4.1195748234970629e-10);
+  // The generator passes through the pair (outputBeforeOne, 1): from the state
+  // whose next output is outputBeforeOne, one draw gives the bound exactly.
+  rnd r;
+  r.generator.state = detail::inverseModulo(MinimalStandardGenerator::multiplier);
+  r.generator.state = static_cast<std::uint32_t>(
+      std::uint64_t{r.generator.state} * outputBeforeOne % MinimalStandardGenerator::modulus);
+  EXPECT_EQ(r.random01(), smallestRandom01);
+  // A second output above 1 outweighs any first output, the largest included;
+  // with a second output of 1 every other first output is larger.
+  for (const std::uint32_t g1 : {1u, 2u, outputBeforeOne - 1, 2147483646u}) {
+    EXPECT_GT(UnitRealDraw::canonical(g1, 2), smallestRandom01) << g1;
+  }
+  EXPECT_GT(UnitRealDraw::canonical(outputBeforeOne + 1, 1), smallestRandom01);
+  EXPECT_LT(UnitRealDraw::canonical(outputBeforeOne - 1, 1), smallestRandom01)
+      << "no state but the multiplier's inverse is followed by 1";
+}
+
+TEST(Rnd, ProbabilitiesAtOrBelowTheSmallestDrawCanNeverSucceed) {
+  struct ProbabilityCase {
+    double p;
+    bool reachable;
+  };
+  const std::vector<ProbabilityCase> cases = {
+      {0.0, false},
+      {-0.5, false},
+      {std::nan(""), false},
+      {1e-20, false},
+      {4e-10, false},
+      {smallestRandom01, false},
+      {std::nextafter(smallestRandom01, 1.0), true},
+      {1e-9, true},
+      {1.0, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(someDrawIsBelow(c.p), c.reachable) << c.p;
 }
 
 }  // namespace

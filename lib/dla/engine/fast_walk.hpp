@@ -151,8 +151,8 @@ template <>
 struct distance_map_of<lattice::square_lattice> {
   using type = lattice::square_distance_map;
 };
-template <>
-struct distance_map_of<lattice::nd_lattice<3>> {
+template <template <typename> class Array>
+struct distance_map_of<lattice::nd_lattice<3, Array>> {
   using type = lattice::cubic_distance_map;
 };
 

@@ -39,9 +39,10 @@ inline SquareSystem square_system(std::uint64_t seed, std::uint64_t max_particle
                              max_particles, stick_probability);
 }
 
-// The cubic-lattice counterpart. The storage window of 1600^3 cells is one
-// 4,096,000,000-byte allocation; if the system refuses it, the process ends
-// with "memory allocation of 4096000000 bytes failed".
+// The cubic-lattice counterpart. The storage window of 1600^3 cells takes
+// memory only for the pages a run writes (an 8 MB directory and 4 KB a page);
+// memory the system refuses ends the process with "memory allocation of N
+// bytes failed".
 inline CubicSystem cubic_system(std::uint64_t seed, std::uint64_t max_particles,
                                 float stick_probability,
                                 std::uint32_t grid_size = static_cast<std::uint32_t>(kGridSize)) {

@@ -13,10 +13,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "dla/lattice/nd_point.hpp"
+#include "dla/lattice/paged_cells.hpp"
 #include "dla/lattice/square_point.hpp"
 #include "dla/lattice/zeroed_cells.hpp"
 
@@ -92,8 +91,9 @@ namespace dla::lattice {
 // cubic_distance_map: the same bound for the cubic lattice's window, kept per
 // block of kBlock^3 cells: a block's entry bounds the distance from every
 // cell of the block, so one byte stands for 64 cells. The entries are paged
-// in tiles of kTile^3 entries (4 KiB), allocated when a particle first comes
-// within reach of them; untouched tiles read as one shared tile of zeros.
+// like the cubic cells (PagedCells), each page a tile of kTile^3 entries
+// (4096, a cube of 64 cells a side): a page gets memory when a particle first
+// comes within reach of it, and untouched pages read as the shared zero page.
 class cubic_distance_map {
  public:
   static constexpr std::int32_t kReach = 32;
@@ -105,10 +105,7 @@ class cubic_distance_map {
         half_(grid_size >> 1),
         blocks_((grid_size + kBlock - 1) / kBlock),
         tiles_per_axis_((blocks_ + kTile - 1) / kTile),
-        tiles_(std::uint64_t{tiles_per_axis_} * tiles_per_axis_ * tiles_per_axis_, far_tile()) {}
-
-  cubic_distance_map(cubic_distance_map&&) noexcept = default;
-  cubic_distance_map& operator=(cubic_distance_map&&) noexcept = default;
+        near_(std::uint64_t{tiles_per_axis_} * tiles_per_axis_ * tiles_per_axis_ * kTileEntries) {}
 
   bool in_window(const nd_point<3>& p) const {
     for (std::int32_t c : p.r) {
@@ -124,7 +121,7 @@ class cubic_distance_map {
     for (std::size_t k = 0; k < 3; ++k) {
       block[k] = (static_cast<std::uint32_t>(p.r[k]) + half_) / kBlock;
     }
-    return kReach - std::int32_t{tiles_[tile_of(block)][offset_in_tile(block)]};
+    return kReach - std::int32_t{near_[index_of(block)]};
   }
 
   // Records a particle at p, anywhere on the lattice.
@@ -159,7 +156,7 @@ class cubic_distance_map {
           const std::array<std::uint32_t, 3> block = {static_cast<std::uint32_t>(x),
                                                       static_cast<std::uint32_t>(y),
                                                       static_cast<std::uint32_t>(z)};
-          std::uint8_t& entry = writable_tile(tile_of(block))[offset_in_tile(block)];
+          std::uint8_t& entry = near_[index_of(block)];
           const auto value = static_cast<std::uint8_t>(kReach - d);
           if (entry < value) entry = value;
         }
@@ -167,33 +164,20 @@ class cubic_distance_map {
     }
   }
 
-  // Memory held by the tiles written so far, in bytes.
-  std::uint64_t bytes_used() const { return owned_.size() * sizeof(Tile); }
+  // Memory held by the pages written so far, in bytes.
+  std::uint64_t bytes_used() const { return near_.pages_in_use() * kTileEntries; }
 
  private:
-  using Tile = std::array<std::uint8_t, kTile * kTile * kTile>;
+  static constexpr std::uint64_t kTileEntries = std::uint64_t{kTile} * kTile * kTile;
+  static_assert(kTileEntries == PagedCells<std::uint8_t>::kPageCells);
 
-  static const std::uint8_t* far_tile() {
-    static constexpr Tile zeros{};
-    return zeros.data();
-  }
-
-  std::uint64_t tile_of(const std::array<std::uint32_t, 3>& block) const {
-    return (std::uint64_t{block[2] / kTile} * tiles_per_axis_ + block[1] / kTile) *
-               tiles_per_axis_ +
-           block[0] / kTile;
-  }
-  static std::uint32_t offset_in_tile(const std::array<std::uint32_t, 3>& block) {
-    return ((block[2] % kTile) * kTile + block[1] % kTile) * kTile + block[0] % kTile;
-  }
-
-  std::uint8_t* writable_tile(std::uint64_t tile) {
-    if (tiles_[tile] == far_tile()) {
-      owned_.push_back(std::make_unique<Tile>());
-      tiles_[tile] = owned_.back()->data();
-    }
-    // Only owned tiles are ever written through this pointer.
-    return const_cast<std::uint8_t*>(tiles_[tile]);
+  // Tile by tile, x fastest within a tile: a page holds one tile.
+  std::uint64_t index_of(const std::array<std::uint32_t, 3>& block) const {
+    const std::uint64_t tile =
+        (std::uint64_t{block[2] / kTile} * tiles_per_axis_ + block[1] / kTile) * tiles_per_axis_ +
+        block[0] / kTile;
+    return tile * kTileEntries + ((block[2] % kTile) * kTile + block[1] % kTile) * kTile +
+           block[0] % kTile;
   }
 
   static std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -204,9 +188,7 @@ class cubic_distance_map {
   std::uint32_t half_;
   std::uint32_t blocks_;
   std::uint32_t tiles_per_axis_;
-  // Every tile's entries: an owned tile or the shared far one.
-  std::vector<const std::uint8_t*> tiles_;
-  std::vector<std::unique_ptr<Tile>> owned_;
+  PagedCells<std::uint8_t> near_;
 };
 
 }  // namespace dla::lattice

@@ -8,15 +8,22 @@
 #include <cstdint>
 
 #include "dla/lattice/nd_point.hpp"
+#include "dla/lattice/paged_cells.hpp"
 #include "dla/lattice/window_cells.hpp"
+#include "dla/lattice/zeroed_cells.hpp"
+#include "dla/memory/allocation_failure.hpp"
 
 namespace dla::lattice {
 
 // The occupancy of the D-dimensional lattice, the counterpart of square_lattice:
 // a window of grid_size^D cells (coordinates -grid_size/2 to
 // grid_size - grid_size/2 - 1 on every axis, coordinate 0 fastest) on an
-// unbounded lattice (see WindowCells).
-template <std::size_t D>
+// unbounded lattice (see WindowCells). The cells are paged: the 1600^3 window
+// takes memory and address space only for the pages that hold particles or
+// their neighbours' flags, and a walker in empty space reads the shared zero
+// page. `Array` = ZeroedCells keeps the whole window in one flat mapping
+// instead, for comparisons.
+template <std::size_t D, template <typename> class Array = PagedCells>
 class nd_lattice {
  public:
   using Point = nd_point<D>;
@@ -56,7 +63,7 @@ class nd_lattice {
     }
   };
 
-  using Cells = WindowCells<Point, Window, Hash>;
+  using Cells = WindowCells<Point, Window, Hash, Array>;
 
  public:
   using State = typename Cells::State;
@@ -64,7 +71,7 @@ class nd_lattice {
 
   explicit nd_lattice(std::uint32_t grid_size)
       : cells_(window_of(grid_size), cell_count(grid_size)) {
-    if (grid_size > 0) origin_cell_ = cells_.cell_at(Point::origin());
+    if (grid_size > 0) origin_index_ = cells_.window().index_of(Point::origin());
   }
 
   std::uint32_t grid_size() const { return cells_.window().grid_size; }
@@ -82,7 +89,7 @@ class nd_lattice {
     const auto& strides = cells_.window().strides;
     std::int64_t offset = 0;
     for (std::size_t k = 0; k < D; ++k) offset += std::int64_t{p.r[k]} * strides[k];
-    return origin_cell_[offset];
+    return cells_.cells()[static_cast<std::uint64_t>(origin_index_ + offset)];
   }
 
   // The largest m such that every position with all |r_k| <= m lies in the
@@ -110,15 +117,16 @@ class nd_lattice {
   static std::uint64_t cell_count(std::uint32_t grid_size) {
     std::uint64_t count = 1;
     for (std::size_t k = 0; k < D; ++k) {
-      if (grid_size != 0 && count > UINT64_MAX / grid_size) detail::allocation_failed(UINT64_MAX);
+      if (grid_size != 0 && count > UINT64_MAX / grid_size)
+        dla::memory::allocation_failed(UINT64_MAX);
       count *= grid_size;
     }
     return count;
   }
 
   Cells cells_;
-  // The origin's cell, for reads that skip the offset by half the window.
-  const Bits* origin_cell_ = nullptr;
+  // The origin's cell index, for reads that skip the offset by half the window.
+  std::int64_t origin_index_ = 0;
 };
 
 }  // namespace dla::lattice

@@ -161,14 +161,46 @@ TEST(NdLatticeTest, OccupyIsIdempotent) {
 }
 
 TEST(NdLatticeTest, TheCubicWindowCostsOnlyTouchedPages) {
-  // 4,096,000,000 cells in one zero-filled piece; touching a few of them must
-  // not fill the rest.
+  // 4,096,000,000 cells, paged; touching a few of them, at the corners too,
+  // must not fill the rest.
   nd_lattice<3> storage(1600);
   storage.occupy(P3::origin());
   storage.occupy({{799, 799, 799}});
   storage.occupy({{-800, -800, -800}});
   EXPECT_TRUE(storage.is_occupied({{799, 799, 799}}));
   EXPECT_FALSE(storage.is_occupied({{0, 0, 1}}));
+}
+
+// The paged window against the flat one it replaced: the same states for
+// every read, near particles scattered over the whole program window and in
+// empty space, through both the checked and the unchecked read.
+TEST(NdLatticeTest, PagedWindowReadsAsTheFlatOne) {
+  nd_lattice<3> paged(1600);
+  nd_lattice<3, ZeroedCells> flat(1600);
+  RandomSource source = RandomSource::seeded(11);
+  const auto draw = [&](int spread) {
+    P3 p;
+    for (auto& c : p.r)
+      c = static_cast<std::int32_t>(source.uniform_int(0, 2 * spread + 1)) - spread;
+    return p;
+  };
+  std::vector<P3> particles;
+  for (int n = 0; n < 3000; ++n) {
+    // Half in a small cluster, half anywhere in the interior.
+    particles.push_back(draw(n % 2 == 0 ? 20 : 797));
+    paged.occupy(particles.back());
+    flat.occupy(particles.back());
+  }
+  const auto same = [&](const P3& p) {
+    ASSERT_EQ(paged.cell_state(p), flat.cell_state(p));
+    ASSERT_EQ(paged.cell_state_inside(p), flat.cell_state_inside(p));
+    ASSERT_EQ(paged.is_occupied(p), flat.is_occupied(p));
+  };
+  for (const P3& q : particles) {
+    same(q);
+    for (std::uint32_t i = 0; i < P3::direction_count; ++i) same(q.neighbour(i));
+  }
+  for (int n = 0; n < 200000; ++n) same(draw(n % 2 == 0 ? 24 : 798));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // the window never addresses the array, and the few particles that join out
 // there are kept in a hash set beside it. The storages differ only in the
 // shape of their window, which `Window` gives: `in_window(p)` and, for
-// positions inside, `index_of(p)`.
+// positions inside, `index_of(p)`, and in the array that holds the window's
+// cells: `Array<Bits>`, zero-filled at the start, whose const operator[] reads
+// and non-const operator[] writes (ZeroedCells, one flat mapping, or
+// PagedCells, memory only for the pages written).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +19,7 @@
 
 namespace dla::lattice {
 
-template <typename P, typename Window, typename Hash>
+template <typename P, typename Window, typename Hash, template <typename> class Array = ZeroedCells>
 class WindowCells {
  public:
   using State = CellState<P::direction_count>;
@@ -25,6 +28,8 @@ class WindowCells {
   WindowCells(Window window, std::uint64_t cell_count) : window_(window), cells_(cell_count) {}
 
   const Window& window() const { return window_; }
+  // The window's cells, for reads by index.
+  const Array<Bits>& cells() const { return cells_; }
 
   bool is_occupied(const P& p) const {
     if (window_.in_window(p)) return (cells_[window_.index_of(p)] & State::occupied) != 0;
@@ -74,7 +79,7 @@ class WindowCells {
   }
 
   Window window_;
-  ZeroedCells<Bits> cells_;
+  Array<Bits> cells_;
   std::unordered_set<P, Hash> outside_;
 };
 

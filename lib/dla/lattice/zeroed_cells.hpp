@@ -1,12 +1,15 @@
 // ZeroedCells: the flat, zero-filled cell array of an occupancy storage, one
-// allocation for the whole lattice window. The pages come straight from the
-// operating system, so an untouched page costs no memory: the 4,096,000,000
-// cells of the cubic lattice cost only what a run's walkers visit.
+// allocation for the whole lattice window: the square window, and the cubic
+// window when it is kept flat for comparison with the paged one (PagedCells).
+// The pages come straight from the operating system, so an untouched page
+// costs no memory, but the whole window takes address space.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#include "dla/memory/allocation_failure.hpp"
 
 namespace dla::lattice {
 
@@ -15,7 +18,6 @@ namespace detail {
 // of <bytes> bytes failed" on standard error when the system refuses.
 void* map_zeroed(std::size_t bytes);
 void unmap(void* data, std::size_t bytes) noexcept;
-[[noreturn]] void allocation_failed(std::uint64_t bytes) noexcept;
 }  // namespace detail
 
 template <typename Cell>
@@ -26,7 +28,7 @@ class ZeroedCells {
   ZeroedCells() = default;
   explicit ZeroedCells(std::uint64_t count) : count_(count) {
     if (count == 0) return;
-    if (count > SIZE_MAX / sizeof(Cell)) detail::allocation_failed(count * sizeof(Cell));
+    if (count > SIZE_MAX / sizeof(Cell)) dla::memory::allocation_failed(count * sizeof(Cell));
     data_ = static_cast<Cell*>(detail::map_zeroed(count * sizeof(Cell)));
   }
   ZeroedCells(const ZeroedCells&) = delete;
