@@ -208,6 +208,9 @@ class fast_walk {
     return done;
   }
 
+  // The distance map of the particles recorded so far.
+  const Map& distance_map() const { return map_; }
+
   // Updates the system until its aggregate is complete; returns the updates.
   std::uint64_t run(System& system) {
     std::uint64_t updates = 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -251,6 +252,24 @@ TEST(FastWalkTest, CubicRunsMatchThePlainEngine) {
                           static_cast<std::uint32_t>(r.grid_size));
     });
   }
+}
+
+TEST(FastWalkTest, TheCubicDistanceMapCostsLessThanTheCells) {
+  // The cells' pages that a run writes hold its particles and their
+  // neighbours; the map's pages, a tile of 64^3 cells each, must cost no more.
+  CubicSystem system = cubic_system(7, 2000, 1.0f);
+  fast_walk<CubicSystem> walk(system);
+  walk.run(system);
+  std::set<std::int64_t> cell_pages;
+  for (const P3& p : system.particles()) {
+    cell_pages.insert(system.space().index_of(p) >> 12);
+    for (std::uint32_t i = 0; i < P3::direction_count; ++i) {
+      cell_pages.insert(system.space().index_of(p.neighbour(i)) >> 12);
+    }
+  }
+  const std::uint64_t map_bytes = walk.distance_map().bytes_used();
+  EXPECT_GT(map_bytes, 0u);
+  EXPECT_LE(map_bytes, cell_pages.size() * 4096);
 }
 
 }  // namespace
