@@ -105,43 +105,71 @@ lattice::nd_point<D> translated(lattice::nd_point<D> p, const std::array<std::in
   return p;
 }
 
+// The generator's state while stretches draw from it, kept in locals.
+class free_stream {
+ public:
+  explicit free_stream(const random::RandomSource& rng)
+      : s0_(rng.state(0)), s1_(rng.state(1)), s2_(rng.state(2)), s3_(rng.state(3)) {}
+
+  random::RandomSource source() const {
+    return random::RandomSource::from_state(s0_, s1_, s2_, s3_);
+  }
+
+  // `from` moved through `steps` updates known to move it only (at most
+  // direction_code's max_steps): the outputs of `steps` calls of
+  // uniform_int(0, direction_count), decoded and summed.
+  template <typename P>
+  P walk(const P& from, std::uint32_t steps) {
+    using code = direction_code<P::direction_count>;
+    std::uint64_t s0 = s0_, s1 = s1_, s2 = s2_, s3 = s3_;
+    std::uint64_t sum = 0;
+    // One xoshiro256++ output, decoded as one attempt of the direction draw.
+    const auto attempt = [&] {
+      const std::uint64_t output = std::rotl(s0 + s3, 23) + s0;
+      const std::uint64_t t = s1 << 17;
+      s2 ^= s0;
+      s3 ^= s1;
+      s1 ^= s2;
+      s0 ^= s3;
+      s2 ^= t;
+      s3 = std::rotl(s3, 45);
+      sum += code::word(output);
+    };
+    // Fewer than n moves taken exactly when sum < n 2^48 - 2^47, as the axis
+    // fields add up to less than 2^47 in size. Two attempts per turn while
+    // two more moves cannot overshoot, then one.
+    const auto below = [](std::int64_t n) {
+      return n * static_cast<std::int64_t>(code::accepted_unit) -
+             static_cast<std::int64_t>(code::accepted_unit / 2);
+    };
+    const std::int64_t two_more = below(std::int64_t{steps} - 1);
+    const std::int64_t one_more = below(steps);
+    while (static_cast<std::int64_t>(sum) < two_more) {
+      attempt();
+      attempt();
+    }
+    while (static_cast<std::int64_t>(sum) < one_more) attempt();
+    s0_ = s0;
+    s1_ = s1;
+    s2_ = s2;
+    s3_ = s3;
+    return translated(from, code::unpack(sum));
+  }
+
+ private:
+  std::uint64_t s0_, s1_, s2_, s3_;
+};
+
 // Moves `from` through `steps` updates that are known to move it only, drawing
 // their outputs from `rng`: afterwards `rng` is where `steps` calls of
 // uniform_int(0, direction_count) leave it. At most direction_code's
-// max_steps. Kept out of line, so that the whole state stays in registers.
+// max_steps.
 template <typename P>
-[[gnu::noinline]] P walk_free_steps(random::RandomSource& rng, const P& from, std::uint32_t steps) {
-  using code = direction_code<P::direction_count>;
-  std::uint64_t s0 = rng.state(0), s1 = rng.state(1), s2 = rng.state(2), s3 = rng.state(3);
-  std::uint64_t sum = 0;
-  // One xoshiro256++ output, decoded as one attempt of the direction draw.
-  const auto attempt = [&] {
-    const std::uint64_t output = std::rotl(s0 + s3, 23) + s0;
-    const std::uint64_t t = s1 << 17;
-    s2 ^= s0;
-    s3 ^= s1;
-    s1 ^= s2;
-    s0 ^= s3;
-    s2 ^= t;
-    s3 = std::rotl(s3, 45);
-    sum += code::word(output);
-  };
-  // Fewer than n moves taken exactly when sum < n 2^48 - 2^47, as the axis
-  // fields add up to less than 2^47 in size. Two attempts per turn while two
-  // more moves cannot overshoot, then one.
-  const auto below = [](std::int64_t n) {
-    return n * static_cast<std::int64_t>(code::accepted_unit) -
-           static_cast<std::int64_t>(code::accepted_unit / 2);
-  };
-  const std::int64_t two_more = below(std::int64_t{steps} - 1);
-  const std::int64_t one_more = below(steps);
-  while (static_cast<std::int64_t>(sum) < two_more) {
-    attempt();
-    attempt();
-  }
-  while (static_cast<std::int64_t>(sum) < one_more) attempt();
-  rng = random::RandomSource::from_state(s0, s1, s2, s3);
-  return translated(from, code::unpack(sum));
+P walk_free_steps(random::RandomSource& rng, const P& from, std::uint32_t steps) {
+  free_stream stream(rng);
+  const P to = stream.walk(from, steps);
+  rng = stream.source();
+  return to;
 }
 
 // The distance map kept beside each storage.
@@ -191,12 +219,9 @@ class fast_walk {
       if (walker) {
         const std::int64_t room = free_room(*walker);
         if (room > 0) {
-          const std::uint64_t steps = std::min<std::uint64_t>(
-              {static_cast<std::uint64_t>(room), code::max_steps, max_updates - done});
-          system.walk_free([steps](random::RandomSource& rng, const P& from) {
-            return walk_free_steps(rng, from, static_cast<std::uint32_t>(steps));
+          system.walk_free([&](random::RandomSource& rng, const P& from) {
+            return walk_stretches(rng, from, room, done, max_updates);
           });
-          done += steps;
           continue;
         }
       }
@@ -238,6 +263,26 @@ class fast_walk {
       kill_radius_ = system.kill_radius();
       kill_threshold_ = kill_threshold(kill_radius_);
     }
+  }
+
+  // Stretch after stretch from `from`, the first `room` updates long, while
+  // the walker has room and the updates last: counts them in `done` and
+  // returns where the walker ends. Out of line, so that the stretches' loop
+  // has the registers to itself.
+  [[gnu::noinline]] P walk_stretches(random::RandomSource& rng, const P& from, std::int64_t room,
+                                     std::uint64_t& done, std::uint64_t max_updates) const {
+    free_stream stream(rng);
+    P walker = from;
+    do {
+      const std::uint64_t steps = std::min<std::uint64_t>(
+          {static_cast<std::uint64_t>(room), code::max_steps, max_updates - done});
+      walker = stream.walk(walker, static_cast<std::uint32_t>(steps));
+      done += steps;
+      if (done == max_updates) break;
+      room = free_room(walker);
+    } while (room > 0);
+    rng = stream.source();
+    return walker;
   }
 
   // How many updates from p surely only move the walker: its candidates stay
