@@ -184,6 +184,15 @@ struct distance_map_of<lattice::nd_lattice<3, Array>> {
   using type = lattice::cubic_distance_map;
 };
 
+// At most floor(sqrt(a)), and for 0 <= a < 2^32 at most one less: the single
+// precision root is within 2^-23 of the true one (the conversion and the root
+// each round by at most 2^-24 relatively), and the factor's 10^-6 more than
+// covers that and its own rounding.
+inline std::int64_t floor_sqrt_bound(std::int64_t a) {
+  if (a <= 0) return 0;
+  return static_cast<std::int64_t>(std::sqrt(static_cast<float>(a)) * 0.999999f);
+}
+
 // The coordinates of a point as an array, for code written once for both
 // lattices.
 inline std::array<std::int32_t, 2> coordinates_of(const lattice::square_point& p) {
@@ -309,15 +318,6 @@ class fast_walk {
     const std::int64_t kill_room =
         floor_sqrt_bound(kill_threshold_ - 1 - squared + largest * largest) - largest;
     return std::min(distance - 2, kill_room);
-  }
-
-  // At most floor(sqrt(a)) for 0 <= a < 2^62, and at most one less: the
-  // single precision root is within 2^-23 of the true one (the conversion
-  // and the root each round by at most 2^-24 relatively), and the factor
-  // more than covers that and its own rounding.
-  static std::int64_t floor_sqrt_bound(std::int64_t a) {
-    if (a <= 0) return 0;
-    return static_cast<std::int64_t>(std::sqrt(static_cast<float>(a)) * 0.999999f);
   }
 
   Map map_;

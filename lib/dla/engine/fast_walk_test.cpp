@@ -82,6 +82,25 @@ TEST(FastWalkTest, TheLongestStretchKeepsItsCounts) {
   }
 }
 
+TEST(FastWalkTest, TheSquareRootBoundNeverExceedsTheFloor) {
+  // Every value up to 2^20, the squares and their neighbours up to 2^32, and
+  // random values: never above floor(sqrt(a)), never two below.
+  const auto check = [](std::int64_t a) {
+    auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(a)));
+    while (root * root > a) --root;
+    while ((root + 1) * (root + 1) <= a) ++root;
+    const std::int64_t bound = floor_sqrt_bound(a);
+    ASSERT_LE(bound, root) << a;
+    ASSERT_GE(bound, root - 1) << a;
+  };
+  for (std::int64_t a = 0; a <= (1 << 20); ++a) check(a);
+  for (std::int64_t r = 1024; r < 65536; ++r) {
+    for (std::int64_t a : {r * r - 1, r * r, r * r + 1}) check(a);
+  }
+  RandomSource draw = RandomSource::seeded(3);
+  for (int n = 0; n < 100000; ++n) check(static_cast<std::int64_t>(draw.next64() >> 32));
+}
+
 TEST(FastWalkTest, TheDistanceMapBoundsTheLatticeDistance) {
   // Particles near each other, near the window's edge and outside it; every
   // cell's entry must be min(reach, L1 distance to the nearest).
