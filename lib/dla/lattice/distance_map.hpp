@@ -96,8 +96,13 @@ namespace dla::lattice {
 // comes within reach of it, and untouched pages read as the shared zero page.
 class cubic_distance_map {
  public:
+  // Distances are known up to this; farther blocks read as kReach. A join
+  // rewrites the blocks within kReach of it, some 550 entries.
   static constexpr std::int32_t kReach = 32;
+  // Cells per block along each axis: a block's bound falls short of its
+  // cells' own distances by less than 3 kBlock.
   static constexpr std::int32_t kBlock = 4;
+  // Blocks per tile, and per page, along each axis.
   static constexpr std::uint32_t kTile = 16;
 
   explicit cubic_distance_map(std::uint32_t grid_size)
