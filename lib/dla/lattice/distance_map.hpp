@@ -97,7 +97,7 @@ namespace dla::lattice {
 class cubic_distance_map {
  public:
   // Distances are known up to this; farther blocks read as kReach. A join
-  // rewrites the blocks within kReach of it, some 550 entries.
+  // rewrites the blocks within kReach of it, about 1,000 entries.
   static constexpr std::int32_t kReach = 32;
   // Cells per block along each axis: a block's bound falls short of its
   // cells' own distances by less than 3 kBlock.
