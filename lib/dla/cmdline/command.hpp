@@ -3,9 +3,13 @@
 // arguments against it; the help screens and usage lines are generated from it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "dla/error/expected.hpp"
 
 namespace dla::cmdline {
 
@@ -16,6 +20,7 @@ enum class ValueType {
   U32,    // decimal, read as a signed 64-bit number then checked to 0..=4294967295
   U64,    // decimal, optional "+"
   F32,    // decimal floating point, "inf", "infinity", "nan"
+  F64,    // the same grammar as F32, read as a double
 };
 
 struct Arg {
@@ -28,6 +33,20 @@ struct Arg {
   std::string long_name{};
   std::optional<std::string> default_value{};
   std::vector<std::string> possible_values{};  // for ValueType::OneOf, in listing order
+  // A flag takes no value: it is present or not (stored as a bool, false when
+  // not given).
+  bool flag = false;
+  // A repeated option may be given any number of times; its values are kept
+  // in command-line order (Matches::lists) instead of being refused.
+  bool repeated = false;
+  // An option that must be given (positionals always must).
+  bool required = false;
+  // One line shown beside the argument in help screens; nothing when empty.
+  std::string about{};
+  // A further check of a Text value (a range "LO:HI", a list): its error's
+  // message is reported as the reason after "invalid value '<text>' for ...",
+  // a command-line error like any other.
+  std::function<dla::expected<void>(std::string_view)> check{};
 
   bool positional() const { return short_name == '\0' && long_name.empty(); }
 };
@@ -41,6 +60,17 @@ struct Command {
   // added after these; a top level given no words at all shows its help on
   // standard error with status 2.
   std::vector<Command> subcommands{};
+  // One line shown beside the subcommand in its parent's help and above its
+  // own help screen; nothing when empty.
+  std::string about{};
+  // When not empty, "--version" and "-V" at this level print
+  // "<name> <version>" on standard output with status 0.
+  std::string version{};
+  // With subcommands: the command may also run on its own options, without a
+  // subcommand word. Its required options are then required only when no
+  // subcommand is given, and its own options cannot be combined with a
+  // subcommand. Such a command takes no positionals of its own.
+  bool subcommand_optional = false;
 };
 
 }  // namespace dla::cmdline

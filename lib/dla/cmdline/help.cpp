@@ -41,13 +41,16 @@ std::string option_entry(const Arg& arg) {
     s += "    ";
   }
   if (!arg.long_name.empty()) s += "--" + arg.long_name;
-  s += " <" + arg.value_name + ">";
+  if (!arg.flag) s += " <" + arg.value_name + ">";
   return s;
 }
 
 std::string option_about(const Arg& arg) {
-  std::string about;
-  if (arg.default_value) about += "[default: " + *arg.default_value + "]";
+  std::string about = arg.about;
+  if (arg.default_value) {
+    if (!about.empty()) about += ' ';
+    about += "[default: " + *arg.default_value + "]";
+  }
   if (!arg.possible_values.empty()) {
     if (!about.empty()) about += ' ';
     about += "[possible values: ";
@@ -64,28 +67,44 @@ std::string option_about(const Arg& arg) {
 
 std::string display(const Arg& arg) {
   if (arg.positional()) return "<" + arg.value_name + ">";
-  if (!arg.long_name.empty()) return "--" + arg.long_name + " <" + arg.value_name + ">";
-  return std::string("-") + arg.short_name + " <" + arg.value_name + ">";
+  const std::string value = arg.flag ? "" : " <" + arg.value_name + ">";
+  if (!arg.long_name.empty()) return "--" + arg.long_name + value;
+  return std::string("-") + arg.short_name + value;
 }
 
 std::string usage(const Command& command, const std::string& path) {
   std::string out = path;
+  // Options that may be left out are summed up as [OPTIONS]; required ones
+  // are spelled out.
   const bool has_options = std::any_of(command.args.begin(), command.args.end(),
-                                       [](const Arg& a) { return !a.positional(); });
+                                       [](const Arg& a) { return !a.positional() && !a.required; });
   if (has_options) out += " [OPTIONS]";
+  for (const Arg& arg : command.args) {
+    if (!arg.positional() && arg.required) {
+      out += ' ';
+      out += display(arg);
+    }
+  }
   for (const Arg& arg : command.args) {
     if (arg.positional()) out += " <" + arg.value_name + ">";
   }
-  if (!command.subcommands.empty()) out += " <COMMAND>";
+  if (!command.subcommands.empty()) {
+    // A command that also runs without a subcommand has a second form,
+    // aligned under the first past "Usage: ".
+    if (command.subcommand_optional) out += "\n       " + path;
+    out += " <COMMAND>";
+  }
   return out;
 }
 
 std::string help_screen(const Command& command, const std::string& path) {
-  std::string out = "Usage: " + usage(command, path) + "\n";
+  std::string out;
+  if (!command.about.empty()) out += command.about + "\n\n";
+  out += "Usage: " + usage(command, path) + "\n";
 
   if (!command.subcommands.empty()) {
     std::vector<Entry> entries;
-    for (const Command& sub : command.subcommands) entries.emplace_back(sub.name, "");
+    for (const Command& sub : command.subcommands) entries.emplace_back(sub.name, sub.about);
     entries.emplace_back("help", kHelpSubcommandAbout);
     out += '\n';
     write_section(out, "Commands", entries);
@@ -95,12 +114,13 @@ std::string help_screen(const Command& command, const std::string& path) {
   std::vector<Entry> options;
   for (const Arg& arg : command.args) {
     if (arg.positional()) {
-      positionals.emplace_back("<" + arg.value_name + ">", "");
+      positionals.emplace_back("<" + arg.value_name + ">", arg.about);
     } else {
       options.emplace_back(option_entry(arg), option_about(arg));
     }
   }
   options.emplace_back("-h, --help", "Print help");
+  if (!command.version.empty()) options.emplace_back("-V, --version", "Print version");
 
   if (!positionals.empty()) {
     out += '\n';

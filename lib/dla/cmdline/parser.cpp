@@ -73,8 +73,10 @@ struct LevelParser {
     }
     return nullptr;
   }
+  bool has_version() const { return !command.version.empty(); }
   bool known_option_word(std::string_view word) const {
     if (word == "--" || word == "--help" || word.substr(0, 7) == "--help=") return true;
+    if (has_version() && (word == "--version" || word == "-V")) return true;
     if (word.substr(0, 2) == "--") {
       const std::string_view name =
           word.substr(2, word.find('=') == std::string_view::npos ? std::string_view::npos
@@ -85,6 +87,9 @@ struct LevelParser {
   }
 
   Exit help() const { return Exit{help_screen(command, path), Stream::Stdout, 0}; }
+  Exit version() const {
+    return Exit{command.name + " " + command.version + "\n", Stream::Stdout, 0};
+  }
 
   Exit unexpected(std::string_view word, bool with_tip) const {
     std::string tip;
@@ -105,6 +110,13 @@ struct LevelParser {
   std::variant<Value, Exit> read_value(const Arg& arg, const std::string& text) const {
     if (arg.type == ValueType::Text) {
       if (text.empty()) return value_required(arg);
+      if (arg.check) {
+        if (const auto checked = arg.check(text); !checked) {
+          return error_report("invalid value " + quoted(text) + " for '" + display(arg) +
+                                  "': " + checked.error().message,
+                              nullptr);
+        }
+      }
       return Value{text};
     }
     if (!text::is_valid_utf8(text)) {
@@ -128,6 +140,8 @@ struct LevelParser {
         return checked(read_u64(text));
       case ValueType::F32:
         return checked(read_f32(text));
+      case ValueType::F64:
+        return checked(read_f64(text));
       case ValueType::Text:
         break;
     }
@@ -180,16 +194,30 @@ struct LevelParser {
     auto store = [&](const Arg& arg, const std::string& text) -> std::optional<Exit> {
       auto value = read_value(arg, text);
       if (auto* exit = std::get_if<Exit>(&value)) return *exit;
-      matches.values[arg.id] = std::get<Value>(value);
+      if (arg.repeated) {
+        matches.lists[arg.id].push_back(std::get<Value>(value));
+      } else {
+        matches.values[arg.id] = std::get<Value>(value);
+      }
       return std::nullopt;
     };
-    // An option met on the command line: refuses a repetition, then takes the
-    // value joined to it or, failing that, the next word.
+    // An option met on the command line: refuses a repetition (unless the
+    // option is a repeated one), then sets a flag, or takes the value joined
+    // to it or, failing that, the next word.
     auto start_option = [&](const Arg& arg,
                             std::optional<std::string> joined) -> std::optional<Exit> {
-      if (!seen.insert(arg.id).second) {
+      if (!seen.insert(arg.id).second && !arg.repeated) {
         return error_report("the argument '" + display(arg) + "' cannot be used multiple times",
                             &usage_line);
+      }
+      if (arg.flag) {
+        if (joined) {
+          return error_report("unexpected value " + quoted(*joined) + " for '" + display(arg) +
+                                  "' found; no more were expected",
+                              &usage_line);
+        }
+        matches.values[arg.id] = Value{true};
+        return std::nullopt;
       }
       if (joined) return store(arg, *joined);
       pending = &arg;
@@ -226,6 +254,14 @@ struct LevelParser {
           }
           return help();
         }
+        if (name == "version" && has_version()) {
+          if (joined) {
+            return error_report("unexpected value " + quoted(*joined) +
+                                    " for '--version' found; no more were expected",
+                                &usage_line);
+          }
+          return version();
+        }
         const Arg* arg = find_long(name);
         if (arg == nullptr) return unexpected("--" + name, false);
         if (auto e = start_option(*arg, joined)) return *e;
@@ -237,10 +273,16 @@ struct LevelParser {
         for (std::size_t k = 1; k < w.size(); ++k) {
           const char c = w[k];
           if (c == 'h') return help();
+          if (c == 'V' && has_version()) return version();
           const Arg* arg = find_short(c);
           if (arg == nullptr) {
             const text::Utf8Step step = text::decode_utf8(std::string_view(w).substr(k));
             return unexpected("-" + w.substr(k, step.length), true);
+          }
+          if (arg->flag) {
+            // A flag takes nothing: the cluster goes on with the next letter.
+            if (auto e = start_option(*arg, std::nullopt)) return *e;
+            continue;
           }
           std::optional<std::string> joined;
           if (k + 1 < w.size()) {
@@ -256,6 +298,14 @@ struct LevelParser {
         if (w == "help") return help_subcommand(words, i + 1);
         for (const Command& sub : command.subcommands) {
           if (sub.name != w) continue;
+          // The options of a command that also runs on its own belong to
+          // that run, not to a subcommand's.
+          for (const Arg& a : command.args) {
+            if (!command.subcommand_optional || seen.count(a.id) == 0) continue;
+            return error_report(
+                "the subcommand '" + sub.name + "' cannot be used with '" + display(a) + "'",
+                &usage_line);
+          }
           Outcome inner = LevelParser(sub, path + " " + sub.name).parse(words, i + 1);
           if (auto* exit = std::get_if<Exit>(&inner)) return *exit;
           matches.subcommand_name = sub.name;
@@ -270,7 +320,7 @@ struct LevelParser {
     }
     if (pending != nullptr) return value_required(*pending);
 
-    if (!command.subcommands.empty()) {
+    if (!command.subcommands.empty() && !command.subcommand_optional) {
       if (start >= words.size()) return Exit{help_screen(command, path), Stream::Stderr, 2};
       std::string list;
       for (const Command& sub : command.subcommands) list += sub.name + ", ";
@@ -280,19 +330,26 @@ struct LevelParser {
               "]",
           &usage_line);
     }
-    if (next_positional < positionals.size()) {
-      std::string message = "the following required arguments were not provided:";
-      for (std::size_t k = next_positional; k < positionals.size(); ++k) {
-        message += "\n  <" + positionals[k]->value_name + ">";
-      }
-      return error_report(message, &usage_line);
+    // Missing required options in declaration order, then missing positionals.
+    std::string missing;
+    for (const Arg& a : command.args) {
+      if (!a.positional() && a.required && seen.count(a.id) == 0) missing += "\n  " + display(a);
+    }
+    for (std::size_t k = next_positional; k < positionals.size(); ++k) {
+      missing += "\n  <" + positionals[k]->value_name + ">";
+    }
+    if (!missing.empty()) {
+      return error_report("the following required arguments were not provided:" + missing,
+                          &usage_line);
     }
     return finish_level(std::move(matches), seen);
   }
 
-  // Fills in the defaults of the options that were not given.
+  // Fills in the defaults of the options that were not given; a flag not
+  // given is false.
   Outcome finish_level(Matches matches, const std::set<std::string>& seen) const {
     for (const Arg& a : command.args) {
+      if (a.flag && seen.count(a.id) == 0) matches.values[a.id] = Value{false};
       if (a.positional() || !a.default_value || seen.count(a.id) != 0) continue;
       auto value = read_value(a, *a.default_value);
       if (auto* exit = std::get_if<Exit>(&value)) return *exit;

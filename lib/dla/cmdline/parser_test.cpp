@@ -268,3 +268,224 @@ TEST(Parser, AnyCommandLineGivesValuesHelpOrAReport) {
 
 }  // namespace
 }  // namespace dla::cmdline
+
+namespace dla::cmdline {
+namespace {
+
+// The kinds of arguments the `dla` program needs beyond the ones above:
+// flags, repeated options, a required option, a double, about texts, a
+// version, and a command that runs on its own options or with a subcommand.
+Command extended() {
+  return Command{
+      .name = "ext",
+      .subcommands =
+          {
+              Command{
+                  .name = "fit",
+                  .args =
+                      {
+                          Arg{.id = "path", .value_name = "PATH", .about = "the input"},
+                          Arg{.id = "json",
+                              .short_name = 'j',
+                              .long_name = "json",
+                              .flag = true,
+                              .about = "print one JSON object"},
+                          Arg{.id = "quiet", .short_name = 'q', .long_name = "quiet", .flag = true},
+                          Arg{.id = "method",
+                              .value_name = "METHOD",
+                              .type = ValueType::OneOf,
+                              .short_name = 'm',
+                              .long_name = "method",
+                              .possible_values = {"a", "b", "c"},
+                              .repeated = true},
+                          Arg{.id = "stick",
+                              .value_name = "P",
+                              .type = ValueType::F64,
+                              .long_name = "stick",
+                              .default_value = "1"},
+                          Arg{.id = "range",
+                              .value_name = "LO:HI",
+                              .long_name = "range",
+                              .check = [](std::string_view text) -> dla::expected<void> {
+                                if (text.find(':') == std::string_view::npos) {
+                                  return dla::unexpected(dla::error("expected LO:HI"));
+                                }
+                                return {};
+                              }},
+                      },
+                  .about = "Fit a line",
+              },
+              Command{
+                  .name = "sweep",
+                  .args =
+                      {Arg{.id = "out", .value_name = "DIR", .long_name = "out", .required = true},
+                       Arg{.id = "wait", .long_name = "wait", .flag = true}},
+                  .subcommands = {Command{
+                      .name = "task",
+                      .args = {Arg{.id = "dir", .value_name = "DIR"},
+                               Arg{.id = "index", .value_name = "INDEX", .type = ValueType::U64}},
+                      .about = "Run one task"}},
+                  .subcommand_optional = true,
+              },
+          },
+      .version = "1.2.3",
+  };
+}
+
+const Matches& sub(const Matches& top) {
+  return top.subcommand.at(0);
+}
+
+std::string text_of(const std::vector<std::string>& argv) {
+  const Outcome o = parse(extended(), argv);
+  if (!std::holds_alternative<Exit>(o)) return "<parsed>";
+  return std::get<Exit>(o).text;
+}
+
+TEST(ParserExtended, FlagsArePresentOrAbsentAndClusterWithOtherShortOptions) {
+  const Matches none = sub(parsed(extended(), {"ext", "fit", "p"}));
+  EXPECT_FALSE(none.flag("json"));
+  EXPECT_FALSE(none.flag("quiet"));
+  for (const auto& argv : std::vector<std::vector<std::string>>{
+           {"ext", "fit", "--json", "p", "-q"},
+           {"ext", "fit", "-jq", "p"},
+           {"ext", "fit", "p", "-qj"},
+       }) {
+    const Matches m = sub(parsed(extended(), argv));
+    EXPECT_TRUE(m.flag("json")) << argv[2];
+    EXPECT_TRUE(m.flag("quiet")) << argv[2];
+    EXPECT_EQ(m.get<std::string>("path"), "p") << argv[2];
+  }
+  // A flag inside a cluster lets the next letter take its value.
+  EXPECT_EQ(sub(parsed(extended(), {"ext", "fit", "p", "-jmb"})).get_all<std::string>("method"),
+            std::vector<std::string>{"b"});
+  // The word after a flag is never its value.
+  EXPECT_EQ(sub(parsed(extended(), {"ext", "fit", "--json", "p"})).get<std::string>("path"), "p");
+}
+
+TEST(ParserExtended, RepeatedOptionsKeepEveryValueInOrder) {
+  const Matches m =
+      sub(parsed(extended(), {"ext", "fit", "-m", "c", "p", "--method=a", "-mc", "--method", "b"}));
+  EXPECT_EQ(m.get_all<std::string>("method"), (std::vector<std::string>{"c", "a", "c", "b"}));
+  EXPECT_FALSE(m.has("method"));
+  EXPECT_TRUE(sub(parsed(extended(), {"ext", "fit", "p"})).get_all<std::string>("method").empty());
+}
+
+TEST(ParserExtended, ACheckedTextKeepsTheTextItAccepts) {
+  EXPECT_EQ(sub(parsed(extended(), {"ext", "fit", "p", "--range=1:2"})).get<std::string>("range"),
+            "1:2");
+}
+
+TEST(ParserExtended, F64KeepsDoublePrecision) {
+  EXPECT_EQ(sub(parsed(extended(), {"ext", "fit", "p", "--stick", "0.1"})).get<double>("stick"),
+            0.1);
+  EXPECT_EQ(sub(parsed(extended(), {"ext", "fit", "p"})).get<double>("stick"), 1.0);
+  EXPECT_EQ(sub(parsed(extended(), {"ext", "fit", "p", "--stick=1e-320"})).get<double>("stick"),
+            1e-320);
+}
+
+TEST(ParserExtended, ReportsFaultsOfTheNewKinds) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string first_line;
+  };
+  const std::vector<Case> cases = {
+      {{"ext", "fit", "p", "--json=yes"},
+       "error: unexpected value 'yes' for '--json' found; no more were expected"},
+      {{"ext", "fit", "p", "--json", "-j"},
+       "error: the argument '--json' cannot be used multiple times"},
+      {{"ext", "fit", "p", "-m", "d"}, "error: invalid value 'd' for '--method <METHOD>'"},
+      {{"ext", "fit", "p", "-m"},
+       "error: a value is required for '--method <METHOD>' but none was supplied"},
+      {{"ext", "fit", "p", "--stick", "x"},
+       "error: invalid value 'x' for '--stick <P>': invalid float literal"},
+      {{"ext", "fit", "--version"}, "error: unexpected argument '--version' found"},
+      {{"ext", "fit", "p", "--range", "3"},
+       "error: invalid value '3' for '--range <LO:HI>': expected LO:HI"},
+      {{"ext", "sweep"}, "error: the following required arguments were not provided:"},
+      {{"ext", "sweep", "--wait"}, "error: the following required arguments were not provided:"},
+      {{"ext", "sweep", "--out", "d", "task", "d", "1"},
+       "error: the subcommand 'task' cannot be used with '--out <DIR>'"},
+      {{"ext", "sweep", "--wait", "task", "d", "1"},
+       "error: the subcommand 'task' cannot be used with '--wait'"},
+      {{"ext", "sweep", "--out", "d", "extra"}, "error: unrecognized subcommand 'extra'"},
+      {{"ext", "sweep", "task", "d"}, "error: the following required arguments were not provided:"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_line(extended(), c.argv), c.first_line) << c.argv.back();
+  }
+  EXPECT_EQ(text_of({"ext", "sweep", "--wait"}),
+            "error: the following required arguments were not provided:\n  --out <DIR>\n\n"
+            "Usage: ext sweep [OPTIONS] --out <DIR>\n       ext sweep <COMMAND>\n\n"
+            "For more information, try '--help'.\n");
+}
+
+TEST(ParserExtended, VersionAtTheTopLevel) {
+  for (const auto& argv :
+       std::vector<std::vector<std::string>>{{"/bin/other", "--version"}, {"ext", "-V"}}) {
+    const Outcome o = parse(extended(), argv);
+    ASSERT_TRUE(std::holds_alternative<Exit>(o));
+    EXPECT_EQ(std::get<Exit>(o).text, "ext 1.2.3\n");
+    EXPECT_EQ(std::get<Exit>(o).stream, Stream::Stdout);
+    EXPECT_EQ(std::get<Exit>(o).status, 0);
+  }
+}
+
+TEST(ParserExtended, SubcommandOptionalRunsOnItsOwnOptionsOrWithASubcommand) {
+  const Matches own = sub(parsed(extended(), {"ext", "sweep", "--out", "d", "--wait"}));
+  EXPECT_EQ(own.subcommand_name, "");
+  EXPECT_TRUE(own.subcommand.empty());
+  EXPECT_EQ(own.get<std::string>("out"), "d");
+  EXPECT_TRUE(own.flag("wait"));
+
+  const Matches task = sub(parsed(extended(), {"ext", "sweep", "task", "d", "7"}));
+  EXPECT_EQ(task.subcommand_name, "task");
+  EXPECT_FALSE(task.has("out"));
+  EXPECT_EQ(sub(task).get<std::string>("dir"), "d");
+  EXPECT_EQ(sub(task).get<std::uint64_t>("index"), 7u);
+  EXPECT_EQ(text_of({"ext", "help", "sweep", "task"}), text_of({"ext", "sweep", "task", "-h"}));
+}
+
+TEST(ParserExtended, HelpScreensShowAboutTextsVersionAndBothForms) {
+  EXPECT_EQ(text_of({"ext", "-h"}),
+            "Usage: ext <COMMAND>\n"
+            "\n"
+            "Commands:\n"
+            "  fit    Fit a line\n"
+            "  sweep\n"
+            "  help   Print this message or the help of the given subcommand(s)\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help     Print help\n"
+            "  -V, --version  Print version\n");
+  EXPECT_EQ(text_of({"ext", "fit", "-h"}),
+            "Fit a line\n"
+            "\n"
+            "Usage: ext fit [OPTIONS] <PATH>\n"
+            "\n"
+            "Arguments:\n"
+            "  <PATH>  the input\n"
+            "\n"
+            "Options:\n"
+            "  -j, --json             print one JSON object\n"
+            "  -q, --quiet\n"
+            "  -m, --method <METHOD>  [possible values: a, b, c]\n"
+            "      --stick <P>        [default: 1]\n"
+            "      --range <LO:HI>\n"
+            "  -h, --help             Print help\n");
+  EXPECT_EQ(text_of({"ext", "sweep", "--help"}),
+            "Usage: ext sweep [OPTIONS] --out <DIR>\n"
+            "       ext sweep <COMMAND>\n"
+            "\n"
+            "Commands:\n"
+            "  task  Run one task\n"
+            "  help  Print this message or the help of the given subcommand(s)\n"
+            "\n"
+            "Options:\n"
+            "      --out <DIR>\n"
+            "      --wait\n"
+            "  -h, --help       Print help\n");
+}
+
+}  // namespace
+}  // namespace dla::cmdline

@@ -46,7 +46,14 @@ struct subcommands {
   // The parsed subcommand, or the help screen or error report to show.
   static std::variant<parsed, Exit> parse(const std::string& name,
                                           const std::vector<std::string>& argv) {
-    Outcome outcome = cmdline::parse(command(name), argv);
+    return parse(Command{.name = name}, argv);
+  }
+
+  // The same with a top level that carries more than its name (a version,
+  // options of its own); its subcommands are these.
+  static std::variant<parsed, Exit> parse(Command top_level, const std::vector<std::string>& argv) {
+    top_level.subcommands = {S::command()...};
+    Outcome outcome = cmdline::parse(top_level, argv);
     if (auto* exit = std::get_if<Exit>(&outcome)) return std::move(*exit);
     const Matches& top = std::get<Matches>(outcome);
     return chosen<S...>(top.subcommand_name, top.subcommand.at(0));

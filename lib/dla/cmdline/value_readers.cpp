@@ -83,7 +83,13 @@ ReadResult<std::uint32_t> read_u32_in_range(std::string_view text) {
   return {static_cast<std::uint32_t>(v)};
 }
 
-ReadResult<float> read_f32(std::string_view text) {
+namespace {
+
+// The shared reading of F32 and F64 texts; `convert` is strtof or strtod.
+// strtof and strtod round correctly (glibc), give infinity on overflow and
+// the correctly rounded subnormal or zero on underflow.
+template <class T, class Convert>
+ReadResult<T> read_floating(std::string_view text, Convert convert) {
   if (text.empty()) return unexpected(error(std::string("cannot parse float from empty string")));
   const std::string invalid = "invalid float literal";
 
@@ -93,12 +99,12 @@ ReadResult<float> read_f32(std::string_view text) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  const float sign = negative ? -1.0f : 1.0f;
+  const T sign = negative ? T(-1) : T(1);
   if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
-    return {sign * std::numeric_limits<float>::infinity()};
+    return {sign * std::numeric_limits<T>::infinity()};
   }
   if (equals_ignoring_case(body, "nan")) {
-    return {std::copysign(std::numeric_limits<float>::quiet_NaN(), sign)};
+    return {std::copysign(std::numeric_limits<T>::quiet_NaN(), sign)};
   }
 
   // Check the whole grammar first: the conversion below would also take hex
@@ -120,13 +126,22 @@ ReadResult<float> read_f32(std::string_view text) {
   }
   if (i != body.size()) return unexpected(error(invalid));
 
-  // strtof rounds correctly (glibc), gives infinity on overflow and the
-  // correctly rounded subnormal or zero on underflow. The text holds only
-  // digits, '.', 'e', signs, so the C locale's decimal point is the one used.
+  // The text holds only digits, '.', 'e', signs, so the C locale's decimal
+  // point is the one used.
   const std::string checked(body);
   errno = 0;
-  const float magnitude = std::strtof(checked.c_str(), nullptr);
+  const T magnitude = convert(checked.c_str(), nullptr);
   return {sign * magnitude};
+}
+
+}  // namespace
+
+ReadResult<float> read_f32(std::string_view text) {
+  return read_floating<float>(text, [](const char* s, char** end) { return std::strtof(s, end); });
+}
+
+ReadResult<double> read_f64(std::string_view text) {
+  return read_floating<double>(text, [](const char* s, char** end) { return std::strtod(s, end); });
 }
 
 }  // namespace dla::cmdline

@@ -31,4 +31,7 @@ ReadResult<std::uint32_t> read_u32_in_range(std::string_view text);
 // float; magnitudes beyond the float range become infinity or zero.
 ReadResult<float> read_f32(std::string_view text);
 
+// The same grammar as read_f32, rounded correctly to the nearest double.
+ReadResult<double> read_f64(std::string_view text);
+
 }  // namespace dla::cmdline

@@ -125,5 +125,33 @@ TEST(ReadF32, FollowsTheDecimalGrammar) {
   EXPECT_EQ(read_f32("").error().message, "cannot parse float from empty string");
 }
 
+// F64 shares the grammar (the refusals above) and rounds to the nearest double.
+TEST(ReadF64, RoundsToTheNearestDouble) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string text;
+    double value;
+  };
+  const std::vector<Case> accepted = {
+      {"0.1", 0.1},
+      {"-2.5e-3", -2.5e-3},
+      {"1e39", 1e39},  // beyond float, within double
+      {"1e309", inf},
+      {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+      {"1.00000000000000011102230246251565404236316680908203125", 1.0},  // halfway: even
+      {"1.00000000000000011102230246251565404236316680908203126", std::nextafter(1.0, 2.0)},
+      {"-Infinity", -inf},
+  };
+  for (const auto& c : accepted) {
+    const auto r = read_f64(c.text);
+    ASSERT_TRUE(r.has_value()) << c.text << ": " << r.error().message;
+    EXPECT_EQ(r.value(), c.value) << c.text;
+  }
+  for (const std::string text : {"0x1p3", "1e", " 1", "nan(1)"}) {
+    EXPECT_EQ(read_f64(text).error().message, "invalid float literal") << text;
+  }
+  EXPECT_EQ(read_f64("").error().message, "cannot parse float from empty string");
+}
+
 }  // namespace
 }  // namespace dla::cmdline

@@ -1,0 +1,30 @@
+// The entry of `dla`: parses the command line, runs the chosen subcommand and
+// turns its outcome into the exit status. Command-line errors were reported
+// by the parser (status 2); a run that fails prints one line
+// "error: <what>" on standard error and exits with 1.
+#include <iostream>
+#include <variant>
+
+#include "dla/cmdline/parser.hpp"
+#include "dla/command_line.hpp"
+#include "dla/context.hpp"
+
+int main(int argc, char** argv) {
+  auto parsed = dla::app::parse_command_line(dla::cmdline::args_of(argc, argv));
+  if (auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) return dla::cmdline::finish(*exit);
+
+  const dla::app::context io{std::cout, std::cerr};
+  const dla::app::status ran = std::visit([&](const auto& command) { return command.run(io); },
+                                          std::get<dla::app::subcommands::parsed>(parsed));
+  std::cout.flush();
+  if (!ran) {
+    std::cerr << "error: " << ran.error().message << '\n';
+    return 1;
+  }
+  if (!std::cout) {
+    // The results did not reach their reader: not a success.
+    std::cerr << "error: cannot write standard output\n";
+    return 1;
+  }
+  return ran.value();
+}

@@ -1,0 +1,32 @@
+// Arguments several `dla` subcommands share, declared once: the estimation
+// methods (--method, repeated), the fitting range (--range LO:HI), and the
+// conversions of their parsed values.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "dla/analysis/types.hpp"
+#include "dla/cmdline/command.hpp"
+#include "dla/cmdline/parser.hpp"
+#include "dla/error/expected.hpp"
+
+namespace dla::app {
+
+// --method gyration|mass-radius|box-counting, any number of times.
+dla::cmdline::Arg method_option();
+
+// --range LO:HI, checked by parse_range.
+dla::cmdline::Arg range_option();
+
+// "LO:HI": two finite numbers with 0 < LO < HI, in the method's scale unit.
+dla::expected<analysis::scale_range> parse_range(std::string_view text);
+
+// The methods given, in order and without repetitions; empty when none was.
+std::vector<analysis::method> methods_of(const dla::cmdline::Matches& m);
+
+// The range given, if one was.
+std::optional<analysis::scale_range> range_of(const dla::cmdline::Matches& m);
+
+}  // namespace dla::app
