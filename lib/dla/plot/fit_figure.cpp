@@ -119,10 +119,10 @@ void draw_fit(const fit_panel& p, const range& lx) {
   plwidth(1);
 }
 
-// A step of 1, 2 or 5 times a power of ten giving at most five labels over
+// A step of 1, 2 or 5 times a power of ten giving at most six labels over
 // `span`: the short local-slope axis otherwise stacks its labels edge to edge.
 double tick_step(double span) {
-  const double rough = span / 4, power = std::pow(10.0, std::floor(std::log10(rough)));
+  const double rough = span / 5, power = std::pow(10.0, std::floor(std::log10(rough)));
   for (double m : {1.0, 2.0, 5.0}) {
     if (m * power >= rough) return m * power;
   }
@@ -184,8 +184,7 @@ dla::expected<void> write_fit_figure(const std::filesystem::path& out,
   if (!pending) return dla::unexpected(std::move(pending).error());
   const int columns = static_cast<int>(panels.size());
   if (auto ok = detail::begin(*f, pending->temporary.string(), 640 * columns, 720); !ok) return ok;
-  plschr(0, 0.85);
-  const detail::page_size page = detail::page();
+  const detail::page_size page = detail::text_height(0.022);
   for (int c = 0; c < columns; ++c) {
     const fit_panel& p = panels[c];
     range lx;

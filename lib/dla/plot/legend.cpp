@@ -10,9 +10,10 @@
 namespace dla::plot::detail {
 namespace {
 
-// DejaVu Sans averages about 0.66 character heights a glyph in the labels the
-// figures print; the estimate leans wide so neighbours never touch.
-constexpr double kGlyphWidth = 0.68;
+// DejaVu Sans averages about 0.66 character heights a glyph as cairo sets the
+// labels, and more as SVG viewers set PLplot's svg text; the estimate leans
+// wide so neighbours never touch.
+constexpr double kGlyphWidth = 0.75;
 // A key is this many character heights wide, with half a height before its text.
 constexpr double kKeyWidth = 2.0, kKeyGap = 0.5;
 
@@ -80,7 +81,7 @@ double legend_column_width(std::span<const legend_entry> entries, double scale) 
 
 void legend_row(std::span<const legend_entry> entries, double centre, double low, double high,
                 double middle, double scale) {
-  const double gap = 1.2 * current().height * scale;
+  const double gap = 1.5 * current().height * scale;
   double total = 0;
   for (const legend_entry& e : entries) total += entry_width(e, scale) + gap;
   total -= gap;

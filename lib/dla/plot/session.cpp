@@ -94,6 +94,11 @@ page_size page() {
   return {x1 - x0, y1 - y0, ht};
 }
 
+page_size text_height(double fraction) {
+  plschr(fraction * page().height, 1.0);
+  return page();
+}
+
 std::size_t glyphs(std::string_view s) {
   std::size_t n = 0;
   for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;

@@ -44,6 +44,11 @@ struct page_size {
 };
 page_size page();
 
+// Sets the character height to `fraction` of the page height, so text keeps
+// its size however many panels share the width (PLplot's default height
+// follows the page's area), and returns the page with that height.
+page_size text_height(double fraction);
+
 // Characters in UTF-8 text, the measure a label's printed width is estimated
 // from (PLplot 5.15 cannot measure a string before drawing it).
 std::size_t glyphs(std::string_view s);
