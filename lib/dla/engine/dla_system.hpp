@@ -147,6 +147,14 @@ class dla_system {
     touch(c, state);
   }
 
+  // Replaces the walker in flight by `walk(rng, walker)`: the hook of the
+  // fast path (fast_walk.hpp), which moves the walker through updates it has
+  // shown can only move it. Needs a walker in flight.
+  template <typename Walk>
+  void walk_free(Walk&& walk) {
+    *active_walker_ = walk(rng_, *active_walker_);
+  }
+
   bool running() const { return running_; }
 
   const R& rng() const { return rng_; }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "dla/engine/fast_walk.hpp"
 #include "dla/engine/walker.hpp"
 #include "dla/io/write_positions.hpp"
 #include "dla/lattice/nd_lattice.hpp"
@@ -354,6 +355,45 @@ TEST(DlaSystemTest, CubicRunsFollowThePlainRules) {
     expect_same_as_plain_run<CubicSystem, P3>(seed, nd_lattice<3>(1600), 120, 0.5f);
   }
   expect_same_as_plain_run<CubicSystem, P3>(4, nd_lattice<3>(10), 120, 1.0f);
+}
+
+// The fast path (fast_walk.hpp) against the same plain reading of the rules:
+// whole runs in chunks of random sizes, the walker and the random state
+// compared after every chunk.
+template <typename System, typename P, typename Storage>
+void expect_fast_path_same_as_plain_run(std::uint64_t seed, Storage storage,
+                                        std::uint64_t max_particles, float stick_probability) {
+  SCOPED_TRACE(testing::Message() << "seed " << seed << ", p " << stick_probability);
+  System system = System::new_g(RandomSource::seeded(seed), std::move(storage), max_particles,
+                                stick_probability);
+  PlainRun<P> plain{RandomSource::seeded(seed), max_particles, stick_probability};
+  plain.occupied.insert(coordinates(P::origin()));
+  fast_walk<System> fast(system);
+  RandomSource chunks = RandomSource::seeded(seed + 1);
+  std::uint64_t updates = 0;
+  while (system.running()) {
+    const std::uint64_t done = fast.advance(system, 1 + chunks.uniform_int(0, 3000));
+    for (std::uint64_t n = 0; n < done; ++n) plain.update();
+    updates += done;
+    ASSERT_EQ(system.active_walker(), plain.walker) << "after update " << updates;
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(system.rng().state(k), plain.rng.state(k));
+  }
+  EXPECT_FALSE(plain.running);
+  EXPECT_EQ(system.particles(), plain.particles);
+}
+
+TEST(DlaSystemTest, TheFastPathFollowsThePlainRules) {
+  expect_fast_path_same_as_plain_run<SquareSystem, square_point>(0, square_lattice(1600), 300,
+                                                                 1.0f);
+  // Outgrowing a small window; a tiny probability; a seed whose run draws a
+  // contact draw of exactly 1.0 at probability 1 (it does not stick).
+  expect_fast_path_same_as_plain_run<SquareSystem, square_point>(5, square_lattice(24), 300, 0.5f);
+  expect_fast_path_same_as_plain_run<SquareSystem, square_point>(3, square_lattice(1600), 8,
+                                                                 0.001f);
+  expect_fast_path_same_as_plain_run<SquareSystem, square_point>(237000, square_lattice(1600), 20,
+                                                                 1.0f);
+  expect_fast_path_same_as_plain_run<CubicSystem, P3>(2, nd_lattice<3>(1600), 150, 1.0f);
+  expect_fast_path_same_as_plain_run<CubicSystem, P3>(4, nd_lattice<3>(16), 150, 0.3f);
 }
 
 // Only an unbounded lattice grows the same aggregate whatever the window: a

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dla/engine/dla_system.hpp"
+#include "dla/engine/fast_walk.hpp"
 #include "dla/engine/walker.hpp"
 #include "dla/lattice/nd_lattice.hpp"
 #include "dla/lattice/square_lattice.hpp"
@@ -26,10 +27,10 @@ using CubicSphereSystem = dla_system<random::RandomSource, lattice::nd_point<3>,
                                      lattice::nd_lattice<3>, LocalRandomWalker, sphere_release>;
 
 // Updates the system while it runs: afterwards its particles are the whole
-// aggregate.
+// aggregate. The fast path (fast_walk.hpp) gives the very same run.
 template <typename System>
 void run(System& system) {
-  while (system.running()) system.update();
+  run_fast(system);
 }
 
 // A square-lattice system seeded from `seed`, with the seed particle at the

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -30,12 +31,23 @@ class grow_run {
 
   // Up to `updates` more updates, fewer when the run ends first. Returns
   // whether the run goes on.
+  // The updates go through the engine's fast path, which makes exactly the
+  // updates `update` would; it is set up on the first call (and after a
+  // resume), recording the particles already there.
   bool advance(std::uint64_t updates) {
     return std::visit(
         [&](auto& system) {
-          std::uint64_t n = 0;
-          for (; n < updates && system.running(); ++n) system.update();
-          updates_ += n;
+          using System = std::decay_t<decltype(system)>;
+          if constexpr (engine::fast_walkable<System>) {
+            if (!std::holds_alternative<engine::fast_walk<System>>(walk_)) {
+              walk_.template emplace<engine::fast_walk<System>>(system);
+            }
+            updates_ += std::get<engine::fast_walk<System>>(walk_).advance(system, updates);
+          } else {
+            std::uint64_t n = 0;
+            for (; n < updates && system.running(); ++n) system.update();
+            updates_ += n;
+          }
           return system.running();
         },
         system_);
@@ -67,8 +79,14 @@ class grow_run {
   grow_run(parameters p, system_variant system, std::uint64_t updates)
       : params_(p), system_(std::move(system)), updates_(updates) {}
 
+  // The fast path's distance map of the system in system_, once made.
+  using walk_variant = std::variant<std::monostate, engine::fast_walk<engine::SquareSystem>,
+                                    engine::fast_walk<engine::CubicSystem>,
+                                    engine::fast_walk<engine::CubicSphereSystem>>;
+
   parameters params_;
   system_variant system_;
+  walk_variant walk_;
   std::uint64_t updates_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dla/file/file.hpp"
+#include "dla/plot/legend.hpp"
 #include "dla/plot/plot.hpp"
 #include "dla/plot/session.hpp"
 
@@ -57,6 +58,37 @@ void shade(double x0, double x1, double y0, double y1) {
   plfill(4, xs, ys);
 }
 
+// Where a column's two panels sit, in mm on the page.
+struct column_layout {
+  double column_left, column_right;  // the column's share of the page
+  double left, right;                // both panels
+  double fit_bottom, fit_top;        // the log-log panel
+  double slope_bottom, slope_top;    // the local-slope panel
+  double legend_middle;              // the legend row's centre line
+};
+
+// Margins in character heights, so titles, tick labels and axis labels fit at
+// any page size: the y label sits 5 heights left of its axis, the title 2
+// above, the x label 3.2 below (PLplot's pllab distances), and the legend row
+// hangs between the panels beneath the log-log panel's tick labels.
+column_layout layout(int column, int columns, const detail::page_size& page) {
+  const double h = page.char_height;
+  const double width = page.width / columns, x0 = column * width;
+  const double top = 3.6 * h, bottom = 4.8 * h, between = 5.0 * h;
+  const double room = std::max(page.height - top - bottom - between, 10 * h);
+  column_layout l{};
+  l.column_left = x0;
+  l.column_right = x0 + width;
+  l.left = x0 + 7.2 * h;
+  l.right = x0 + width - 2.4 * h;
+  l.slope_bottom = bottom;
+  l.slope_top = bottom + 0.36 * room;
+  l.fit_bottom = l.slope_top + between;
+  l.fit_top = l.fit_bottom + 0.64 * room;
+  l.legend_middle = l.fit_bottom - 2.9 * h;
+  return l;
+}
+
 // The log-log panel in the current viewport.
 void draw_fit(const fit_panel& p, const range& lx) {
   std::vector<PLFLT> xs, ys;
@@ -85,33 +117,16 @@ void draw_fit(const fit_panel& p, const range& lx) {
   plwidth(2.5);
   plline(2, line_x, line_y);
   plwidth(1);
+}
 
-  // Legend: the measurements, the fit with its slope, the fitted range.
-  const std::string data_text = "data";
-  const std::string fit_text = detail::text(p.legend);
-  const std::string range_text = "fit range";
-  const char* texts[3] = {data_text.c_str(), fit_text.c_str(), range_text.c_str()};
-  PLINT opts[3] = {PL_LEGEND_SYMBOL, PL_LEGEND_LINE, PL_LEGEND_COLOR_BOX};
-  PLINT text_colors[3] = {pen::ink, pen::ink, pen::ink};
-  PLINT box_colors[3] = {0, 0, pen::shade};
-  PLINT box_patterns[3] = {0, 0, 0};
-  PLFLT box_scales[3] = {0, 0, 0.8};
-  PLFLT box_widths[3] = {0, 0, 0};
-  PLINT line_colors[3] = {0, pen::fit, 0};
-  PLINT line_styles[3] = {1, 1, 1};
-  PLFLT line_widths[3] = {1, 2.5, 1};
-  PLINT symbol_colors[3] = {pen::points, 0, 0};
-  PLFLT symbol_scales[3] = {0.8, 1, 1};
-  PLINT symbol_numbers[3] = {1, 0, 0};
-  const char* symbols[3] = {detail::marker, "", ""};
-  // In the corner the data leave empty: a falling line leaves the lower left.
-  const PLINT corner = (p.slope < 0 ? PL_POSITION_BOTTOM : PL_POSITION_TOP) | PL_POSITION_LEFT;
-  PLFLT width = 0, height = 0;
-  pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-           corner | PL_POSITION_INSIDE, 0.02, 0.02, 0.1, pen::background, pen::ink, 1, 0, 0, 3,
-           opts, 1.0, 0.9, 2.0, 0.0, text_colors, texts, box_colors, box_patterns, box_scales,
-           box_widths, line_colors, line_styles, line_widths, symbol_colors, symbol_scales,
-           symbol_numbers, symbols);
+// A step of 1, 2 or 5 times a power of ten giving at most six labels over
+// `span`: the short local-slope axis otherwise stacks its labels edge to edge.
+double tick_step(double span) {
+  const double rough = span / 5, power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= rough) return m * power;
+  }
+  return 10 * power;
 }
 
 // The local-slope panel in the current viewport, on the same x window.
@@ -125,7 +140,7 @@ void draw_local_slope(const fit_panel& p, const range& lx) {
   plwind(lx.low, lx.high, wy.low, wy.high);
   shade(std::max(f0, lx.low), std::min(f1, lx.high), wy.low, wy.high);
   plcol0(pen::ink);
-  plbox("bcnstl", 0, 0, "bcnstv", 0, 0);
+  plbox("bcnstl", 0, 0, "bcnstv", tick_step(wy.high - wy.low), 0);
   pllab(detail::text(p.x_label).c_str(), "local slope", "");
 
   PLFLT level_x[2] = {lx.low, lx.high}, level_y[2] = {p.slope, p.slope};
@@ -169,7 +184,7 @@ dla::expected<void> write_fit_figure(const std::filesystem::path& out,
   if (!pending) return dla::unexpected(std::move(pending).error());
   const int columns = static_cast<int>(panels.size());
   if (auto ok = detail::begin(*f, pending->temporary.string(), 640 * columns, 720); !ok) return ok;
-  plschr(0, 0.85);
+  const detail::page_size page = detail::text_height(0.022);
   for (int c = 0; c < columns; ++c) {
     const fit_panel& p = panels[c];
     range lx;
@@ -177,10 +192,19 @@ dla::expected<void> write_fit_figure(const std::filesystem::path& out,
     lx.add(std::log10(p.fit_low));
     lx.add(std::log10(p.fit_high));
     const range wx = lx.padded(0.04, 0.5);
-    const double left = (c + 0.16) / columns, right = (c + 0.97) / columns;
-    plvpor(left, right, 0.44, 0.93);
+    const column_layout l = layout(c, columns, page);
+    plsvpa(l.left, l.right, l.fit_bottom, l.fit_top);
     draw_fit(p, wx);
-    plvpor(left, right, 0.11, 0.35);
+    // The measurements, the fit with its slope, the fitted range: one row
+    // between the panels, where it covers no data whatever their shape.
+    const detail::legend_entry legend[] = {
+        {detail::key::marker, pen::points, 1, "data"},
+        {detail::key::line, pen::fit, 2.5, p.legend},
+        {detail::key::box, pen::shade, 1, "fit range"},
+    };
+    detail::legend_row(legend, (l.left + l.right) / 2, l.column_left + page.char_height,
+                       l.column_right - page.char_height, l.legend_middle, 0.75);
+    plsvpa(l.left, l.right, l.slope_bottom, l.slope_top);
     draw_local_slope(p, wx);
   }
   if (auto ok = detail::end(); !ok) return ok;

@@ -55,15 +55,17 @@ enum class format { png, svg };
 dla::expected<format> format_of(const std::filesystem::path& path);
 
 // One column per panel, side by side: the log-log points with the fitted line
-// over the shaded fit range and the legend, and beneath it the local slope
-// against the same x axis with the fitted slope as a dashed line. Errors: no
+// over the shaded fit range, the legend in a row beneath them, and below that
+// the local slope against the same x axis with the fitted slope as a dashed
+// line. Errors: no
 // panels, lengths that differ, values a logarithmic axis cannot show, an empty
 // or reversed fit range, the file's own errors.
 dla::expected<void> write_fit_figure(const std::filesystem::path& out,
                                      std::span<const fit_panel> panels);
 
 // The dimension against the sticking probability, one coloured line per
-// series with its intervals as error bars. Errors: no series, lengths that
+// series with its intervals as error bars, the legend in a column to the
+// right of the plot area. Errors: no series, lengths that
 // differ, values that are not finite, the file's own errors.
 dla::expected<void> write_summary_figure(const std::filesystem::path& out,
                                          const summary_figure& figure);

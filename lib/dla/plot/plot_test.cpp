@@ -1,13 +1,15 @@
 // Figures decoded from the files written: PNG of the expected size with
 // something drawn, SVG that is well-formed XML whose text holds the labels,
 // the titles and the fitted slopes; bad inputs and unknown formats refused
-// before any file appears; and nothing printed on the way.
+// before any file appears; nothing printed on the way; and every text on the
+// page and clear of the others at any panel count.
 #include "dla/plot/plot.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -137,6 +139,77 @@ bool contains(const std::vector<std::string>& texts, const std::string& want) {
   return false;
 }
 
+// Where a <text> element's ink lies on the page, estimated from its anchor,
+// direction and font size: glyphs at most 0.55 em wide, from 0.75 em above
+// the baseline to 0.15 em below. PLplot's svg driver writes each text in a
+// group flipped to y-up coordinates and places it by a matrix of its own.
+struct text_box {
+  std::string text;
+  double x0, x1, y0, y1;  // page units, y down
+};
+
+std::vector<text_box> text_boxes(const std::string& svg, double page_height) {
+  const auto texts = testsupport::svg_texts(svg);
+  auto attribute = [&](std::size_t at, std::size_t end, const std::string& name) {
+    const std::size_t k = svg.find(" " + name + "=\"", at);
+    if (k == std::string::npos || k > end) return std::string();
+    const std::size_t from = k + name.size() + 3;
+    return svg.substr(from, svg.find('"', from) - from);
+  };
+  std::vector<text_box> boxes;
+  std::size_t at = 0;
+  for (const std::string& text : texts) {
+    at = svg.find("<text", at);
+    const std::size_t end = svg.find('>', at);
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    std::sscanf(attribute(at, end, "transform").c_str(), "matrix(%lf %lf %lf %lf %lf %lf)", &m[0],
+                &m[1], &m[2], &m[3], &m[4], &m[5]);
+    const double size = std::stod(attribute(at, end, "font-size"));
+    const double x = std::stod(attribute(at, end, "x")), y = std::stod(attribute(at, end, "y"));
+    const std::string anchor = attribute(at, end, "text-anchor");
+    std::size_t glyphs = 0;
+    for (char c : text) glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const double width = 0.55 * size * static_cast<double>(glyphs);
+    const double u0 = anchor == "middle" ? -width / 2 : anchor == "end" ? -width : 0;
+    text_box b{text, INFINITY, -INFINITY, INFINITY, -INFINITY};
+    for (double u : {x + u0, x + u0 + width}) {
+      for (double v : {y - 0.75 * size, y + 0.15 * size}) {
+        const double px = m[0] * u + m[2] * v + m[4];
+        const double py = page_height - (m[1] * u + m[3] * v + m[5]);
+        b.x0 = std::min(b.x0, px), b.x1 = std::max(b.x1, px);
+        b.y0 = std::min(b.y0, py), b.y1 = std::max(b.y1, py);
+      }
+    }
+    boxes.push_back(b);
+    at = end;
+  }
+  return boxes;
+}
+
+// Every text inside the page, and no two texts over each other: titles and
+// labels are not cut off at the edges, legend entries and a neighbouring
+// panel's labels do not run into one another, and no label covers a data
+// point (PLplot writes each marker as a text of its own).
+const std::string marker = "○";
+
+void expect_legible(const std::string& svg, double width, double height) {
+  const auto boxes = text_boxes(svg, height);
+  ASSERT_FALSE(boxes.empty());
+  for (const text_box& b : boxes) {
+    EXPECT_TRUE(b.x0 >= 0 && b.x1 <= width && b.y0 >= 0 && b.y1 <= height)
+        << "'" << b.text << "' reaches outside the page: x " << b.x0 << ".." << b.x1 << ", y "
+        << b.y0 << ".." << b.y1;
+  }
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const text_box &a = boxes[i], &b = boxes[j];
+      if (a.text == marker && b.text == marker) continue;  // data points may crowd
+      const bool apart = a.x1 <= b.x0 || b.x1 <= a.x0 || a.y1 <= b.y0 || b.y1 <= a.y0;
+      EXPECT_TRUE(apart) << "'" << a.text << "' overlaps '" << b.text << "'";
+    }
+  }
+}
+
 struct PlotTest : ::testing::Test {
   fs::path dir;
   void SetUp() override {
@@ -225,6 +298,31 @@ TEST_F(PlotTest, SummaryFigureAsPngAndSvg) {
                            "N = 10000, box counting", "N = 10000, mass-radius"}) {
     EXPECT_TRUE(contains(texts, want)) << want;
   }
+}
+
+TEST_F(PlotTest, FitFigureTextStaysOnThePageAndApart) {
+  // One to three panels share the page; the third repeats the first with a
+  // longer legend, as a falling fit's negative slope has.
+  fit_panel long_legend = box_count_panel();
+  long_legend.legend = "slope -1.7100 ± 0.0200";
+  const std::vector<fit_panel> all{box_count_panel(), mass_radius_panel(), long_legend};
+  for (std::size_t n = 1; n <= all.size(); ++n) {
+    SCOPED_TRACE(std::to_string(n) + " panels");
+    ASSERT_TRUE(dla::plot::write_fit_figure(dir / "fit.svg", {all.data(), n}));
+    expect_legible(slurp(dir / "fit.svg"), 640.0 * static_cast<double>(n), 720);
+  }
+}
+
+TEST_F(PlotTest, SummaryTextStaysOnThePageAndApart) {
+  auto fig = ensemble();
+  for (int k = 0; k < 6; ++k) {
+    summary_series s = fig.series[k % 2];
+    s.label = "N = 100000, radius of gyration " + std::to_string(k);
+    for (double& m : s.mean) m += 0.01 * k;
+    fig.series.push_back(s);
+  }
+  ASSERT_TRUE(dla::plot::write_summary_figure(dir / "summary.svg", fig));
+  expect_legible(slurp(dir / "summary.svg"), 900, 640);
 }
 
 TEST_F(PlotTest, RefusesBadInputBeforeAnyFileAppears) {

@@ -87,6 +87,24 @@ dla::expected<void> end() {
   return {};
 }
 
+page_size page() {
+  PLFLT x0 = 0, x1 = 0, y0 = 0, y1 = 0, def = 0, ht = 0;
+  plgspa(&x0, &x1, &y0, &y1);
+  plgchr(&def, &ht);
+  return {x1 - x0, y1 - y0, ht};
+}
+
+page_size text_height(double fraction) {
+  plschr(fraction * page().height, 1.0);
+  return page();
+}
+
+std::size_t glyphs(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string text(std::string_view s) {
   std::string out;
   out.reserve(s.size());

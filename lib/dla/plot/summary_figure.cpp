@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dla/file/file.hpp"
+#include "dla/plot/legend.hpp"
 #include "dla/plot/plot.hpp"
 #include "dla/plot/session.hpp"
 
@@ -59,22 +60,31 @@ dla::expected<void> write_summary_figure(const std::filesystem::path& out,
   auto pending = dla::file::open(out);
   if (!pending) return dla::unexpected(std::move(pending).error());
   if (auto ok = detail::begin(*f, pending->temporary.string(), 900, 640); !ok) return ok;
-  plschr(0, 0.9);
-  plvpor(0.11, 0.97, 0.11, 0.92);
+
+  // The legend stands in a column right of the plot area, where it covers no
+  // error bar; the plot area keeps the rest, with margins in character
+  // heights for the tick and axis labels and the title.
+  const std::size_t n = fig.series.size();
+  std::vector<detail::legend_entry> legend;
+  for (std::size_t k = 0; k < n; ++k) {
+    const PLINT colour = pen::first_series + static_cast<PLINT>(k % pen::series_count);
+    legend.push_back({detail::key::marker_on_line, colour, 1.5, fig.series[k].label});
+  }
+  constexpr double legend_scale = 0.8;
+  const detail::page_size page = detail::text_height(0.024);
+  const double h = page.char_height;
+  const double legend_width = detail::legend_column_width(legend, legend_scale);
+  const double right = std::max(page.width - legend_width - 2 * h, page.width / 2);
+  const double top = page.height - 3.6 * h;
+  plsvpa(7.2 * h, right, 4.8 * h, top);
   plwind(x0 - xpad, x1 + xpad, y0 - ypad, y1 + ypad);
   plcol0(pen::ink);
   plbox(fig.log_stick ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
   pllab(detail::text(fig.x_label).c_str(), detail::text(fig.y_label).c_str(),
         detail::text(fig.title).c_str());
 
-  const std::size_t n = fig.series.size();
-  std::vector<std::string> labels;
-  std::vector<PLINT> opts, text_colors, colors, styles, numbers, zeros(n, 0);
-  std::vector<PLFLT> widths, scales, fzeros(n, 0);
-  std::vector<const char*> texts, symbols;
   for (std::size_t k = 0; k < n; ++k) {
     const summary_series& s = fig.series[k];
-    const PLINT colour = pen::first_series + static_cast<PLINT>(k % pen::series_count);
     std::vector<PLFLT> xs, ys, lo, hi;
     for (std::size_t i = 0; i < s.stick.size(); ++i) {
       xs.push_back(stick(s.stick[i]));
@@ -82,30 +92,14 @@ dla::expected<void> write_summary_figure(const std::filesystem::path& out,
       lo.push_back(s.ci_low[i]);
       hi.push_back(s.ci_high[i]);
     }
-    plcol0(colour);
+    plcol0(legend[k].colour);
     plwidth(1.5);
     plerry(static_cast<PLINT>(xs.size()), xs.data(), lo.data(), hi.data());
     if (xs.size() > 1) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
     plstring(static_cast<PLINT>(xs.size()), xs.data(), ys.data(), detail::marker);
     plwidth(1);
-    labels.push_back(detail::text(s.label));
-    opts.push_back(PL_LEGEND_LINE | PL_LEGEND_SYMBOL);
-    text_colors.push_back(pen::ink);
-    colors.push_back(colour);
-    styles.push_back(1);
-    widths.push_back(1.5);
-    scales.push_back(1);
-    numbers.push_back(1);
-    symbols.push_back(detail::marker);
   }
-  for (const std::string& l : labels) texts.push_back(l.c_str());
-  PLFLT lw = 0, lh = 0;
-  pllegend(&lw, &lh, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-           PL_POSITION_TOP | PL_POSITION_RIGHT | PL_POSITION_INSIDE, 0.02, 0.02, 0.08,
-           pen::background, pen::ink, 1, 0, 0, static_cast<PLINT>(n), opts.data(), 1.0, 0.9, 2.0,
-           0.0, text_colors.data(), texts.data(), zeros.data(), zeros.data(), fzeros.data(),
-           fzeros.data(), colors.data(), styles.data(), widths.data(), colors.data(), scales.data(),
-           numbers.data(), symbols.data());
+  detail::legend_column(legend, right + 1.5 * h, top, legend_scale);
   if (auto ok = detail::end(); !ok) return ok;
   return dla::file::commit(*pending);
 }
