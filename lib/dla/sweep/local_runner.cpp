@@ -29,15 +29,26 @@ expected<run_report> run_local(const std::filesystem::path& dla, const std::file
   bool stopping = false;
   std::optional<error> runner_error;
 
+  auto progress = [&] {
+    if (options.on_progress) options.on_progress(report);
+  };
+  auto stop_asked = [&] { return options.stop_requested && options.stop_requested(); };
+
   while (true) {
     while (!stopping && !runner_error && next < tasks.size() && running.size() < jobs) {
+      if (stop_asked()) {
+        stopping = true;
+        break;
+      }
       const task& t = tasks[next++];
       auto start = start_task(dla, dir, t);
       if (!start) {
         report.failures.push_back(
             task_result{t.index, task_state::failed, {}, dir / log_file(t), start.error().message});
+        progress();
       } else if (start->skipped) {
         ++report.skipped;
+        progress();
       } else {
         running.push_back(start->started);
       }
@@ -66,6 +77,7 @@ expected<run_report> run_local(const std::filesystem::path& dla, const std::file
         report.failures.push_back(std::move(result));
       }
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+      progress();
     }
     if (!any_ended) std::this_thread::sleep_for(options.poll_interval);
   }
