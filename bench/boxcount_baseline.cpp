@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dla/analysis/box_count_table.hpp"
+#include "dla/io/box_count_record.hpp"
 #include "dla/io/csv_record_writer.hpp"
 #include "dla/io/read_points.hpp"
 #include "tools/box_count.hpp"
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
                    static_cast<std::uint32_t>(row));
     }
     if (boxes.size() < points.size()) {
-      if (auto written = writer->write_record(tools::TableRow{{w, boxes.size()}}); !written) {
+      if (auto written = writer->write_record(dla::io::box_count_record{w, boxes.size()});
+          !written) {
         return fail("Failed to write row: " + written.error().message);
       }
     }

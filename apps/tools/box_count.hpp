@@ -4,24 +4,13 @@
 // the echo, the file and the failure reports.
 #pragma once
 
-#include <array>
 #include <iosfwd>
-#include <string_view>
 
 #include "dla/analysis/box_count_table.hpp"
 #include "dla/error/expected.hpp"
-#include "dla/io/csv_record.hpp"
 #include "tools/command_line.hpp"
 
 namespace tools {
-
-// The CsvRecord role of a table row: the header "w,n_occupied" and its fields.
-struct TableRow {
-  dla::analysis::FDRow row;
-
-  static constexpr std::array<std::string_view, 2> field_names() { return {"w", "n_occupied"}; }
-  std::array<dla::io::FieldValue, 2> field_values() const { return {row.w, row.n_occupied}; }
-};
 
 // The box-count run: reads `cli.path` as `cli.format`, echoes the number of
 // points on `diagnostics` (standard error in the program), writes the table to

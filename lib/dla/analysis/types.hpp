@@ -9,20 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "dla/lattice/aggregate.hpp"
+
 namespace dla::analysis {
 
-// A lattice cell; z = 0 on the square lattice.
-struct point {
-  std::int32_t x = 0, y = 0, z = 0;
-  friend bool operator==(const point&, const point&) = default;
-};
-
-// An aggregate's particles in the order they joined (the first is the seed),
-// and its lattice dimension (2 or 3).
-struct aggregate {
-  int dim = 2;
-  std::vector<point> points;
-};
+// The lattice's site and aggregate records, under the names the estimators
+// have always used.
+using point = lattice::site;
+using aggregate = lattice::aggregate;
 
 // A row of a stored box-count table: box side w and the boxes it occupies.
 struct box_count_row {

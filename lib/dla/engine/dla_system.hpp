@@ -4,33 +4,113 @@
 // call of `update`, are discarded beyond the kill radius and join the
 // aggregate when a contact draw next to it succeeds.
 //
-// The engine is generic over four roles (lattice/roles.hpp): R, the random
+// The engine is generic over five roles (lattice/roles.hpp): R, the random
 // source; P, the lattice point (LatticePoint); S, the occupancy storage
-// (OccupancyStorage); W, the walk rule (WalkRule). It holds the particles in
+// (OccupancyStorage); W, the walk rule (WalkRule); Rel, the release rule
+// (ReleaseRule, by default the point's own). It holds the particles in
 // memory, in the order they joined; writing them out is io's write_positions.
+//
+// A running system can be taken apart into a `system_state` (snapshot) and
+// rebuilt from one (restore): the rebuilt system continues exactly as the
+// original would have, draw for draw. That is what a checkpoint stores.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "dla/engine/radius_rule.hpp"
+#include "dla/engine/release.hpp"
+#include "dla/error/expected.hpp"
 #include "dla/lattice/roles.hpp"
 
 namespace dla::engine {
 
-template <typename R, typename P, typename S, typename W>
+// Everything a system is besides its storage, which follows from the
+// particles: the random source's four state words, the run's parameters, the
+// particles in joining order, the radii, the walker in flight and whether the
+// run goes on.
+template <typename P>
+struct system_state {
+  std::array<std::uint64_t, 4> rng{};
+  std::uint64_t max_particles = 0;
+  float stick_probability = 0.0f;
+  std::vector<P> particles;
+  Radii radii;
+  std::optional<P> active_walker;
+  bool running = true;
+};
+
+template <typename R, typename P, typename S, typename W, typename Rel = lattice_release>
 requires lattice::LatticePoint<P, R> && lattice::OccupancyStorage<S, P> &&
-    lattice::WalkRule<W, P, R>
+    lattice::WalkRule<W, P, R> && lattice::ReleaseRule<Rel, P, R>
 class dla_system {
  public:
   // A new system with the seed particle at the origin. `space` must come in
   // with every cell free. No argument is range-checked.
   static dla_system new_g(R rng, S space, std::uint64_t max_particles, float stick_probability) {
     return dla_system(std::move(rng), std::move(space), max_particles, stick_probability);
+  }
+
+  // The system a snapshot was taken of, on `space` (which must come in with
+  // every cell free; the particles are occupied again in joining order).
+  // Refuses a state no run can reach, so that a damaged state is never half
+  // used: no particles, a first particle off the origin, a particle twice,
+  // more particles than the run grows, radii other than the particles give,
+  // a walker in flight on an occupied cell or after the run's end, and the
+  // all-zero random state (which the generator never leaves).
+  static expected<dla_system> restore(system_state<P> state, S space) {
+    const auto refuse = [](const char* why) {
+      return unexpected(error(std::string("inconsistent engine state: ") + why));
+    };
+    if (state.particles.empty()) return refuse("no particles");
+    if (!(state.particles.front() == P::origin()))
+      return refuse("the first particle is not the origin");
+    if (state.particles.size() > 1 && state.particles.size() > state.max_particles) {
+      return refuse("more particles than the run grows");
+    }
+    if (state.rng[0] == 0 && state.rng[1] == 0 && state.rng[2] == 0 && state.rng[3] == 0) {
+      return refuse("an all-zero random state");
+    }
+    Radii regrown;
+    for (const P& p : state.particles) {
+      if (space.is_occupied(p)) return refuse("a particle occupies a cell twice");
+      space.occupy(p);
+      regrown.grow(p.distance());
+    }
+    const Radii& r = state.radii;
+    if (!(r.add_ratio == regrown.add_ratio && r.add_radius == regrown.add_radius &&
+          r.kill_ratio == regrown.kill_ratio && r.kill_radius == regrown.kill_radius &&
+          r.cluster_radius == regrown.cluster_radius)) {
+      return refuse("radii other than the particles give");
+    }
+    if (state.active_walker && (!state.running || space.is_occupied(*state.active_walker))) {
+      return refuse("a walker on an occupied cell or after the end");
+    }
+    dla_system system(R::from_state(state.rng[0], state.rng[1], state.rng[2], state.rng[3]),
+                      std::move(space), state.max_particles, state.stick_probability,
+                      std::move(state.particles));
+    system.radii_ = regrown;
+    system.active_walker_ = state.active_walker;
+    system.running_ = state.running;
+    system.kill_radius_changed();
+    return system;
+  }
+
+  // Everything restore needs to rebuild this system.
+  system_state<P> snapshot() const {
+    return {{rng_.state(0), rng_.state(1), rng_.state(2), rng_.state(3)},
+            max_particles_,
+            stick_probability_,
+            particles_,
+            radii_,
+            active_walker_,
+            running_};
   }
 
   dla_system(dla_system&&) noexcept = default;
@@ -93,6 +173,15 @@ class dla_system {
     kill_radius_changed();
   }
 
+  // A restored system: the storage already holds `particles`.
+  dla_system(R rng, S space, std::uint64_t max_particles, float stick_probability,
+             std::vector<P> particles)
+      : rng_(std::move(rng)),
+        space_(std::move(space)),
+        max_particles_(max_particles),
+        particles_(std::move(particles)),
+        stick_probability_(stick_probability) {}
+
   // The walker's candidate cell c is occupied or has occupied neighbours.
   template <typename Bits>
   [[gnu::noinline]] void touch(const P& c, Bits state) {
@@ -115,7 +204,7 @@ class dla_system {
       return;
     }
     // The draws are made even when the point turns out to be occupied.
-    const P p = P::spawn_point(radii_.add_radius, rng_);
+    const P p = release_.template point<P>(radii_.add_radius, rng_);
     if (space_.is_occupied(p)) return;
     // A new walker is neither moved nor tested in the call that releases it.
     active_walker_ = p;
@@ -142,6 +231,7 @@ class dla_system {
   R rng_;
   S space_;
   [[no_unique_address]] W walker_{};
+  [[no_unique_address]] Rel release_{};
   std::uint64_t max_particles_;
   std::vector<P> particles_;
   float stick_probability_;

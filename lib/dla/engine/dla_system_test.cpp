@@ -1,6 +1,7 @@
 // Tests of dla_system: the draws each update makes (with a scripted random
 // source), whole runs against a plain reading of the rules, independence from
-// the storage window, and the positions file export.
+// the storage window, the positions file export, and snapshots: a restored
+// system continues as the original, states no run reaches are refused.
 #include "dla/engine/dla_system.hpp"
 
 #include <gtest/gtest.h>
@@ -486,6 +487,85 @@ TEST(DlaSystemWrittenTest, FailuresAreReturnedWithTheSystemError) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   EXPECT_EQ(written(system, dir / "missing" / "out.csv").error().message,
             "No such file or directory (os error 2, kind NotFound)");
+}
+
+// Snapshots: a system rebuilt from a snapshot taken after k updates, on fresh
+// storage, must end exactly as the run that was never taken apart, for every
+// lattice and release rule, whether a walker was in flight or not.
+template <typename System, typename Storage>
+void expect_restored_run_continues(std::uint64_t seed, std::uint64_t max_particles, float p,
+                                   std::uint32_t grid) {
+  System whole = System::new_g(RandomSource::seeded(seed), Storage(grid), max_particles, p);
+  std::uint64_t total = 0;
+  while (whole.running()) {
+    whole.update();
+    ++total;
+  }
+  for (std::uint64_t k :
+       {std::uint64_t{0}, std::uint64_t{1}, total / 3, total / 2 + 1, total - 1}) {
+    SCOPED_TRACE(testing::Message() << "snapshot after " << k << " of " << total << " updates");
+    System first = System::new_g(RandomSource::seeded(seed), Storage(grid), max_particles, p);
+    for (std::uint64_t n = 0; n < k; ++n) first.update();
+    auto restored = System::restore(first.snapshot(), Storage(grid));
+    ASSERT_TRUE(restored.has_value()) << restored.error().message;
+    System& second = *restored;
+    EXPECT_EQ(second.particles(), first.particles());
+    EXPECT_EQ(second.active_walker(), first.active_walker());
+    std::uint64_t rest = 0;
+    while (second.running()) {
+      second.update();
+      ++rest;
+    }
+    EXPECT_EQ(k + rest, total);
+    EXPECT_EQ(second.particles(), whole.particles());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(second.rng().state(i), whole.rng().state(i));
+    EXPECT_EQ(second.kill_radius(), whole.kill_radius());
+  }
+}
+
+using CubicSphereSystem =
+    dla_system<RandomSource, P3, nd_lattice<3>, LocalRandomWalker, sphere_release>;
+
+TEST(DlaSystemStateTest, ARestoredSystemContinuesAsTheOriginal) {
+  expect_restored_run_continues<SquareSystem, square_lattice>(7, 600, 0.5f, 1600);
+  // A window the aggregate outgrows: restored particles land outside it too.
+  expect_restored_run_continues<SquareSystem, square_lattice>(3, 400, 1.0f, 24);
+  expect_restored_run_continues<CubicSystem, nd_lattice<3>>(2, 200, 1.0f, 64);
+  expect_restored_run_continues<CubicSphereSystem, nd_lattice<3>>(5, 200, 0.7f, 64);
+}
+
+TEST(DlaSystemStateTest, StatesNoRunReachesAreRefused) {
+  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(7), square_lattice(64), 300, 1.0f);
+  while (system.particles().size() < 50 || !system.active_walker()) system.update();
+  const system_state<square_point> good = system.snapshot();
+  ASSERT_TRUE(SquareSystem::restore(good, square_lattice(64)).has_value());
+
+  struct Case {
+    const char* name;
+    void (*damage)(system_state<square_point>&);
+  };
+  const Case cases[] = {
+      {"no particles", [](auto& s) { s.particles.clear(); }},
+      {"the first particle is not the origin",
+       [](auto& s) {
+         s.particles[0] = {1, 0};
+       }},
+      {"a particle occupies a cell twice", [](auto& s) { s.particles[7] = s.particles[3]; }},
+      {"more particles than the run grows", [](auto& s) { s.max_particles = 10; }},
+      {"an all-zero random state", [](auto& s) { s.rng = {}; }},
+      {"radii other than the particles give", [](auto& s) { s.radii.add_radius += 1.0f; }},
+      {"radii other than the particles give", [](auto& s) { s.radii.kill_radius *= 2.0f; }},
+      {"a walker on an occupied cell or after the end",
+       [](auto& s) { s.active_walker = s.particles[5]; }},
+      {"a walker on an occupied cell or after the end", [](auto& s) { s.running = false; }},
+  };
+  for (const Case& c : cases) {
+    system_state<square_point> state = good;
+    c.damage(state);
+    auto restored = SquareSystem::restore(std::move(state), square_lattice(64));
+    ASSERT_FALSE(restored.has_value()) << c.name;
+    EXPECT_EQ(restored.error().message, std::string("inconsistent engine state: ") + c.name);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The run driver: the engine on each lattice the programs grow on, built from
+// The run driver: the engine on each lattice (and release rule) the programs grow on, built from
 // a seed, and `run`, which updates a system until its aggregate is complete.
 // Written once for every lattice; what becomes of the particles (a positions
 // file, an image, a measurement) is the caller's.
@@ -21,6 +21,9 @@ using SquareSystem = dla_system<random::RandomSource, lattice::square_point,
                                 lattice::square_lattice, LocalRandomWalker>;
 using CubicSystem = dla_system<random::RandomSource, lattice::nd_point<3>, lattice::nd_lattice<3>,
                                LocalRandomWalker>;
+// The cubic lattice with walkers released all around the sphere.
+using CubicSphereSystem = dla_system<random::RandomSource, lattice::nd_point<3>,
+                                     lattice::nd_lattice<3>, LocalRandomWalker, sphere_release>;
 
 // Updates the system while it runs: afterwards its particles are the whole
 // aggregate.
@@ -46,6 +49,15 @@ inline CubicSystem cubic_system(std::uint64_t seed, std::uint64_t max_particles,
                                 std::uint32_t grid_size = static_cast<std::uint32_t>(kGridSize)) {
   return CubicSystem::new_g(random::RandomSource::seeded(seed), lattice::nd_lattice<3>(grid_size),
                             max_particles, stick_probability);
+}
+
+// The cubic-lattice system with the all-round release (sphere_release).
+inline CubicSphereSystem cubic_sphere_system(
+    std::uint64_t seed, std::uint64_t max_particles, float stick_probability,
+    std::uint32_t grid_size = static_cast<std::uint32_t>(kGridSize)) {
+  return CubicSphereSystem::new_g(random::RandomSource::seeded(seed),
+                                  lattice::nd_lattice<3>(grid_size), max_particles,
+                                  stick_probability);
 }
 
 }  // namespace dla::engine

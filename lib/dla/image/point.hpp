@@ -1,13 +1,12 @@
-// The input of every picture: one lattice particle, in join order.
+// The input of every picture: one lattice particle, in join order. It is the
+// lattice's site record, shared with the estimators and the readers.
 #pragma once
 
-#include <cstdint>
+#include "dla/lattice/aggregate.hpp"
 
 namespace dla::image {
 
 // A lattice site. On the square lattice z is ignored (and written as 0).
-struct point {
-  std::int32_t x = 0, y = 0, z = 0;
-};
+using point = lattice::site;
 
 }  // namespace dla::image

@@ -1,7 +1,8 @@
 // The roles the engine (dla_system) is generic over, each with exactly what
 // the engine calls: a lattice point, the occupancy storage of its lattice and
-// the walk rule. square_point with square_lattice and nd_point<D> with
-// nd_lattice<D> play the first two; LocalRandomWalker the third.
+// the walk rule and the release rule. square_point with square_lattice and
+// nd_point<D> with nd_lattice<D> play the first two; LocalRandomWalker the
+// third; the engine's lattice_release and sphere_release the fourth.
 #pragma once
 
 #include <concepts>
@@ -39,6 +40,13 @@ concept OccupancyStorage = requires(S& space, const S& view, const P p) {
 template <typename W, typename P, typename R>
 concept WalkRule = requires(const W walker, const P p, R& rng) {
   { walker.step(p, rng) } -> std::same_as<P>;
+};
+
+// The release point of a new walker on the circle (sphere) of `radius`, drawn
+// from an R.
+template <typename Rel, typename P, typename R>
+concept ReleaseRule = requires(const Rel rule, R& rng, float radius) {
+  { rule.template point<P>(radius, rng) } -> std::same_as<P>;
 };
 
 }  // namespace dla::lattice

@@ -1,0 +1,294 @@
+// `dla grow`: its arguments, the choice between a new and a resumed run, the
+// signals, the progress line and the report at the end.
+#include "dla/grow_command.hpp"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#include "dla/grow/folder.hpp"
+#include "dla/grow/run.hpp"
+#include "dla/grow_results.hpp"
+#include "dla/progress.hpp"
+#include "dla/report/dimension_report.hpp"
+#include "dla/text/numbers.hpp"
+#include "dla/version/version.hpp"
+
+namespace dla::app {
+namespace {
+
+// The signal that asked the run to stop, 0 while none has.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal) {
+  g_stop_signal = signal;
+}
+
+// Stops between chunks at SIGINT and SIGTERM instead of dying mid-run.
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A command-line error found after parsing: reported as the parser reports
+// one, with status 2.
+status usage_error(const context& io, const std::string& message) {
+  io.err << "error: " << message << "\n\nFor more information, try '--help'.\n";
+  return 2;
+}
+
+std::string lattice_name(int dim) {
+  return dim == 3 ? "cubic" : "square";
+}
+
+std::string describe(const grow::parameters& p) {
+  return std::to_string(p.particles) + " particles on the " + lattice_name(p.dim) +
+         " lattice, seed " + std::to_string(p.seed) + ", stick " + dla::text::debug_float(p.stick) +
+         ", release " + std::string(grow::release_name(p.release));
+}
+
+// The given parameters that differ from the checkpoint's, in option words.
+std::string mismatch(const Grow& g, const grow::parameters& p) {
+  std::string out;
+  const auto add = [&](const std::string& option, const std::string& given,
+                       const std::string& saved) {
+    out +=
+        (out.empty() ? "" : ", ") + option + " " + given + " (the checkpoint's is " + saved + ")";
+  };
+  if (g.dim && *g.dim != p.dim) add("--dim", std::to_string(*g.dim), std::to_string(p.dim));
+  if (g.seed && *g.seed != p.seed) add("--seed", std::to_string(*g.seed), std::to_string(p.seed));
+  if (g.particles && *g.particles != p.particles) {
+    add("--particles", std::to_string(*g.particles), std::to_string(p.particles));
+  }
+  if (g.stick && !(*g.stick == p.stick)) {
+    add("--stick", dla::text::debug_float(*g.stick), dla::text::debug_float(p.stick));
+  }
+  if (g.release && *g.release != p.release) {
+    add("--release", std::string(grow::release_name(*g.release)),
+        std::string(grow::release_name(p.release)));
+  }
+  return out;
+}
+
+std::string rate_text(double updates_per_second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f M", updates_per_second / 1e6);
+  return text;
+}
+
+}  // namespace
+
+grow::parameters default_parameters() {
+  return {
+      .dim = 2, .seed = 1, .particles = 5000, .stick = 1.0f, .release = grow::release_rule::sphere};
+}
+
+dla::cmdline::Command Grow::command() {
+  using dla::cmdline::Arg;
+  using dla::cmdline::ValueType;
+  return dla::cmdline::Command{
+      .name = std::string(name),
+      .args =
+          {
+              Arg{.id = "dim",
+                  .value_name = "DIM",
+                  .type = ValueType::OneOf,
+                  .long_name = "dim",
+                  .possible_values = {"2", "3"},
+                  .about = "lattice: 2 square, 3 cubic [default: 2]"},
+              Arg{.id = "seed",
+                  .value_name = "S",
+                  .type = ValueType::U64,
+                  .long_name = "seed",
+                  .about = "seed of the random source [default: 1]"},
+              Arg{.id = "particles",
+                  .value_name = "N",
+                  .type = ValueType::U64,
+                  .long_name = "particles",
+                  .about = "particles of the aggregate, the seed included [default: 5000]"},
+              Arg{.id = "stick",
+                  .value_name = "P",
+                  .type = ValueType::F32,
+                  .long_name = "stick",
+                  .about = "sticking probability per contact [default: 1]"},
+              Arg{.id = "release",
+                  .value_name = "RULE",
+                  .type = ValueType::OneOf,
+                  .long_name = "release",
+                  .possible_values = {"sphere", "octant"},
+                  .about = "where walkers start on the cubic lattice [default: sphere]"},
+              Arg{.id = "out",
+                  .value_name = "DIR",
+                  .long_name = "out",
+                  .about = "folder of the results (made when missing)"},
+              Arg{.id = "resume",
+                  .value_name = "DIR",
+                  .long_name = "resume",
+                  .about = "continue the run stopped in DIR from its checkpoint"},
+              Arg{.id = "checkpoint_every",
+                  .value_name = "SECONDS",
+                  .type = ValueType::F64,
+                  .long_name = "checkpoint-every",
+                  .default_value = "60",
+                  .about = "seconds between checkpoints, 0 for none"},
+              Arg{.id = "progress",
+                  .long_name = "progress",
+                  .flag = true,
+                  .about = "show the progress line even when stderr is not a terminal"},
+          },
+      .about = "Grow an aggregate and measure it, with progress, checkpoints and resume",
+  };
+}
+
+Grow Grow::from(const dla::cmdline::Matches& m) {
+  Grow g;
+  if (m.has("dim")) g.dim = m.get<std::string>("dim") == "3" ? 3 : 2;
+  if (m.has("seed")) g.seed = m.get<std::uint64_t>("seed");
+  if (m.has("particles")) g.particles = m.get<std::uint64_t>("particles");
+  if (m.has("stick")) g.stick = m.get<float>("stick");
+  if (m.has("release")) g.release = grow::release_from_name(m.get<std::string>("release"));
+  if (m.has("out")) g.out = std::filesystem::path(m.get<std::string>("out"));
+  if (m.has("resume")) g.resume = std::filesystem::path(m.get<std::string>("resume"));
+  g.checkpoint_every = m.get<double>("checkpoint_every");
+  g.progress = m.flag("progress");
+  return g;
+}
+
+status Grow::run(const context& io) const {
+  if (out.has_value() == resume.has_value()) {
+    return usage_error(io, "give either --out DIR for a new run or --resume DIR to continue one");
+  }
+  if (!(checkpoint_every >= 0) || !std::isfinite(checkpoint_every)) {
+    return usage_error(io, "--checkpoint-every " +
+                               std::string(dla::text::render_f64(checkpoint_every).view()) +
+                               ": the seconds must be a number of at least 0 (0: no checkpoints)");
+  }
+  const std::string version(dla::version::toolkit_version());
+  const std::filesystem::path dir = out ? *out : *resume;
+  const std::filesystem::path checkpoint_path = dir / grow::checkpoint_name;
+
+  std::optional<grow::grow_run> run;
+  double elapsed_before = 0;
+  if (out) {
+    grow::parameters p = default_parameters();
+    if (dim) p.dim = *dim;
+    if (seed) p.seed = *seed;
+    if (particles) p.particles = *particles;
+    if (stick) p.stick = *stick;
+    if (release) p.release = *release;
+    if (auto ok = grow::check(p); !ok) return usage_error(io, ok.error().message);
+    if (auto ready = grow::prepare_folder(dir); !ready) {
+      return dla::unexpected(std::move(ready).error());
+    }
+    // A new run starts afresh: a checkpoint of an earlier one must not be
+    // taken for this run's if it stops before writing its own.
+    std::error_code ec;
+    std::filesystem::remove(checkpoint_path, ec);
+    if (ec) {
+      return dla::unexpected(dla::error(
+          "cannot remove the old checkpoint " + checkpoint_path.string() + ": " + ec.message(),
+          ec.value()));
+    }
+    run = grow::grow_run::start(p);
+    io.out << "dla grow: " << describe(p) << ", into " << dir.string() << '\n';
+  } else {
+    auto saved = grow::read_checkpoint(checkpoint_path);
+    if (!saved) return dla::unexpected(std::move(saved).error());
+    if (const std::string differs = mismatch(*this, saved->params); !differs.empty()) {
+      return dla::unexpected(
+          dla::error("checkpoint " + checkpoint_path.string() +
+                     " refused: it belongs to a run with other parameters: " + differs));
+    }
+    auto resumed = grow::grow_run::resume(*saved);
+    if (!resumed) {
+      return dla::unexpected(dla::error("checkpoint " + checkpoint_path.string() +
+                                        " refused: " + resumed.error().message));
+    }
+    if (auto ready = grow::prepare_folder(dir); !ready) {
+      return dla::unexpected(std::move(ready).error());
+    }
+    run = std::move(resumed).value();
+    elapsed_before = saved->elapsed_seconds;
+    io.out << "dla grow: resuming " << describe(saved->params) << ", in " << dir.string() << ", at "
+           << run->particle_count() << " particles\n";
+  }
+  io.out.flush();
+
+  const bool show_progress = progress || ::isatty(STDERR_FILENO) == 1;
+  progress_estimate estimate;
+  double last_drawn = -1;
+  std::uint64_t last_updates = run->updates();
+  double last_time = elapsed_before;
+  double rate = 0;
+  bool drawn = false;
+  grow::grow_hooks hooks;
+  hooks.checkpoint_every = checkpoint_every;
+  hooks.after_chunk = [&](const grow::grow_run& r, double elapsed) {
+    if (g_stop_signal != 0) return true;
+    if (show_progress && elapsed - last_drawn >= 0.2) {
+      estimate.record(r.particle_count(), elapsed);
+      if (elapsed > last_time) {
+        rate = static_cast<double>(r.updates() - last_updates) / (elapsed - last_time);
+      }
+      last_updates = r.updates();
+      last_time = elapsed;
+      io.err << '\r'
+             << progress_line(r.particle_count(), r.params().particles, rate, elapsed,
+                              estimate.seconds_left(r.params().particles))
+             << "\033[K" << std::flush;
+      last_drawn = elapsed;
+      drawn = true;
+    }
+    return false;
+  };
+  std::optional<report::dimension_report> measured;
+  hooks.more_results = [&](const std::filesystem::path& folder,
+                           const grow::grow_run& r) -> dla::expected<void> {
+    auto written = write_measured_results(folder, r);
+    if (!written) return dla::unexpected(std::move(written).error());
+    measured = std::move(written).value();
+    return {};
+  };
+
+  g_stop_signal = 0;
+  catch_stop_signals();
+  auto result = grow::grow_into(dir, *run, elapsed_before, version, hooks);
+  if (drawn) io.err << "\r\033[K" << std::flush;
+  if (!result) return dla::unexpected(std::move(result).error());
+
+  if (result->end == grow::grow_end::stopped) {
+    const int signal = g_stop_signal;
+    io.err << "dla grow: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " at "
+           << run->particle_count() << " of " << run->params().particles
+           << " particles; checkpoint written, resume with: dla grow --resume " << dir.string()
+           << '\n';
+    return 128 + signal;
+  }
+
+  const double elapsed = result->elapsed_seconds;
+  const double per_second = elapsed > 0 ? static_cast<double>(run->updates()) / elapsed : 0;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f s", elapsed);
+  io.out << "particles  " << run->particle_count() << '\n'
+         << "radius     " << dla::text::render_f64(run->cluster_radius()).view() << '\n'
+         << "updates    " << run->updates() << " (" << rate_text(per_second) << "/s)\n"
+         << "elapsed    " << seconds << '\n';
+  // The report's lines after its first, which restates the aggregate.
+  const std::string summary = report::render_summary(*measured);
+  const std::size_t first_end = summary.find('\n');
+  io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
+  io.out << "files in " << dir.string() << ": positions.csv"
+         << (run->params().dim == 2 ? " boxcount.csv" : "") << " dimension.json aggregate.png"
+         << (measured->estimates.empty() ? "" : " dimension.png")
+         << (run->params().dim == 3 ? " aggregate.ply" : "") << " run.json\n";
+  return 0;
+}
+
+}  // namespace dla::app

@@ -1,0 +1,51 @@
+// `dla grow`: one aggregate from its parameters to its folder of results
+// (positions, box-count table, dimension report, pictures, run record), with
+// a progress line on a terminal, checkpoints, and a stop at SIGINT/SIGTERM
+// that writes one and says how to resume.
+//
+//   dla grow [--dim 2|3] [--seed S] [--particles N] [--stick P]
+//            [--release sphere|octant] --out DIR
+//            [--checkpoint-every SECONDS] [--progress]
+//   dla grow --resume DIR [the same options, which must match the checkpoint]
+//
+// Exit statuses: 0 after a finished run; 130 / 143 after SIGINT / SIGTERM
+// (checkpoint written); 1 with one "error: ..." line for a failure; 2 for
+// command-line errors.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "dla/cmdline/command.hpp"
+#include "dla/cmdline/parser.hpp"
+#include "dla/context.hpp"
+#include "dla/grow/parameters.hpp"
+
+namespace dla::app {
+
+struct Grow {
+  static constexpr std::string_view name = "grow";
+  static dla::cmdline::Command command();
+  static Grow from(const dla::cmdline::Matches& m);
+  status run(const context& io) const;
+
+  // Each parameter as given; a new run fills the missing ones with the
+  // defaults, a resumed run checks the given ones against its checkpoint.
+  std::optional<int> dim;
+  std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> particles;
+  std::optional<float> stick;
+  std::optional<grow::release_rule> release;
+  std::optional<std::filesystem::path> out;
+  std::optional<std::filesystem::path> resume;
+  double checkpoint_every = 60;
+  bool progress = false;
+};
+
+// The defaults of a new run: dim 2, seed 1, 5,000 particles, stick 1, the
+// all-round release.
+grow::parameters default_parameters();
+
+}  // namespace dla::app

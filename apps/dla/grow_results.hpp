@@ -1,0 +1,23 @@
+// The measured results of a finished `dla grow` run, written into its folder
+// beside positions.csv: dimension.json (the dimension report of
+// `dla dimension --json`, input "positions.csv"), aggregate.png (the picture
+// of `dla image` with its defaults: 1024 pixels, black, seen along z),
+// dimension.png (each estimate's fit and local slope) and, on the cubic
+// lattice, aggregate.ply (the point cloud). Each is written whole or not at
+// all.
+#pragma once
+
+#include <filesystem>
+
+#include "dla/error/expected.hpp"
+#include "dla/grow/run.hpp"
+#include "dla/report/dimension_report.hpp"
+
+namespace dla::app {
+
+// Measures the run's aggregate, writes the files above and returns the
+// report. dimension.png is left out when no method could be applied.
+dla::expected<report::dimension_report> write_measured_results(const std::filesystem::path& dir,
+                                                               const grow::grow_run& run);
+
+}  // namespace dla::app

@@ -1,0 +1,187 @@
+// The run into its folder: the chunk loop with checkpoints, and the result
+// files through the writers `model` and `tools box-count` use.
+#include "dla/grow/folder.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <span>
+#include <system_error>
+
+#include "dla/analysis/box_count_table.hpp"
+#include "dla/file/file.hpp"
+#include "dla/io/box_count_record.hpp"
+#include "dla/io/csv_record_writer.hpp"
+#include "dla/io/write_positions.hpp"
+#include "dla/text/numbers.hpp"
+
+namespace dla::grow {
+namespace {
+
+dla::unexpected<dla::error> failed(const std::string& what, const dla::error& e) {
+  return dla::unexpected(dla::error(what + ": " + e.message, e.os_code));
+}
+
+// Writes `target` through a writer that opens a path of its own: the writer
+// fills the temporary, which is then flushed and renamed over the target.
+template <typename Write>
+dla::expected<void> write_through_temporary(const std::filesystem::path& target, Write write) {
+  auto pending = dla::file::open(target);
+  if (!pending) return dla::unexpected(std::move(pending).error());
+  if (auto written = write(pending->temporary); !written) {
+    return dla::unexpected(std::move(written).error());
+  }
+  return dla::file::commit(*pending);
+}
+
+dla::expected<void> write_positions_file(const std::filesystem::path& target, const grow_run& run) {
+  return write_through_temporary(target, [&](const std::filesystem::path& path) {
+    return run.visit([&](const auto& system) {
+      return dla::io::write_positions(path, std::span(system.particles()));
+    });
+  });
+}
+
+dla::expected<void> write_box_count_file(const std::filesystem::path& target,
+                                         const engine::SquareSystem& system) {
+  const auto table = dla::analysis::box_count_table(std::span(system.particles()));
+  if (!table) return dla::unexpected(table.error());
+  return write_through_temporary(
+      target, [&](const std::filesystem::path& path) -> dla::expected<void> {
+        auto writer = dla::io::CsvRecordWriter::create(path);
+        if (!writer) return dla::unexpected(std::move(writer).error());
+        for (const dla::analysis::FDRow& row : *table) {
+          if (auto w = writer->write_record(dla::io::box_count_record{row.w, row.n_occupied}); !w) {
+            return w;
+          }
+        }
+        return writer->flush();
+      });
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+dla::expected<void> prepare_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    return dla::unexpected(
+        dla::error("cannot create " + dir.string() + ": " + ec.message(), ec.value()));
+  }
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return dla::unexpected(dla::error(dir.string() + " is not a folder"));
+  }
+  auto probe = dla::file::open(dir / "run.json");
+  if (!probe) return failed("cannot write into " + dir.string(), probe.error());
+  dla::file::discard(*probe);
+  return {};
+}
+
+std::string run_json(const grow_run& run, const std::string& toolkit_version,
+                     double elapsed_seconds) {
+  const parameters& p = run.params();
+  // Milliseconds are all a wall-clock time is good for; the rate is whole.
+  const double elapsed = std::round(elapsed_seconds * 1000.0) / 1000.0;
+  const double rate =
+      elapsed_seconds > 0 ? std::round(static_cast<double>(run.updates()) / elapsed_seconds) : 0.0;
+  std::string out = "{\n  \"parameters\": {\"dim\": " + std::to_string(p.dim);
+  out += ", \"seed\": " + std::to_string(p.seed);
+  out += ", \"particles\": " + std::to_string(p.particles);
+  out += ", \"stick\": " + dla::text::debug_float(p.stick);
+  out += ", \"release\": \"" + std::string(release_name(p.release)) + "\"},\n";
+  out += "  \"toolkit_version\": ";
+  append_json_string(out, toolkit_version);
+  out += ",\n  \"particles\": " + std::to_string(run.particle_count());
+  out +=
+      ",\n  \"cluster_radius\": " + std::string(dla::text::render_f64(run.cluster_radius()).view());
+  out += ",\n  \"updates\": " + std::to_string(run.updates());
+  out += ",\n  \"elapsed_seconds\": " + std::string(dla::text::render_f64(elapsed).view());
+  out += ",\n  \"updates_per_second\": " + std::string(dla::text::render_f64(rate).view());
+  out += "\n}\n";
+  return out;
+}
+
+dla::expected<void> write_results(const std::filesystem::path& dir, const grow_run& run,
+                                  const std::string& toolkit_version, double elapsed_seconds) {
+  if (auto w = write_positions_file(dir / "positions.csv", run); !w) {
+    return failed("cannot write " + (dir / "positions.csv").string(), w.error());
+  }
+  if (run.params().dim == 2) {
+    auto w = run.visit([&](const auto& system) -> dla::expected<void> {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(system)>, engine::SquareSystem>) {
+        return write_box_count_file(dir / "boxcount.csv", system);
+      } else {
+        return {};
+      }
+    });
+    if (!w) return failed("cannot write " + (dir / "boxcount.csv").string(), w.error());
+  }
+  if (auto w = dla::file::write_whole_file(dir / "run.json",
+                                           run_json(run, toolkit_version, elapsed_seconds));
+      !w) {
+    return failed("cannot write " + (dir / "run.json").string(), w.error());
+  }
+  return {};
+}
+
+dla::expected<grow_result> grow_into(const std::filesystem::path& dir, grow_run& run,
+                                     double elapsed_before, const std::string& toolkit_version,
+                                     const grow_hooks& hooks) {
+  using clock = std::chrono::steady_clock;
+  const clock::time_point started = clock::now();
+  const auto elapsed = [&] {
+    return elapsed_before + std::chrono::duration<double>(clock::now() - started).count();
+  };
+  const std::filesystem::path checkpoint_path = dir / checkpoint_name;
+  const auto save = [&](double seconds) -> dla::expected<void> {
+    if (auto w = write_checkpoint(checkpoint_path, run.to_checkpoint(toolkit_version, seconds));
+        !w) {
+      return failed("cannot write the checkpoint " + checkpoint_path.string(), w.error());
+    }
+    return {};
+  };
+  double last_checkpoint = elapsed_before;
+  while (run.advance(hooks.chunk_updates)) {
+    const double now = elapsed();
+    if (hooks.after_chunk && hooks.after_chunk(run, now)) {
+      if (auto s = save(now); !s) return dla::unexpected(std::move(s).error());
+      return grow_result{grow_end::stopped, now};
+    }
+    if (hooks.checkpoint_every > 0 && now - last_checkpoint >= hooks.checkpoint_every) {
+      if (auto s = save(now); !s) return dla::unexpected(std::move(s).error());
+      last_checkpoint = now;
+    }
+  }
+  const double total = elapsed();
+  if (auto w = write_results(dir, run, toolkit_version, total); !w) {
+    return dla::unexpected(std::move(w).error());
+  }
+  if (hooks.more_results) {
+    if (auto w = hooks.more_results(dir, run); !w) return dla::unexpected(std::move(w).error());
+  }
+  // The results are complete: a checkpoint left behind would only invite a
+  // resume of a finished run.
+  std::error_code ec;
+  std::filesystem::remove(checkpoint_path, ec);
+  return grow_result{grow_end::finished, total};
+}
+
+}  // namespace dla::grow

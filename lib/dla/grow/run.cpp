@@ -1,0 +1,110 @@
+// grow_run: building the system, and its conversions to and from a checkpoint.
+#include "dla/grow/run.hpp"
+
+#include <type_traits>
+
+namespace dla::grow {
+namespace {
+
+cell cell_of(const lattice::square_point& p) {
+  return {p.x, p.y, 0};
+}
+cell cell_of(const lattice::nd_point<3>& p) {
+  return p.r;
+}
+
+template <typename P>
+P point_of(const cell& c) {
+  if constexpr (std::is_same_v<P, lattice::square_point>) {
+    return {c[0], c[1]};
+  } else {
+    return P{c};
+  }
+}
+
+template <typename System, typename Storage>
+dla::expected<System> restored(const checkpoint& c, Storage storage) {
+  using P = std::remove_cvref_t<decltype(std::declval<System>().particles()[0])>;
+  engine::system_state<P> state;
+  state.rng = c.rng;
+  state.max_particles = c.params.particles;
+  state.stick_probability = c.params.stick;
+  state.particles.reserve(c.particles.size());
+  for (const cell& p : c.particles) state.particles.push_back(point_of<P>(p));
+  state.radii = c.radii;
+  if (c.walker) state.active_walker = point_of<P>(*c.walker);
+  state.running = c.running;
+  return System::restore(std::move(state), std::move(storage));
+}
+
+}  // namespace
+
+grow_run grow_run::start(const parameters& p) {
+  if (p.dim == 2) return {p, engine::square_system(p.seed, p.particles, p.stick), 0};
+  if (p.release == release_rule::octant) {
+    return {p, engine::cubic_system(p.seed, p.particles, p.stick), 0};
+  }
+  return {p, engine::cubic_sphere_system(p.seed, p.particles, p.stick), 0};
+}
+
+dla::expected<grow_run> grow_run::resume(const checkpoint& c) {
+  if (auto ok = check(c.params); !ok) return dla::unexpected(std::move(ok).error());
+  const auto grid = static_cast<std::uint32_t>(engine::kGridSize);
+  if (c.params.dim == 2) {
+    auto system = restored<engine::SquareSystem>(c, lattice::square_lattice(engine::kGridSize));
+    if (!system) return dla::unexpected(std::move(system).error());
+    return grow_run(c.params, std::move(system).value(), c.updates);
+  }
+  if (c.params.release == release_rule::octant) {
+    auto system = restored<engine::CubicSystem>(c, lattice::nd_lattice<3>(grid));
+    if (!system) return dla::unexpected(std::move(system).error());
+    return grow_run(c.params, std::move(system).value(), c.updates);
+  }
+  auto system = restored<engine::CubicSphereSystem>(c, lattice::nd_lattice<3>(grid));
+  if (!system) return dla::unexpected(std::move(system).error());
+  return grow_run(c.params, std::move(system).value(), c.updates);
+}
+
+bool grow_run::running() const {
+  return visit([](const auto& s) { return s.running(); });
+}
+
+std::uint64_t grow_run::particle_count() const {
+  return visit([](const auto& s) { return std::uint64_t{s.particles().size()}; });
+}
+
+float grow_run::cluster_radius() const {
+  return visit([](const auto& s) { return s.cluster_radius(); });
+}
+
+checkpoint grow_run::to_checkpoint(std::string toolkit_version, double elapsed_seconds) const {
+  checkpoint c;
+  c.params = params_;
+  c.toolkit_version = std::move(toolkit_version);
+  c.updates = updates_;
+  c.elapsed_seconds = elapsed_seconds;
+  visit([&](const auto& s) {
+    const auto state = s.snapshot();
+    c.rng = state.rng;
+    c.radii = state.radii;
+    c.running = state.running;
+    if (state.active_walker) c.walker = cell_of(*state.active_walker);
+    c.particles.reserve(state.particles.size());
+    for (const auto& p : state.particles) c.particles.push_back(cell_of(p));
+  });
+  return c;
+}
+
+std::vector<analysis::point> grow_run::points() const {
+  std::vector<analysis::point> out;
+  visit([&](const auto& s) {
+    out.reserve(s.particles().size());
+    for (const auto& p : s.particles()) {
+      const cell c = cell_of(p);
+      out.push_back({c[0], c[1], c[2]});
+    }
+  });
+  return out;
+}
+
+}  // namespace dla::grow

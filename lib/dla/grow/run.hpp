@@ -1,0 +1,75 @@
+// grow_run: one aggregate growing with the engine of `model`, on the lattice
+// and with the release rule its parameters name, advanced in chunks of
+// updates so that a caller can report progress, write checkpoints and stop at
+// a signal between chunks. A run converts to and from its checkpoint; a
+// restored run continues exactly as the one that was never stopped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dla/analysis/types.hpp"
+#include "dla/engine/run.hpp"
+#include "dla/error/expected.hpp"
+#include "dla/grow/checkpoint.hpp"
+#include "dla/grow/parameters.hpp"
+
+namespace dla::grow {
+
+class grow_run {
+ public:
+  // The system of `model` for these (checked) parameters: square_system for
+  // dim 2, cubic_system for dim 3 with the octant release,
+  // cubic_sphere_system for the all-round one.
+  static grow_run start(const parameters& p);
+
+  // The run a checkpoint was taken of. Refuses engine states no run reaches.
+  static dla::expected<grow_run> resume(const checkpoint& c);
+
+  // Up to `updates` more updates, fewer when the run ends first. Returns
+  // whether the run goes on.
+  bool advance(std::uint64_t updates) {
+    return std::visit(
+        [&](auto& system) {
+          std::uint64_t n = 0;
+          for (; n < updates && system.running(); ++n) system.update();
+          updates_ += n;
+          return system.running();
+        },
+        system_);
+  }
+
+  const parameters& params() const { return params_; }
+  bool running() const;
+  std::uint64_t updates() const { return updates_; }
+  std::uint64_t particle_count() const;
+  float cluster_radius() const;
+
+  // The checkpoint of the run as it stands, with the toolkit version that
+  // writes it and the elapsed time so far.
+  checkpoint to_checkpoint(std::string toolkit_version, double elapsed_seconds) const;
+
+  // The particles in joining order as the analysis and image libraries take
+  // them (z = 0 on the square lattice).
+  std::vector<analysis::point> points() const;
+
+  // The engine system itself, for writers that take its own point type.
+  template <typename F>
+  decltype(auto) visit(F&& f) const {
+    return std::visit(std::forward<F>(f), system_);
+  }
+
+ private:
+  using system_variant =
+      std::variant<engine::SquareSystem, engine::CubicSystem, engine::CubicSphereSystem>;
+  grow_run(parameters p, system_variant system, std::uint64_t updates)
+      : params_(p), system_(std::move(system)), updates_(updates) {}
+
+  parameters params_;
+  system_variant system_;
+  std::uint64_t updates_ = 0;
+};
+
+}  // namespace dla::grow

@@ -1,0 +1,152 @@
+// grow_run: the engine system of `model` for each parameter set, the check of
+// the parameters, and the run through its checkpoint: encoded, decoded and
+// resumed at several points, it ends as the run that never stopped.
+#include "dla/grow/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace dla::grow {
+namespace {
+
+std::vector<analysis::point> model_points(const parameters& p) {
+  std::vector<analysis::point> out;
+  const auto collect = [&](auto system) {
+    engine::run(system);
+    for (const auto& q : system.particles()) {
+      if constexpr (requires { q.x; }) {
+        out.push_back({q.x, q.y, 0});
+      } else {
+        out.push_back({q.r[0], q.r[1], q.r[2]});
+      }
+    }
+  };
+  if (p.dim == 2) {
+    collect(engine::square_system(p.seed, p.particles, p.stick));
+  } else {
+    collect(engine::cubic_system(p.seed, p.particles, p.stick));
+  }
+  return out;
+}
+
+TEST(GrowRunTest, GrowsTheAggregateOfModel) {
+  for (const parameters& p : {parameters{.dim = 2, .seed = 7, .particles = 300, .stick = 0.5f},
+                              parameters{.dim = 3,
+                              .seed = 4,
+                              .particles = 150,
+                              .stick = 1.0f,
+                              .release = release_rule::octant}}) {
+    SCOPED_TRACE(p.dim);
+    grow_run run = grow_run::start(p);
+    while (run.advance(1000)) {
+    }
+    EXPECT_FALSE(run.running());
+    EXPECT_EQ(run.points(), model_points(p));
+    EXPECT_EQ(run.particle_count(), p.particles);
+  }
+}
+
+TEST(GrowRunTest, TheSphereReleaseGrowsAllRound) {
+  grow_run run = grow_run::start({.dim = 3, .seed = 2, .particles = 400});
+  while (run.advance(1 << 16)) {
+  }
+  // The octant rule leaves over 90 % of the particles with every coordinate
+  // positive; the all-round rule about an eighth.
+  int positive = 0;
+  for (const analysis::point& q : run.points()) positive += q.x > 0 && q.y > 0 && q.z > 0;
+  EXPECT_LT(positive, 400 / 4);
+}
+
+TEST(GrowRunTest, AdvanceCountsEveryUpdateAndStopsAtTheEnd) {
+  grow_run run = grow_run::start({.dim = 2, .seed = 3, .particles = 20});
+  EXPECT_TRUE(run.advance(5));
+  EXPECT_EQ(run.updates(), 5u);
+  while (run.advance(7)) {
+  }
+  const std::uint64_t total = run.updates();
+  EXPECT_FALSE(run.advance(100));
+  EXPECT_EQ(run.updates(), total);
+}
+
+// Resumed from an encoded and decoded checkpoint taken after k updates, the
+// run ends with the uninterrupted run's particles and update count.
+TEST(GrowRunTest, AResumedRunEndsAsTheUninterruptedOne) {
+  for (const parameters& p :
+       {parameters{.dim = 2, .seed = 5, .particles = 400, .stick = 0.4f},
+        parameters{.dim = 3, .seed = 5, .particles = 150, .release = release_rule::octant},
+        parameters{.dim = 3, .seed = 5, .particles = 150, .stick = 0.8f}}) {
+    SCOPED_TRACE(testing::Message() << p.dim << " " << release_name(p.release));
+    grow_run whole = grow_run::start(p);
+    while (whole.advance(1 << 20)) {
+    }
+    for (std::uint64_t k : {std::uint64_t{1}, whole.updates() / 5, whole.updates() - 1}) {
+      grow_run first = grow_run::start(p);
+      first.advance(k);
+      auto decoded = decode_checkpoint(encode_checkpoint(first.to_checkpoint("v", 1.5)));
+      ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+      EXPECT_EQ(decoded->elapsed_seconds, 1.5);
+      auto second = grow_run::resume(*decoded);
+      ASSERT_TRUE(second.has_value()) << second.error().message;
+      EXPECT_EQ(second->updates(), k);
+      while (second->advance(1 << 20)) {
+      }
+      EXPECT_EQ(second->points(), whole.points()) << k;
+      EXPECT_EQ(second->updates(), whole.updates());
+    }
+  }
+}
+
+TEST(GrowRunTest, ACheckpointOfAnImpossibleStateIsRefused) {
+  grow_run run = grow_run::start({.dim = 2, .seed = 1, .particles = 50});
+  run.advance(5000);
+  checkpoint c = run.to_checkpoint("v", 0);
+  c.particles[3] = c.particles[2];
+  EXPECT_FALSE(grow_run::resume(c).has_value());
+  c = run.to_checkpoint("v", 0);
+  c.params.release = release_rule::octant;  // not a square-lattice rule
+  EXPECT_FALSE(grow_run::resume(c).has_value());
+}
+
+TEST(ParametersTest, WhatNoRunCanDoIsRefused) {
+  struct Case {
+    parameters p;
+    const char* message;  // empty: accepted
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {{.dim = 2}, ""},
+      {{.dim = 3, .release = release_rule::octant}, ""},
+      {{.dim = 2, .particles = 2, .stick = 7.0f}, ""},
+      {{.dim = 4}, "--dim 4: the lattices are 2 (square) and 3 (cubic)"},
+      {{.dim = 2, .release = release_rule::octant},
+       "--release octant needs --dim 3: the square lattice releases on the whole circle"},
+      {{.particles = 1}, "--particles 1: an aggregate needs at least 2 particles to be measured"},
+      {{.stick = 0.0f},
+       "--stick 0.0: the sticking probability must be a number above 0, or no walker sticks"},
+      {{.stick = -0.5f},
+       "--stick -0.5: the sticking probability must be a number above 0, or no walker sticks"},
+      {{.stick = nan},
+       "--stick NaN: the sticking probability must be a number above 0, or no walker sticks"},
+      {{.stick = inf},
+       "--stick inf: the sticking probability must be a number above 0, or no walker sticks"},
+  };
+  for (const Case& c : cases) {
+    const auto checked = check(c.p);
+    if (std::string(c.message).empty()) {
+      EXPECT_TRUE(checked.has_value()) << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked.has_value()) << c.message;
+      EXPECT_EQ(checked.error().message, c.message);
+    }
+  }
+  EXPECT_EQ(release_from_name("sphere"), release_rule::sphere);
+  EXPECT_EQ(release_from_name("octant"), release_rule::octant);
+  EXPECT_EQ(release_from_name("Sphere"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace dla::grow

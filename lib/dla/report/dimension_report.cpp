@@ -1,0 +1,200 @@
+// Running the estimators for a report and rendering it as JSON and as the
+// human summary.
+#include "dla/report/dimension_report.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "dla/analysis/dimension.hpp"
+#include "dla/analysis/geometry.hpp"
+#include "dla/text/numbers.hpp"
+#include "dla/text/utf8.hpp"
+
+namespace dla::report {
+
+namespace {
+
+using analysis::method;
+
+std::vector<method> chosen(std::span<const method> methods) {
+  if (methods.empty()) return all_methods();
+  return {methods.begin(), methods.end()};
+}
+
+void add(dimension_report& report, method which, dla::expected<analysis::estimate> result) {
+  if (result) {
+    report.estimates.push_back(std::move(result).value());
+  } else {
+    report.skipped.push_back(skipped_method{which, result.error().message});
+  }
+}
+
+std::string json_number(double v) {
+  if (!std::isfinite(v)) return "null";
+  return std::string(text::render_f64(v).view());
+}
+
+std::string json_string(std::string_view raw) {
+  const std::string text = text::utf8_lossy(raw);
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_pair(double a, double b) {
+  std::string out = "[";
+  out += json_number(a);
+  out += ", ";
+  out += json_number(b);
+  return out + "]";
+}
+
+// printf-style text in the C locale the programs run in.
+template <typename... A>
+std::string format(const char* pattern, A... args) {
+  char buffer[256];
+  const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
+  return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
+}
+
+// The scale symbol each method's range is in.
+const char* scale_symbol(method m) {
+  switch (m) {
+    case method::gyration:
+      return "n";
+    case method::mass_radius:
+      return "r";
+    case method::box_counting:
+      return "s";
+  }
+  return "";
+}
+
+std::string method_column(method m) {
+  std::string name(analysis::method_name(m));
+  name.resize(std::max<std::size_t>(name.size(), 12), ' ');
+  return name;
+}
+
+}  // namespace
+
+std::vector<method> all_methods() {
+  return {method::gyration, method::mass_radius, method::box_counting};
+}
+
+dimension_report measure(std::string input, const analysis::aggregate& particles,
+                         std::span<const method> methods,
+                         std::optional<analysis::scale_range> range) {
+  dimension_report report{.input = std::move(input),
+                          .dim = particles.dim,
+                          .particles = particles.points.size(),
+                          .radius = analysis::radius(particles)};
+  for (const method m : chosen(methods)) {
+    switch (m) {
+      case method::gyration:
+        add(report, m, analysis::estimate_gyration(particles, range));
+        break;
+      case method::mass_radius:
+        add(report, m, analysis::estimate_mass_radius(particles, range));
+        break;
+      case method::box_counting:
+        add(report, m, analysis::estimate_box_counting(particles, range));
+        break;
+    }
+  }
+  return report;
+}
+
+dimension_report measure(std::string input, std::span<const analysis::box_count_row> table,
+                         std::span<const method> methods,
+                         std::optional<analysis::scale_range> range) {
+  dimension_report report{.input = std::move(input), .dim = 2};
+  for (const method m : chosen(methods)) {
+    if (m == method::box_counting) {
+      add(report, m, analysis::estimate_box_counting(table, range));
+    } else {
+      report.skipped.push_back(
+          skipped_method{m, "a box-count table holds no particles, only box counts"});
+    }
+  }
+  return report;
+}
+
+std::string render_json(const dimension_report& report) {
+  std::string out = "{\"input\": " + json_string(report.input);
+  out += ", \"dim\": " + std::to_string(report.dim);
+  out += ", \"particles\": ";
+  out += report.particles ? std::to_string(*report.particles) : "null";
+  out += ", \"estimates\": [";
+  for (std::size_t i = 0; i < report.estimates.size(); ++i) {
+    const analysis::estimate& e = report.estimates[i];
+    if (i > 0) out += ", ";
+    out += "{\"method\": " + json_string(analysis::method_name(e.which));
+    out += ", \"dimension\": " + json_number(e.dimension);
+    out += ", \"stderr\": " + json_number(e.stderr_dimension);
+    out += ", \"ci95\": " + json_pair(e.ci95_low, e.ci95_high);
+    out += ", \"range\": " + json_pair(e.range.low, e.range.high);
+    out += ", \"points\": " + std::to_string(e.points);
+    out += ", \"r2\": " + json_number(e.r2) + "}";
+  }
+  out += "], \"skipped\": [";
+  for (std::size_t i = 0; i < report.skipped.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += "{\"method\": " + json_string(analysis::method_name(report.skipped[i].which));
+    out += ", \"reason\": " + json_string(report.skipped[i].reason) + "}";
+  }
+  return out + "]}\n";
+}
+
+std::string render_summary(const dimension_report& report) {
+  std::string out = report.input + ": ";
+  if (report.particles) {
+    out += std::to_string(*report.particles) + " particles, ";
+    out += report.dim == 3 ? "cubic lattice" : "square lattice";
+    if (report.radius) out += format(", radius %.1f", *report.radius);
+  } else {
+    out += "box-count table";
+  }
+  out += '\n';
+  // Estimates first, in the order asked, then the skipped methods.
+  for (const analysis::estimate& e : report.estimates) {
+    out += "  " + method_column(e.which);
+    out += format("  D = %.3f ± %.3f  (95 %% CI %.3f–%.3f; %s %.4g–%.4g, %zu points, R² %.4f)\n",
+                  e.dimension, e.stderr_dimension, e.ci95_low, e.ci95_high, scale_symbol(e.which),
+                  e.range.low, e.range.high, e.points, e.r2);
+  }
+  for (const skipped_method& s : report.skipped) {
+    out += "  " + method_column(s.which) + "  skipped: " + s.reason + "\n";
+  }
+  return out;
+}
+
+}  // namespace dla::report

@@ -1,0 +1,68 @@
+// The dimension report of one aggregate: every requested estimate, or why a
+// method was skipped, as `dla dimension` prints it and as `dla grow` stores
+// it in dimension.json.
+//
+// JSON (one object on one line, members in this order; the names are a
+// stable interface):
+//   {"input": PATH, "dim": 2|3, "particles": N (null for a box-count table),
+//    "estimates": [{"method": NAME, "dimension": D, "stderr": SE,
+//                   "ci95": [LO, HI], "range": [LO, HI], "points": K,
+//                   "r2": R2}, ...],
+//    "skipped": [{"method": NAME, "reason": TEXT}, ...]}
+// Estimates and skipped methods keep the order the methods were asked in.
+// Numbers have the shortest digits that read back to the same double
+// (dla::text::render_f64); a number that is not finite is written null.
+// Text is escaped as JSON requires; bytes that are not UTF-8 become U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dla/analysis/types.hpp"
+
+namespace dla::report {
+
+struct skipped_method {
+  analysis::method which = analysis::method::gyration;
+  std::string reason{};  // the estimator's error message
+};
+
+struct dimension_report {
+  std::string input{};                     // the path as given
+  int dim = 2;                             // lattice dimension
+  std::optional<std::size_t> particles{};  // none for a box-count table
+  std::optional<double> radius{};          // largest distance from the seed, when known
+  std::vector<analysis::estimate> estimates{};
+  std::vector<skipped_method> skipped{};
+};
+
+// The three methods in their reporting order.
+std::vector<analysis::method> all_methods();
+
+// Runs each method of `methods` (all three when empty) on the aggregate with
+// the optional fitting range; a method whose estimator fails is listed as
+// skipped with its reason. The aggregate should have passed
+// analysis::validate.
+dimension_report measure(std::string input, const analysis::aggregate& particles,
+                         std::span<const analysis::method> methods,
+                         std::optional<analysis::scale_range> range = {});
+
+// The same for a stored box-count table: only box counting applies; the other
+// methods asked for are skipped with the reason.
+dimension_report measure(std::string input, std::span<const analysis::box_count_row> table,
+                         std::span<const analysis::method> methods,
+                         std::optional<analysis::scale_range> range = {});
+
+// The JSON object above, ending with a line feed.
+std::string render_json(const dimension_report& report);
+
+// The human summary, one line for the aggregate and one per method:
+//   out/a.csv: 5000 particles, square lattice, radius 96.5
+//     gyration      D = 1.716 ± 0.012  (95 % CI 1.691–1.741; n 10–5000, 27 points, R² 0.9987)
+//     box-counting  skipped: <reason>
+std::string render_summary(const dimension_report& report);
+
+}  // namespace dla::report
