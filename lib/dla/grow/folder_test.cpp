@@ -39,7 +39,8 @@ std::uint64_t grow_with_stops(const std::filesystem::path& dir, const parameters
     const int stop_at = sessions < static_cast<int>(stops.size()) ? stops[sessions] : -1;
     grow_hooks hooks{.chunk_updates = 2000,
                      .checkpoint_every = 0,
-                     .after_chunk = [&](const grow_run&, double) { return ++chunks == stop_at; }};
+                     .after_chunk = [&](const grow_run&, double) { return ++chunks == stop_at; },
+                     .more_results = {}};
     auto result = grow_into(dir, run, elapsed, "test-version", hooks);
     EXPECT_TRUE(result.has_value()) << result.error().message;
     if (!result || result->end == grow_end::finished) break;
@@ -72,13 +73,15 @@ TEST(GrowFolderTest, CheckpointsAreWrittenWhileTheRunGoesOn) {
   bool seen = false;
   grow_hooks hooks{.chunk_updates = 500,
                    .checkpoint_every = 1e-9,
-                   .after_chunk = [&](const grow_run& r, double) {
-                     if (r.updates() > 1000 && !seen) {
-                       auto c = read_checkpoint(dir / checkpoint_name);
-                       seen = c.has_value() && c->updates == r.updates() - 500;
-                     }
-                     return seen;  // one is enough: each costs an fsync
-                   }};
+                   .after_chunk =
+                       [&](const grow_run& r, double) {
+                         if (r.updates() > 1000 && !seen) {
+                           auto c = read_checkpoint(dir / checkpoint_name);
+                           seen = c.has_value() && c->updates == r.updates() - 500;
+                         }
+                         return seen;  // one is enough: each costs an fsync
+                       },
+                   .more_results = {}};
   const auto result = grow_into(dir.path(), run, 0, "v", hooks);
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(seen);
