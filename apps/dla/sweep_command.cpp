@@ -21,7 +21,7 @@ namespace sw = dla::sweep;
 // The signal that asked a local sweep (or one task) to stop, 0 while none has.
 volatile std::sig_atomic_t g_stop_signal = 0;
 
-extern "C" void on_stop_signal(int signal) {
+extern "C" void on_sweep_stop_signal(int signal) {
   g_stop_signal = signal;
 }
 
@@ -36,7 +36,7 @@ struct stop_signal_guard {
   stop_signal_guard() {
     g_stop_signal = 0;
     struct sigaction action {};
-    action.sa_handler = on_stop_signal;
+    action.sa_handler = on_sweep_stop_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, &old_int);
@@ -201,8 +201,13 @@ status run_slurm_sweep(const context& io, const sw::sweep_options& options,
   const std::filesystem::path& dir = outcome->dir;
   const sw::summary_job_outcome& ended = *outcome->summary_job;
   if (ended.ran && ended.exit_code == 0 && outcome->unfinished.empty()) {
-    io.out << "summary: " << (dir / "summary.csv").string() << ", "
-           << summary_plot_path(dir).string() << '\n';
+    // The summary job wrote both files; its picture only when a run had data.
+    std::error_code ec;
+    io.out << "summary: " << (dir / "summary.csv").string();
+    if (std::filesystem::exists(summary_plot_path(dir), ec)) {
+      io.out << ", " << summary_plot_path(dir).string();
+    }
+    io.out << '\n';
     return 0;
   }
   for (const sw::task_result& u : outcome->unfinished) {
