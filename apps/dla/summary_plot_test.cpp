@@ -30,7 +30,7 @@ sweep::summary_row row(std::uint64_t particles, double stick, const char* method
 TEST(SummaryPlotTest, SeriesPerSizeAndMethodSingleRunsWithoutABar) {
   const std::vector<sweep::summary_row> rows = {
       row(1000, 0.5, "gyration", 3, 1.5, 0.25), row(1000, 0.5, "box-counting", 1, 1.375, 0),
-      row(1000, 1, "gyration", 3, 1.7, 0.2), row(1000, 1, "box-counting", 0, 0, 0),
+      row(1000, 1, "gyration", 3, 1.75, 0.5), row(1000, 1, "box-counting", 0, 0, 0),
       row(5000, 0.5, "gyration", 2, 1.65, 0.3)};
   const plot::summary_figure figure = summary_figure_of(rows);
   ASSERT_EQ(figure.series.size(), 3u);
