@@ -16,10 +16,8 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	mkdir -p out
-	/usr/bin/time -f "model: %e s, peak %M KB" $(BUILD)/bin/model 7 5000 0.5 out/aggregate.csv
-	/usr/bin/time -f "tools: %e s, peak %M KB" $(BUILD)/bin/tools box-count out/aggregate.csv out/fd.csv
-	@echo "out/aggregate.csv: $$(($$(wc -l < out/aggregate.csv) - 1)) particles; out/fd.csv: $$(($$(wc -l < out/fd.csv) - 1)) box-count rows"
+	/usr/bin/time -f "dla grow: %e s wall, peak %M KB" $(BUILD)/bin/dla grow --seed 7 --particles 5000 --stick 0.5 --out out
+	@echo "picture: out/aggregate.png   dimension: out/dimension.json, its fits: out/dimension.png"
 
 # The whole suite: the Release build with every test, a short run of each
 # fuzz target, and every test again under AddressSanitizer and

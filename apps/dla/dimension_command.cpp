@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "dla/input.hpp"
 #include "dla/options.hpp"
+#include "dla/report/dimension_report.hpp"
 
 namespace dla::app {
 
@@ -34,8 +36,11 @@ Dimension Dimension::from(const dla::cmdline::Matches& m) {
                    .range = range_of(m)};
 }
 
-status Dimension::run(const context&) const {
-  return dla::unexpected(dla::error("dla dimension: not built yet"));
+status Dimension::run(const context& io) const {
+  auto report = measure_input(path, methods, range);
+  if (!report) return dla::unexpected(std::move(report).error());
+  io.out << (json ? report::render_json(report.value()) : report::render_summary(report.value()));
+  return 0;
 }
 
 }  // namespace dla::app

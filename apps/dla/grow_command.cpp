@@ -170,6 +170,11 @@ status Grow::run(const context& io) const {
                                std::string(dla::text::render_f64(checkpoint_every).view()) +
                                ": the seconds must be a number of at least 0 (0: no checkpoints)");
   }
+  // From here on a signal stops the run at its next chunk (or, before the
+  // run starts, at its first): the start line printed below is the promise
+  // that a SIGTERM now leaves a checkpoint.
+  g_stop_signal = 0;
+  catch_stop_signals();
   const std::string version(dla::version::toolkit_version());
   const std::filesystem::path dir = out ? *out : *resume;
   const std::filesystem::path checkpoint_path = dir / grow::checkpoint_name;
@@ -257,8 +262,6 @@ status Grow::run(const context& io) const {
     return {};
   };
 
-  g_stop_signal = 0;
-  catch_stop_signals();
   auto result = grow::grow_into(dir, *run, elapsed_before, version, hooks);
   if (drawn) io.err << "\r\033[K" << std::flush;
   if (!result) return dla::unexpected(std::move(result).error());
@@ -277,7 +280,7 @@ status Grow::run(const context& io) const {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", elapsed);
   io.out << "particles  " << run->particle_count() << '\n'
-         << "radius     " << dla::text::render_f64(run->cluster_radius()).view() << '\n'
+         << "radius     " << dla::text::debug_float(run->cluster_radius()) << '\n'
          << "updates    " << run->updates() << " (" << rate_text(per_second) << "/s)\n"
          << "elapsed    " << seconds << '\n';
   // The report's lines after its first, which restates the aggregate.

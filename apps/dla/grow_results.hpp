@@ -2,9 +2,9 @@
 // beside positions.csv: dimension.json (the dimension report of
 // `dla dimension --json`, input "positions.csv"), aggregate.png (the picture
 // of `dla image` with its defaults: 1024 pixels, black, seen along z),
-// dimension.png (each estimate's fit and local slope) and, on the cubic
-// lattice, aggregate.ply (the point cloud). Each is written whole or not at
-// all.
+// dimension.png (the panels of `dla plot`: each fit and its local slope)
+// and, on the cubic lattice, aggregate.ply (the point cloud). Each is written
+// whole or not at all.
 #pragma once
 
 #include <filesystem>

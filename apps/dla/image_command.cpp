@@ -1,7 +1,13 @@
 // `dla image`: its arguments and its run.
 #include "dla/image_command.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+
+#include "dla/image/ply.hpp"
+#include "dla/image/png.hpp"
+#include "dla/input.hpp"
 
 namespace dla::app {
 
@@ -53,7 +59,33 @@ Image Image::from(const dla::cmdline::Matches& m) {
 }
 
 status Image::run(const context&) const {
-  return dla::unexpected(dla::error("dla image: not built yet"));
+  // The kind of picture comes first: a wrong name is refused before any
+  // reading or drawing.
+  std::string extension = out.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension != ".png" && extension != ".ply") {
+    return dla::unexpected(dla::error(out.string() +
+                                      ": unknown picture type; the name must end in .png "
+                                      "(a picture) or .ply (a point cloud)"));
+  }
+  auto particles = read_particles(positions);
+  if (!particles) return dla::unexpected(std::move(particles).error());
+  const analysis::aggregate& a = particles.value();
+  if (extension == ".ply") {
+    if (auto written = image::write_ply(out, a.points, a.dim); !written) {
+      return dla::unexpected(std::move(written).error());
+    }
+    return 0;
+  }
+  auto picture = image::render(a.points, a.dim, options);
+  if (!picture) {
+    return dla::unexpected(dla::error(positions.string() + ": " + picture.error().message));
+  }
+  if (auto written = image::write_png(out, picture.value()); !written) {
+    return dla::unexpected(std::move(written).error());
+  }
+  return 0;
 }
 
 }  // namespace dla::app

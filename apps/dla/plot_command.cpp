@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "dla/fit_panels.hpp"
+#include "dla/input.hpp"
 #include "dla/options.hpp"
+#include "dla/plot/plot.hpp"
 
 namespace dla::app {
 
@@ -31,8 +34,22 @@ Plot Plot::from(const dla::cmdline::Matches& m) {
               .range = range_of(m)};
 }
 
-status Plot::run(const context&) const {
-  return dla::unexpected(dla::error("dla plot: not built yet"));
+status Plot::run(const context& io) const {
+  // The figure's format comes first: a wrong name is refused before any
+  // reading or fitting.
+  if (auto format = plot::format_of(out); !format) {
+    return dla::unexpected(std::move(format).error());
+  }
+  auto report = measure_input(path, methods, range);
+  if (!report) return dla::unexpected(std::move(report).error());
+  for (const report::skipped_method& s : report.value().skipped) {
+    io.err << "note: " << analysis::method_name(s.which) << " is not drawn: " << s.reason << '\n';
+  }
+  const std::vector<plot::fit_panel> panels = fit_panels(report.value());
+  if (auto written = plot::write_fit_figure(out, panels); !written) {
+    return dla::unexpected(std::move(written).error());
+  }
+  return 0;
 }
 
 }  // namespace dla::app

@@ -179,7 +179,13 @@ std::string PositionsCsvParser::at_record() const {
   return at(record_offset_, record_line_);
 }
 
-std::string PositionsCsvParser::integer_error(const IntegerField& field, char name) const {
+std::string PositionsCsvParser::column_name(int axis) const {
+  if (r_names_[axis]) return std::string("r") + static_cast<char>('0' + axis);
+  return std::string(1, static_cast<char>('x' + axis));
+}
+
+std::string PositionsCsvParser::integer_error(const IntegerField& field,
+                                              std::string_view name) const {
   std::string shown;
   for (std::uint8_t i = 0; i < field.shown_size; ++i) {
     const auto u = static_cast<unsigned char>(field.shown[i]);
@@ -234,6 +240,8 @@ void PositionsCsvParser::begin_field(std::uint64_t at_offset) {
     x_.reset(at_offset, line_);
   } else if (field_index_ == y_column_) {
     y_.reset(at_offset, line_);
+  } else if (field_index_ == z_column_) {
+    z_.reset(at_offset, line_);
   }
 }
 
@@ -245,24 +253,41 @@ void PositionsCsvParser::field_byte(char c) {
     x_.push(c);
   } else if (field_index_ == y_column_) {
     y_.push(c);
+  } else if (field_index_ == z_column_) {
+    z_.push(c);
   }
 }
 
 void PositionsCsvParser::end_field() {
   if (!have_header_) {
-    if (name_size_ == 1 && (name_[0] == 'x' || name_[0] == 'y')) {
-      std::uint64_t& column = name_[0] == 'x' ? x_column_ : y_column_;
+    // The axis a header name stands for: x and y always; z, r0, r1 and r2
+    // only for the lattice columns.
+    int axis = -1;
+    bool r_name = false;
+    if (name_size_ == 1 && (name_[0] == 'x' || name_[0] == 'y')) axis = name_[0] - 'x';
+    if (lattice_names_) {
+      if (name_size_ == 1 && name_[0] == 'z') axis = 2;
+      if (name_size_ == 2 && name_[0] == 'r' && name_[1] >= '0' && name_[1] <= '2') {
+        axis = name_[1] - '0';
+        r_name = true;
+      }
+    }
+    if (axis >= 0) {
+      std::uint64_t& column = axis == 0 ? x_column_ : axis == 1 ? y_column_ : z_column_;
       if (column == kNoColumn) {
         column = field_index_;
+        r_names_[axis] = r_name;
       } else if (duplicate_column_ == kNoColumn) {
         duplicate_column_ = field_index_;
-        duplicate_name_ = name_[0];
+        duplicate_name_.assign(name_, name_size_);
       }
     }
   } else if (field_index_ == x_column_) {
     x_.end();
   } else if (field_index_ == y_column_) {
     y_.end();
+  } else if (field_index_ == z_column_) {
+    z_.end();
   }
   ++field_index_;
 }
@@ -283,10 +308,11 @@ void PositionsCsvParser::end_header_record() {
     std::uint64_t column;
     Check check;
   };
-  Entry entries[3];
+  Entry entries[4];
   std::uint8_t n = 0;
   if (x_column_ != kNoColumn) entries[n++] = {x_column_, Check::X};
   if (y_column_ != kNoColumn) entries[n++] = {y_column_, Check::Y};
+  if (z_column_ != kNoColumn) entries[n++] = {z_column_, Check::Z};
   if (duplicate_column_ != kNoColumn) entries[n++] = {duplicate_column_, Check::Duplicate};
   std::sort(entries, entries + n,
             [](const Entry& a, const Entry& b) { return a.column < b.column; });
@@ -301,6 +327,7 @@ const char* PositionsCsvParser::plain_record(const char* p, const char* end) {
   std::uint64_t column = 0;
   std::int32_t x = 0;
   std::int32_t y = 0;
+  std::int32_t z = 0;
   char terminator;
   for (;;) {
     const char* const field = p;
@@ -312,6 +339,8 @@ const char* PositionsCsvParser::plain_record(const char* p, const char* end) {
       if (!parse_plain_i32(field, p, x)) return nullptr;
     } else if (column == y_column_) {
       if (!parse_plain_i32(field, p, y)) return nullptr;
+    } else if (column == z_column_) {
+      if (!parse_plain_i32(field, p, z)) return nullptr;
     }
     ++column;
     ++p;
@@ -321,6 +350,7 @@ const char* PositionsCsvParser::plain_record(const char* p, const char* end) {
   // blank line never gets this far: its one empty field cannot hold both x and y.)
   if (column != header_fields_) return nullptr;
   points_.push_back(lattice::square_point{x, y});
+  if (z_column_ != kNoColumn) z_values_.push_back(z);
   ++record_number_;
   ++line_;
   after_cr_ = terminator == '\r';
@@ -341,18 +371,22 @@ void PositionsCsvParser::end_data_record() {
   for (std::uint8_t i = 0; i < check_count_; ++i) {
     switch (checks_[i]) {
       case Check::X:
-        if (!x_.ok) return fail(integer_error(x_, 'x'));
+        if (!x_.ok) return fail(integer_error(x_, column_name(0)));
         break;
       case Check::Y:
-        if (!y_.ok) return fail(integer_error(y_, 'y'));
+        if (!y_.ok) return fail(integer_error(y_, column_name(1)));
+        break;
+      case Check::Z:
+        if (!z_.ok) return fail(integer_error(z_, column_name(2)));
         break;
       case Check::Duplicate:
-        return fail(std::string("duplicate field `") + duplicate_name_ + "`" + at_record());
+        return fail("duplicate field `" + duplicate_name_ + "`" + at_record());
     }
   }
   if (x_column_ == kNoColumn) return fail("missing field `x`" + at_record());
   if (y_column_ == kNoColumn) return fail("missing field `y`" + at_record());
   points_.push_back(lattice::square_point{x_.value, y_.value});
+  if (z_column_ != kNoColumn) z_values_.push_back(z_.value);
 }
 
 // ---- bytes ----

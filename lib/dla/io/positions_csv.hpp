@@ -10,6 +10,13 @@
 // header field is exactly "x" and exactly "y" are read as signed 32-bit integers
 // (decimal with an optional "+" or "-", or hexadecimal after a leading "0x");
 // every other column is skipped unread.
+//
+// The same parser reads the positions of either lattice for `dla` when asked
+// for columns::lattice: the header names "x" or "r0", "y" or "r1", and
+// optionally "z" or "r2" (the spellings of `clustra` and of `model`), each
+// axis at most once; a third column makes the file cubic, and its values come
+// in z_values() beside the points. Errors then name the column as its header
+// does. The default, columns::xy, is the reading of `tools`, unchanged.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +50,20 @@ expected<std::vector<lattice::square_point>> parse_positions_csv(std::string_vie
 // points kept. After the first error every further call returns false.
 class PositionsCsvParser {
  public:
+  enum class columns : std::uint8_t { xy, lattice };
+  PositionsCsvParser() = default;
+  explicit PositionsCsvParser(columns which) : lattice_names_(which == columns::lattice) {}
+
   [[nodiscard]] bool feed(std::string_view bytes);
   [[nodiscard]] bool finish();
 
   // The error that stopped the parser, if any.
   const std::optional<error>& failure() const { return error_; }
   std::vector<lattice::square_point>& points() { return points_; }
+  // With columns::lattice: whether the header has a third coordinate, and
+  // its value of every record, in order (empty without one).
+  bool has_z() const { return z_column_ != kNoColumn; }
+  std::vector<std::int32_t>& z_values() { return z_values_; }
   std::uint64_t bytes_consumed() const { return offset_; }
 
  private:
@@ -91,10 +106,14 @@ class PositionsCsvParser {
   void fail(std::string description);
   std::string at_record() const;
   std::string at(std::uint64_t offset, std::uint64_t line) const;
-  std::string integer_error(const IntegerField& field, char name) const;
+  std::string integer_error(const IntegerField& field, std::string_view name) const;
+  // The header name of an axis column: "x", "y", "z", or "r0", "r1", "r2".
+  std::string column_name(int axis) const;
 
   std::vector<lattice::square_point> points_;
+  std::vector<std::int32_t> z_values_;
   std::optional<error> error_;
+  bool lattice_names_ = false;
   bool finished_ = false;
 
   // Position of the next byte.
@@ -122,21 +141,24 @@ class PositionsCsvParser {
   std::uint64_t header_fields_ = 0;
   static constexpr std::uint64_t kNoColumn = UINT64_MAX;
   char name_[2] = {};
-  std::uint8_t name_size_ = 0;  // stops counting at 3: only "x" and "y" matter
+  std::uint8_t name_size_ = 0;  // stops counting at 3: only "x", "y" (and "z", "r0"...) matter
   std::uint64_t x_column_ = kNoColumn;
   std::uint64_t y_column_ = kNoColumn;
+  std::uint64_t z_column_ = kNoColumn;  // columns::lattice only
+  bool r_names_[3] = {};                // the axis column is named "r0", "r1", "r2"
   std::uint64_t duplicate_column_ = kNoColumn;
-  char duplicate_name_ = 0;
-  // The checks of a data record's columns, in header order: a bad x or y
+  std::string duplicate_name_;
+  // The checks of a data record's columns, in header order: a bad x, y or z
   // value, or the first repeated column, whichever comes first.
-  enum class Check : std::uint8_t { X, Y, Duplicate };
-  Check checks_[3] = {};
+  enum class Check : std::uint8_t { X, Y, Z, Duplicate };
+  Check checks_[4] = {};
   std::uint8_t check_count_ = 0;
   // Both columns present and none repeated: data records may take plain_record.
   bool plain_records_ = false;
 
   IntegerField x_;
   IntegerField y_;
+  IntegerField z_;
 };
 
 }  // namespace dla::io

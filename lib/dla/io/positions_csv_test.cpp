@@ -383,6 +383,61 @@ TEST(ParsePositionsCsv, StopsAtTheFirstError) {
   EXPECT_NE(parser.failure()->message.find("record 2"), std::string::npos);
 }
 
+// The lattice columns: x/r0, y/r1 and an optional z/r2, read by the fast
+// path (whole plain records) and the byte path alike; errors name the column
+// as the header does; the default reading ignores z and the r names.
+std::string lattice_outcome(std::string_view data, std::size_t chunk) {
+  PositionsCsvParser parser(PositionsCsvParser::columns::lattice);
+  bool ok = true;
+  for (std::size_t at = 0; ok && at < data.size(); at += chunk) {
+    ok = parser.feed(data.substr(at, chunk));
+  }
+  if (ok) ok = parser.finish();
+  if (!ok) return "error: " + parser.failure()->message;
+  std::string out = parser.has_z() ? "3d:" : "2d:";
+  for (std::size_t i = 0; i < parser.points().size(); ++i) {
+    out += ' ';
+    out += std::to_string(parser.points()[i].x);
+    out += ',';
+    out += std::to_string(parser.points()[i].y);
+    if (parser.has_z()) {
+      out += ',';
+      out += std::to_string(parser.z_values()[i]);
+    }
+  }
+  return out;
+}
+
+TEST(ParsePositionsCsv, LatticeColumns) {
+  struct Case {
+    std::string data, expected;
+  };
+  const std::vector<Case> cases = {
+      {"x,y\n1,2\n3,4\n", "2d: 1,2 3,4"},
+      {"x,y,z\n1,2,3\n-4,5,0x10\n", "3d: 1,2,3 -4,5,16"},
+      {"r0,r1,r2\n1,2,3\n\"4\",5,6\r\n", "3d: 1,2,3 4,5,6"},
+      {"r0,r1\n7,8\n", "2d: 7,8"},
+      {"r2,extra,r0,r1\n3,skip,1,2\n", "3d: 1,2,3"},
+      {"r0,r1,r2\n1,2,3000000000\n",
+       "error: integer out of range in field `r2`: \"3000000000\" is outside "
+       "-2147483648..2147483647 at record 2 (line 2, byte offset 13)"},
+      {"x,y,z\n1,2,\n",
+       "error: invalid integer in field `z`: empty field at record 2 (line 2, byte offset 10)"},
+      {"x,r0,y\n1,2,3\n", "error: duplicate field `r0` at record 2 (line 2, byte offset 7)"},
+      {"x,y,z\n1,2\n",
+       "error: unequal lengths: record has 2 fields, but the header has 3 at record 2 (line 2, "
+       "byte offset 6)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lattice_outcome(c.data, c.data.size() + 1), c.expected) << c.data;
+    EXPECT_EQ(lattice_outcome(c.data, 1), c.expected) << c.data;
+  }
+  // The reading of `tools` knows only x and y.
+  EXPECT_EQ(describe(parse_positions_csv("x,y,z\n1,2,3\n")),
+            describe(parse_positions_csv("x,y\n1,2\n")));
+  EXPECT_FALSE(parse_positions_csv("r0,r1\n1,2\n").has_value());
+}
+
 class ReadPositionsCsvTest : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const std::string& data) {

@@ -1,4 +1,5 @@
-// LeakSanitizer's built-in suppressions for the plot tests. Fontconfig, which
+// LeakSanitizer's built-in suppressions for the plot tests and for the
+// programs that draw figures (`dla`), linked into each. Fontconfig, which
 // cairo and pango use to find fonts, keeps its configuration and font patterns
 // in process-wide caches it never frees (nothing calls FcFini); LeakSanitizer
 // reports them at exit. Those allocations are fontconfig's own, made once per

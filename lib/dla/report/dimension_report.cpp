@@ -27,7 +27,12 @@ void add(dimension_report& report, method which, dla::expected<analysis::estimat
   if (result) {
     report.estimates.push_back(std::move(result).value());
   } else {
-    report.skipped.push_back(skipped_method{which, result.error().message});
+    // The estimators name themselves in their messages; the report names
+    // the method once, beside the reason.
+    std::string reason = result.error().message;
+    const std::string own = std::string(analysis::method_name(which)) + ": ";
+    if (reason.rfind(own, 0) == 0) reason.erase(0, own.size());
+    report.skipped.push_back(skipped_method{which, std::move(reason)});
   }
 }
 

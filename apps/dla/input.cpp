@@ -1,0 +1,73 @@
+// Reading and measuring the input of a `dla` subcommand, with the path before
+// every error.
+#include "dla/input.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dla/analysis/geometry.hpp"
+
+namespace dla::app {
+
+namespace {
+
+dla::unexpected<dla::error> about(const std::filesystem::path& path, const dla::error& e) {
+  return dla::unexpected(dla::error(path.string() + ": " + e.message, e.os_code));
+}
+
+std::vector<analysis::box_count_row> rows_of(const std::vector<io::table_row>& table) {
+  std::vector<analysis::box_count_row> rows;
+  rows.reserve(table.size());
+  for (const io::table_row& r : table) rows.push_back({r.w, r.n_occupied});
+  return rows;
+}
+
+}  // namespace
+
+dla::expected<io::stored_aggregate> read_input(const std::filesystem::path& path) {
+  auto read = io::read_aggregate(path);
+  if (!read) return about(path, read.error());
+  return read;
+}
+
+dla::expected<analysis::aggregate> read_particles(const std::filesystem::path& path) {
+  auto read = read_input(path);
+  if (!read) return dla::unexpected(std::move(read).error());
+  if (read.value().kind == io::stored_kind::box_count_table) {
+    return about(path, dla::error("a box-count table holds no particles; expected a positions "
+                                  "file or a full-data JSON history"));
+  }
+  if (read.value().particles.points.empty()) {
+    return about(path, dla::error("no particles"));
+  }
+  return std::move(read.value().particles);
+}
+
+dla::expected<report::dimension_report> measure_input(const std::filesystem::path& path,
+                                                      std::span<const analysis::method> methods,
+                                                      std::optional<analysis::scale_range> range) {
+  auto read = read_input(path);
+  if (!read) return dla::unexpected(std::move(read).error());
+  report::dimension_report result;
+  if (read.value().kind == io::stored_kind::box_count_table) {
+    if (read.value().table.empty())
+      return about(path, dla::error("a box-count table without rows"));
+    result = report::measure(path.string(), rows_of(read.value().table), methods, range);
+  } else {
+    const analysis::aggregate& particles = read.value().particles;
+    if (auto valid = analysis::validate(particles); !valid) return about(path, valid.error());
+    result = report::measure(path.string(), particles, methods, range);
+  }
+  if (result.estimates.empty()) {
+    std::string reasons;
+    for (const report::skipped_method& s : result.skipped) {
+      reasons += reasons.empty() ? "" : "; ";
+      reasons += std::string(analysis::method_name(s.which)) + ": " + s.reason;
+    }
+    return about(path, dla::error("no dimension could be estimated (" + reasons + ")"));
+  }
+  return result;
+}
+
+}  // namespace dla::app

@@ -1,0 +1,400 @@
+// End-to-end tests of `dla grow`: its files byte for byte against `model` and
+// `tools box-count`, runs stopped by SIGTERM and resumed to the same files,
+// refused checkpoints, the progress line on a terminal only, the command
+// line's errors, and the physics of the aggregates it grows.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_program.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::run_program;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+// The files of a finished run that do not depend on the clock.
+const std::vector<std::string> kTimelessFiles2d = {
+    "positions.csv", "boxcount.csv", "dimension.json", "aggregate.png", "dimension.png"};
+const std::vector<std::string> kTimelessFiles3d = {
+    "positions.csv", "dimension.json", "aggregate.png", "dimension.png", "aggregate.ply"};
+
+// run.json without its clock-dependent members.
+std::string timeless_run_json(const fs::path& path) {
+  const std::string text = read_file(path).value_or("");
+  return std::regex_replace(
+      text, std::regex("\"(elapsed_seconds|updates_per_second)\": [0-9.e+-]+"), "\"$1\": T");
+}
+
+struct Identity {
+  int dim;
+  std::uint64_t seed;
+  std::uint64_t particles;
+  std::string stick;
+};
+
+TEST(GrowE2e, FilesAreThoseOfModelAndTools) {
+  const Identity cases[] = {{2, 1, 600, "1"},
+                            {2, 7, 800, "0.5"},
+                            {2, 42, 500, "0.1"},
+                            {3, 2, 300, "1"},
+                            {3, 9, 250, "0.3"}};
+  for (const Identity& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dim " << c.dim << " seed " << c.seed);
+    const TempDir dir;
+    const std::string n = std::to_string(c.particles);
+    const std::string seed = std::to_string(c.seed);
+    std::vector<std::string> args = {
+        "grow",  "--dim", std::to_string(c.dim), "--seed", seed, "--particles", n, "--stick",
+        c.stick, "--out", (dir / "run").string()};
+    if (c.dim == 3) args.insert(args.end(), {"--release", "octant"});
+    const RunResult grown = run_program("dla", args);
+    ASSERT_EQ(grown.status, 0) << grown.err;
+    EXPECT_EQ(grown.err, "");  // no terminal: no progress
+    const RunResult model = run_program(
+        "model", {"--dim", std::to_string(c.dim), seed, n, c.stick, (dir / "model.csv").string()});
+    ASSERT_EQ(model.status, 0);
+    EXPECT_EQ(read_file(dir / "run" / "positions.csv"), read_file(dir / "model.csv"));
+    if (c.dim == 2) {
+      ASSERT_EQ(run_program("tools",
+                            {"box-count", (dir / "model.csv").string(), (dir / "fd.csv").string()})
+                    .status,
+                0);
+      EXPECT_EQ(read_file(dir / "run" / "boxcount.csv"), read_file(dir / "fd.csv"));
+    } else {
+      EXPECT_FALSE(fs::exists(dir / "run" / "boxcount.csv"));
+    }
+    for (const std::string& name : c.dim == 2 ? kTimelessFiles2d : kTimelessFiles3d) {
+      EXPECT_TRUE(fs::exists(dir / "run" / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "run" / "checkpoint"));
+    // The seed is always printed, and the end gives the three estimates.
+    EXPECT_NE(grown.out.find("seed " + seed), std::string::npos) << grown.out;
+    for (const char* method : {"gyration", "mass-radius", "box-counting"}) {
+      EXPECT_NE(grown.out.find(method), std::string::npos) << method;
+    }
+  }
+}
+
+// A child `dla` with its output in files, for tests that signal it.
+struct Child {
+  pid_t pid = -1;
+  fs::path out;
+  fs::path err;
+};
+
+Child spawn_dla(const std::vector<std::string>& args, const fs::path& logs) {
+  Child child{-1, logs / "out", logs / "err"};
+  const std::string exe = (testsupport::bin_dir() / "dla").string();
+  std::vector<std::string> words = {exe};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  if (posix_spawn(&child.pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    child.pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+// The child's exit status, -1 when a signal ended it.
+int wait_for(const Child& child) {
+  int status = 0;
+  if (waitpid(child.pid, &status, 0) != child.pid) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until the child has printed its start line (its signal handlers are
+// in place by then), then `delay` more, then sends SIGTERM. Returns the exit
+// status: 143 when it stopped, 0 when it finished first.
+int terminate_after(const Child& child, std::chrono::milliseconds delay) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (read_file(child.out).value_or("").find('\n') == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(delay);
+  kill(child.pid, SIGTERM);
+  return wait_for(child);
+}
+
+TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {
+  struct Case {
+    std::vector<std::string> params;
+    const std::vector<std::string>* files;
+  };
+  const Case cases[] = {
+      {{"--particles", "3000", "--seed", "5", "--stick", "0.7"}, &kTimelessFiles2d},
+      {{"--dim", "3", "--particles", "2500", "--seed", "3"}, &kTimelessFiles3d},
+  };
+  std::mt19937 moments(2024);  // fixed: the same moments on every run of the test
+  for (const Case& c : cases) {
+    const TempDir dir;
+    std::vector<std::string> whole_args = {"grow", "--out", (dir / "whole").string()};
+    whole_args.insert(whole_args.end(), c.params.begin(), c.params.end());
+    ASSERT_EQ(run_program("dla", whole_args).status, 0);
+
+    std::vector<std::string> args = {"grow", "--out", (dir / "stopped").string(),
+                                     "--checkpoint-every", "0.05"};
+    args.insert(args.end(), c.params.begin(), c.params.end());
+    int stops = 0;
+    for (int session = 0; session < 12; ++session) {
+      const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<>(0, 60)(moments));
+      const int status = terminate_after(spawn_dla(args, dir.path()), delay);
+      if (status == 0) break;
+      ASSERT_EQ(status, 143) << read_file(dir / "err").value_or("");
+      ++stops;
+      EXPECT_NE(read_file(dir / "err")
+                    .value_or("")
+                    .find("checkpoint written, resume with: dla grow --resume " +
+                          (dir / "stopped").string() + "\n"),
+                std::string::npos);
+      ASSERT_TRUE(fs::exists(dir / "stopped" / "checkpoint"));
+      args = {"grow", "--resume", (dir / "stopped").string(), "--checkpoint-every", "0.05"};
+    }
+    if (fs::exists(dir / "stopped" / "checkpoint")) {
+      ASSERT_EQ(run_program("dla", args).status, 0);  // the rest, unstopped
+    }
+    EXPECT_GE(stops, 3);
+    for (const std::string& name : *c.files) {
+      EXPECT_EQ(read_file(dir / "stopped" / name), read_file(dir / "whole" / name)) << name;
+    }
+    EXPECT_EQ(timeless_run_json(dir / "stopped" / "run.json"),
+              timeless_run_json(dir / "whole" / "run.json"));
+    EXPECT_FALSE(fs::exists(dir / "stopped" / "checkpoint"));
+  }
+}
+
+// A stopped run's checkpoint, for the refusal tests.
+fs::path stopped_run(const TempDir& dir) {
+  const fs::path run = dir / "run";
+  const Child child =
+      spawn_dla({"grow", "--particles", "20000", "--out", run.string()}, dir.path());
+  EXPECT_EQ(terminate_after(child, std::chrono::milliseconds(100)), 143);
+  return run / "checkpoint";
+}
+
+TEST(GrowE2e, DamagedOrForeignCheckpointsAreRefused) {
+  const TempDir dir;
+  const fs::path checkpoint = stopped_run(dir);
+  const std::string good = read_file(checkpoint).value();
+  const std::string resume = (dir / "run").string();
+  const std::string prefix = "error: checkpoint " + checkpoint.string() + " refused: ";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> extra;
+    std::string message;
+  };
+  std::string altered = good;
+  altered[good.size() / 2] = static_cast<char>(altered[good.size() / 2] ^ 0x04);
+  std::string other_version = good;
+  other_version[8] = 9;
+  const Case cases[] = {
+      {"truncated",
+       good.substr(0, good.size() - 1),
+       {},
+       "truncated: " + std::to_string(good.size() - 1) + " of " + std::to_string(good.size()) +
+           " bytes"},
+      {"one byte altered", altered, {}, "damaged: the checksum does not match"},
+      {"another format", other_version, {}, "format version 9 (this program reads version 1)"},
+      {"not a checkpoint", "x,y\n0,0\n", {}, "not a dla grow checkpoint"},
+      {"other parameters",
+       good,
+       {"--seed", "2", "--particles", "20000"},
+       "it belongs to a run with other parameters: --seed 2 (the checkpoint's is 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::write_file(checkpoint, c.bytes);
+    std::vector<std::string> args = {"grow", "--resume", resume};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const RunResult r = run_program("dla", args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, prefix + c.message + "\n");
+    EXPECT_EQ(read_file(checkpoint), c.bytes);  // left as it was
+    EXPECT_FALSE(fs::exists(dir / "run" / "positions.csv"));
+  }
+  fs::remove(checkpoint);
+  const RunResult none = run_program("dla", {"grow", "--resume", resume});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("cannot read checkpoint"), std::string::npos) << none.err;
+}
+
+// Runs `dla args` with a pseudo-terminal as its standard error (and output),
+// returning everything it wrote.
+std::string run_on_terminal(const std::vector<std::string>& args) {
+  const std::string exe = (testsupport::bin_dir() / "dla").string();
+  std::vector<std::string> words = {exe};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed the terminal
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  return text;
+}
+
+TEST(GrowE2e, ProgressOnATerminalOnly) {
+  const TempDir dir;
+  const std::vector<std::string> args = {"grow", "--particles", "2500", "--out",
+                                         (dir / "a").string()};
+  const std::string terminal = run_on_terminal(args);
+  const std::regex line(
+      "\r[0-9]+/2500 \\[[#.]{24}\\] +[0-9.]+%  [0-9.]+ M updates/s  "
+      "[0-9:]+ elapsed  [0-9:-]+ left\033\\[K");
+  EXPECT_TRUE(std::regex_search(terminal, line)) << terminal;
+  EXPECT_NE(terminal.find("\r\033[Kparticles"), std::string::npos) << terminal;  // cleared
+
+  const RunResult piped = run_program("dla", args);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  std::vector<std::string> forced = args;
+  forced.push_back("--progress");
+  const RunResult shown = run_program("dla", forced);
+  EXPECT_TRUE(std::regex_search(shown.err, line)) << shown.err;
+}
+
+TEST(GrowE2e, CommandLineErrorsAndUnwritableFolders) {
+  const TempDir dir;
+  const std::string out = (dir / "o").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {{"grow"}, 2, "error: give either --out DIR for a new run or --resume DIR"},
+      {{"grow", "--out", out, "--resume", out}, 2, "error: give either --out DIR"},
+      {{"grow", "--dim", "4", "--out", out}, 2, "error: invalid value '4' for '--dim <DIM>'"},
+      {{"grow", "--release", "octant", "--out", out}, 2, "error: --release octant needs --dim 3"},
+      {{"grow", "--stick", "0", "--out", out}, 2, "error: --stick 0.0: the sticking probability"},
+      {{"grow", "--particles", "1", "--out", out}, 2, "error: --particles 1: an aggregate"},
+      {{"grow", "--checkpoint-every=-1", "--out", out}, 2, "error: --checkpoint-every -1.0"},
+      {{"grow", "--out", "/proc/self/none"}, 1, "error: cannot create /proc/self/none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult r = run_program("dla", c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");  // refused before the run starts
+  }
+  EXPECT_FALSE(fs::exists(out));
+  testsupport::write_file(dir / "file", "x");
+  const RunResult on_file = run_program("dla", {"grow", "--out", (dir / "file").string()});
+  EXPECT_EQ(on_file.status, 1);
+  EXPECT_EQ(on_file.out, "");
+}
+
+// A folder holding an earlier attempt's files and a checkpoint of other
+// parameters: a new run starts afresh and replaces them all.
+TEST(GrowE2e, ANewRunReplacesAnEarlierAttempt) {
+  const TempDir dir;
+  const fs::path checkpoint = stopped_run(dir);
+  testsupport::write_file(dir / "run" / "positions.csv", "stale");
+  testsupport::write_file(dir / "run" / "dimension.json", "{");
+  const RunResult r = run_program(
+      "dla", {"grow", "--seed", "3", "--particles", "400", "--out", (dir / "run").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(checkpoint));
+  ASSERT_EQ(run_program("model", {"3", "400", "1", (dir / "m.csv").string()}).status, 0);
+  EXPECT_EQ(read_file(dir / "run" / "positions.csv"), read_file(dir / "m.csv"));
+  EXPECT_NE(read_file(dir / "run" / "dimension.json").value().find("\"estimates\""),
+            std::string::npos);
+}
+
+// The gyration dimension in a run's dimension.json.
+double gyration_of(const fs::path& dimension_json) {
+  const std::string text = read_file(dimension_json).value_or("");
+  std::smatch m;
+  if (!std::regex_search(text, m,
+                         std::regex("\"method\": \"gyration\", \"dimension\": ([0-9.e+-]+)"))) {
+    ADD_FAILURE() << text;
+    return 0;
+  }
+  return std::stod(m[1]);
+}
+
+// The mean gyration dimension over seeds 1..seeds, the runs two at a time.
+double mean_gyration(const TempDir& dir, const std::vector<std::string>& params, int seeds) {
+  std::vector<std::future<RunResult>> runs;
+  for (int s = 1; s <= seeds; ++s) {
+    std::vector<std::string> args = {"grow", "--seed", std::to_string(s), "--out",
+                                     (dir / std::to_string(s)).string()};
+    args.insert(args.end(), params.begin(), params.end());
+    runs.push_back(std::async(std::launch::async, [args] { return run_program("dla", args); }));
+    if (runs.size() % 2 == 0) runs[runs.size() - 2].wait();
+  }
+  double sum = 0;
+  for (int s = 1; s <= seeds; ++s) {
+    EXPECT_EQ(runs[s - 1].get().status, 0);
+    sum += gyration_of(dir / std::to_string(s) / "dimension.json");
+  }
+  return sum / seeds;
+}
+
+// Square-lattice DLA has D = 1.71. Six 2,000-particle runs (seeds 1-6) give
+// 1.61-1.77 each and 1.687 on average; one run scatters by about 0.06, the
+// mean of six by about 0.025.
+TEST(GrowPhysicsE2e, SquareLatticeGyrationDimensionNearTheKnownValue) {
+  const TempDir dir;
+  const double mean = mean_gyration(dir, {"--particles", "2000"}, 6);
+  EXPECT_NEAR(mean, 1.71, 0.08);
+}
+
+// Cubic-lattice DLA has D = 2.5. Four 3,000-particle runs (seeds 1-4) give a
+// mean of 2.49 released all round and 2.23 on the octant, whose aggregates
+// grow lopsided.
+TEST(GrowPhysicsE2e, TheSphereReleaseLiftsTheCubicDimensionTowardsTheKnownValue) {
+  const TempDir sphere_dir, octant_dir;
+  const double sphere = mean_gyration(sphere_dir, {"--dim", "3", "--particles", "3000"}, 4);
+  const double octant =
+      mean_gyration(octant_dir, {"--dim", "3", "--particles", "3000", "--release", "octant"}, 4);
+  EXPECT_NEAR(sphere, 2.5, 0.15);
+  EXPECT_GT(sphere - octant, 0.12);
+}
+
+}  // namespace
