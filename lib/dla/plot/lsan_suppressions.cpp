@@ -7,3 +7,10 @@
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
+
+// Without a report of the suppressions used, which LeakSanitizer would print
+// on stderr at every exit: a program's stderr stays what it writes itself, as
+// its tests compare it byte for byte.
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
