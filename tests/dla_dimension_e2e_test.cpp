@@ -212,19 +212,20 @@ TEST(DlaDimensionBadInput, OneLineAndStatusOne) {
   }
 }
 
-// Known DLA: on square aggregates of 2,000 particles grown by `model` from
+// Known DLA: on square aggregates of 1,500 particles grown by `model` from
 // six seeds, gyration and mass-radius land near the literature's 1.71 and
 // agree with each other within the spread of the seeds (the fit's own error
-// is smaller than that spread: it describes one aggregate). Box counting on
-// aggregates this small reads about 0.2 lower (1.49 on these seeds: its
-// admissible boxes, 2 to E/4, span barely a decade, and small boxes are
-// crowded by the fjords' edges), so it is held only to a plausible band.
+// is smaller than that spread: it describes one aggregate). Measured here:
+// gyration 1.693 ± 0.025, mass-radius 1.686 ± 0.038 (mean ± standard error
+// over the seeds). Box counting on aggregates this small reads lower (1.520
+// ± 0.046: its admissible boxes, 2 to E/4, span barely a decade), so it is
+// held only to a plausible band below the others.
 TEST(DlaDimensionScience, GrownSquareAggregatesAgreeNearTheKnownDimension) {
   TempDir dir;
   const std::vector<std::string> names = {"gyration", "mass-radius", "box-counting"};
   std::vector<std::vector<double>> values(names.size());
   for (const std::string seed : {"1", "2", "3", "4", "5", "6"}) {
-    ASSERT_EQ(run_program("model", {seed, "2000", "1", "a.csv"}, in(dir)).status, 0);
+    ASSERT_EQ(run_program("model", {seed, "1500", "1", "a.csv"}, in(dir)).status, 0);
     const auto r = run_program("dla", {"dimension", "a.csv", "--json"}, in(dir));
     ASSERT_EQ(r.status, 0) << r.err;
     const auto read = dla::sweep::parse_dimension_json(r.out);

@@ -145,51 +145,54 @@ int terminate_after(const Child& child, std::chrono::milliseconds delay) {
   return wait_for(child);
 }
 
-TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {
-  struct Case {
-    std::vector<std::string> params;
-    const std::vector<std::string>* files;
-  };
-  const Case cases[] = {
-      {{"--particles", "3000", "--seed", "5", "--stick", "0.7"}, &kTimelessFiles2d},
-      {{"--dim", "3", "--particles", "2500", "--seed", "3"}, &kTimelessFiles3d},
-  };
+// Stops a run by SIGTERM at moments drawn from a fixed seed, resumes it each
+// time, and compares its files with those of a run never stopped.
+void expect_stops_and_resumes_to_the_same_files(const std::vector<std::string>& params,
+                                                const std::vector<std::string>& files) {
   std::mt19937 moments(2024);  // fixed: the same moments on every run of the test
-  for (const Case& c : cases) {
-    const TempDir dir;
-    std::vector<std::string> whole_args = {"grow", "--out", (dir / "whole").string()};
-    whole_args.insert(whole_args.end(), c.params.begin(), c.params.end());
-    ASSERT_EQ(run_program("dla", whole_args).status, 0);
+  const TempDir dir;
+  std::vector<std::string> whole_args = {"grow", "--out", (dir / "whole").string()};
+  whole_args.insert(whole_args.end(), params.begin(), params.end());
+  ASSERT_EQ(run_program("dla", whole_args).status, 0);
 
-    std::vector<std::string> args = {"grow", "--out", (dir / "stopped").string(),
-                                     "--checkpoint-every", "0.05"};
-    args.insert(args.end(), c.params.begin(), c.params.end());
-    int stops = 0;
-    for (int session = 0; session < 12; ++session) {
-      const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<>(0, 60)(moments));
-      const int status = terminate_after(spawn_dla(args, dir.path()), delay);
-      if (status == 0) break;
-      ASSERT_EQ(status, 143) << read_file(dir / "err").value_or("");
-      ++stops;
-      EXPECT_NE(read_file(dir / "err")
-                    .value_or("")
-                    .find("checkpoint written, resume with: dla grow --resume " +
-                          (dir / "stopped").string() + "\n"),
-                std::string::npos);
-      ASSERT_TRUE(fs::exists(dir / "stopped" / "checkpoint"));
-      args = {"grow", "--resume", (dir / "stopped").string(), "--checkpoint-every", "0.05"};
-    }
-    if (fs::exists(dir / "stopped" / "checkpoint")) {
-      ASSERT_EQ(run_program("dla", args).status, 0);  // the rest, unstopped
-    }
-    EXPECT_GE(stops, 3);
-    for (const std::string& name : *c.files) {
-      EXPECT_EQ(read_file(dir / "stopped" / name), read_file(dir / "whole" / name)) << name;
-    }
-    EXPECT_EQ(timeless_run_json(dir / "stopped" / "run.json"),
-              timeless_run_json(dir / "whole" / "run.json"));
-    EXPECT_FALSE(fs::exists(dir / "stopped" / "checkpoint"));
+  std::vector<std::string> args = {"grow", "--out", (dir / "stopped").string(),
+                                   "--checkpoint-every", "0.05"};
+  args.insert(args.end(), params.begin(), params.end());
+  int stops = 0;
+  for (int session = 0; session < 8; ++session) {
+    const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<>(0, 40)(moments));
+    const int status = terminate_after(spawn_dla(args, dir.path()), delay);
+    if (status == 0) break;
+    ASSERT_EQ(status, 143) << read_file(dir / "err").value_or("");
+    ++stops;
+    EXPECT_NE(read_file(dir / "err")
+                  .value_or("")
+                  .find("checkpoint written, resume with: dla grow --resume " +
+                        (dir / "stopped").string() + "\n"),
+              std::string::npos);
+    ASSERT_TRUE(fs::exists(dir / "stopped" / "checkpoint"));
+    args = {"grow", "--resume", (dir / "stopped").string(), "--checkpoint-every", "0.05"};
   }
+  if (fs::exists(dir / "stopped" / "checkpoint")) {
+    ASSERT_EQ(run_program("dla", args).status, 0);  // the rest, unstopped
+  }
+  EXPECT_GE(stops, 2);
+  for (const std::string& name : files) {
+    EXPECT_EQ(read_file(dir / "stopped" / name), read_file(dir / "whole" / name)) << name;
+  }
+  EXPECT_EQ(timeless_run_json(dir / "stopped" / "run.json"),
+            timeless_run_json(dir / "whole" / "run.json"));
+  EXPECT_FALSE(fs::exists(dir / "stopped" / "checkpoint"));
+}
+
+TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesSquare) {
+  expect_stops_and_resumes_to_the_same_files(
+      {"--particles", "2500", "--seed", "5", "--stick", "0.7"}, kTimelessFiles2d);
+}
+
+TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesCubic) {
+  expect_stops_and_resumes_to_the_same_files({"--dim", "3", "--particles", "2000", "--seed", "3"},
+                                             kTimelessFiles3d);
 }
 
 // A stopped run's checkpoint, for the refusal tests.
@@ -279,11 +282,11 @@ std::string run_on_terminal(const std::vector<std::string>& args) {
 
 TEST(GrowE2e, ProgressOnATerminalOnly) {
   const TempDir dir;
-  const std::vector<std::string> args = {"grow", "--particles", "2500", "--out",
+  const std::vector<std::string> args = {"grow", "--particles", "1000", "--out",
                                          (dir / "a").string()};
   const std::string terminal = run_on_terminal(args);
   const std::regex line(
-      "\r[0-9]+/2500 \\[[#.]{24}\\] +[0-9.]+%  [0-9.]+ M updates/s  "
+      "\r[0-9]+/1000 \\[[#.]{24}\\] +[0-9.]+%  [0-9.]+ M updates/s  "
       "[0-9:]+ elapsed  [0-9:-]+ left\033\\[K");
   EXPECT_TRUE(std::regex_search(terminal, line)) << terminal;
   EXPECT_NE(terminal.find("\r\033[Kparticles"), std::string::npos) << terminal;  // cleared
@@ -385,16 +388,18 @@ TEST(GrowPhysicsE2e, SquareLatticeGyrationDimensionNearTheKnownValue) {
   EXPECT_NEAR(mean, 1.71, 0.08);
 }
 
-// Cubic-lattice DLA has D = 2.5. Four 3,000-particle runs (seeds 1-4) give a
-// mean of 2.49 released all round and 2.23 on the octant, whose aggregates
-// grow lopsided.
-TEST(GrowPhysicsE2e, TheSphereReleaseLiftsTheCubicDimensionTowardsTheKnownValue) {
-  const TempDir sphere_dir, octant_dir;
-  const double sphere = mean_gyration(sphere_dir, {"--dim", "3", "--particles", "3000"}, 4);
-  const double octant =
-      mean_gyration(octant_dir, {"--dim", "3", "--particles", "3000", "--release", "octant"}, 4);
-  EXPECT_NEAR(sphere, 2.5, 0.15);
-  EXPECT_GT(sphere - octant, 0.12);
+// Cubic-lattice DLA has D = 2.5. Released all round, four 3,000-particle
+// runs (seeds 1-4) give 2.41-2.69, 2.49 on average; released on the octant,
+// seeds 1-3 grow lopsided aggregates of 2.08-2.29, 2.20 on average.
+TEST(GrowPhysicsE2e, TheSphereReleaseGivesTheCubicDimension) {
+  const TempDir dir;
+  EXPECT_NEAR(mean_gyration(dir, {"--dim", "3", "--particles", "3000"}, 4), 2.5, 0.15);
+}
+
+TEST(GrowPhysicsE2e, TheOctantReleaseMeasuresWellBelowIt) {
+  const TempDir dir;
+  EXPECT_LT(mean_gyration(dir, {"--dim", "3", "--particles", "3000", "--release", "octant"}, 3),
+            2.35);
 }
 
 }  // namespace

@@ -298,9 +298,10 @@ struct LevelParser {
         if (w == "help") return help_subcommand(words, i + 1);
         for (const Command& sub : command.subcommands) {
           if (sub.name != w) continue;
-          // A command's own options belong to its run without a subcommand.
+          // The options of a command that also runs on its own belong to
+          // that run, not to a subcommand's.
           for (const Arg& a : command.args) {
-            if (seen.count(a.id) == 0) continue;
+            if (!command.subcommand_optional || seen.count(a.id) == 0) continue;
             return error_report(
                 "the subcommand '" + sub.name + "' cannot be used with '" + display(a) + "'",
                 &usage_line);

@@ -8,9 +8,9 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
 
-// Without a report of the suppressions used, which LeakSanitizer would print
-// on stderr at every exit: a program's stderr stays what it writes itself, as
-// its tests compare it byte for byte.
+// A suppressed leak must not print the table of suppressions used at exit:
+// programs' standard error is part of their behaviour, and the end-to-end
+// tests compare it.
 extern "C" const char* __lsan_default_options() {
   return "print_suppressions=0";
 }

@@ -1,0 +1,71 @@
+// Fuzz target of the command line of `dla`: the input, cut at NUL bytes, is
+// the argument vector (argv[0] first). Every vector gives a subcommand with
+// sound values, the version line, a help screen or an error report.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "cli_report.hpp"
+#include "dla/command_line.hpp"
+#include "dla/version/version.hpp"
+#include "fuzz_check.hpp"
+
+namespace {
+
+// Methods are given at most once each, in the order first asked.
+void check_methods(const std::vector<dla::analysis::method>& methods) {
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    fuzzcheck::require(std::count(methods.begin(), methods.end(), methods[i]) == 1,
+                       "each method once", std::to_string(methods.size()));
+  }
+}
+
+void check_range(const std::optional<dla::analysis::scale_range>& range) {
+  if (!range) return;
+  fuzzcheck::require(std::isfinite(range->low) && std::isfinite(range->high) && range->low > 0 &&
+                         range->low < range->high,
+                     "a range is finite with 0 < LO < HI",
+                     std::to_string(range->low) + ":" + std::to_string(range->high));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto argv = fuzzcheck::split_args({reinterpret_cast<const char*>(data), size});
+  const auto parsed = dla::app::parse_command_line(argv);
+  if (const auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) {
+    const std::string version = "dla " + std::string(dla::version::toolkit_version()) + "\n";
+    if (exit->status == 0 && exit->text == version) return 0;
+    fuzzcheck::check_exit(*exit, argv.size() <= 1);
+    return 0;
+  }
+  std::visit(
+      dla::cmdline::handlers{
+          [](const dla::app::Grow& g) {
+            fuzzcheck::require(!g.dim || *g.dim == 2 || *g.dim == 3, "grow's dim is 2 or 3",
+                               g.dim ? std::to_string(*g.dim) : "");
+            fuzzcheck::require((!g.out || !g.out->empty()) && (!g.resume || !g.resume->empty()),
+                               "grow's folders are not empty", "");
+          },
+          [](const dla::app::Dimension& d) {
+            fuzzcheck::require(!d.path.empty(), "dimension has a path", "");
+            check_methods(d.methods);
+            check_range(d.range);
+          },
+          [](const dla::app::Image& i) {
+            fuzzcheck::require(!i.positions.empty() && !i.out.empty(), "image has both paths", "");
+            fuzzcheck::require(i.options.size >= 0, "image size is not negative",
+                               std::to_string(i.options.size));
+          },
+          [](const dla::app::Plot& p) {
+            fuzzcheck::require(!p.path.empty() && !p.out.empty(), "plot has both paths", "");
+            check_methods(p.methods);
+            check_range(p.range);
+          },
+      },
+      std::get<dla::app::subcommands::parsed>(parsed));
+  return 0;
+}
