@@ -386,9 +386,14 @@ TEST_F(DlaSweep, ThroughSlurmTheSameSummaryAndFailuresListedWithTheirLogs) {
             "error: 1 task of 6 did not finish, so the summary job did not run; run the same "
             "command again to submit them");
 
-  // Then unblocked: the same command finishes the sweep.
+  // Then unblocked: the same command finishes the sweep, with sbatch options
+  // passed through (a time limit sbatch checks, a job name of its own).
   std::filesystem::remove(dir / kSecondRun);
-  const RunResult rerun = run_program("dla", sweep_args(dir, {"--slurm", "--wait"}), options);
+  const RunResult rerun =
+      run_program("dla",
+                  sweep_args(dir, {"--slurm", "--wait", "--sbatch-arg", "--time=00:05:00",
+                                   "--sbatch-arg=--job-name=e2e-sweep"}),
+                  options);
   EXPECT_EQ(rerun.status, 0) << rerun.err;
   EXPECT_EQ(lines_of(rerun.out).back(),
             "summary: " + (dir / "summary.csv").string() + ", " + (dir / "summary.png").string());
