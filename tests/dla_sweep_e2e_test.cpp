@@ -136,8 +136,9 @@ TEST_F(DlaSweep, LocalSweepSummarizesEveryRunWithItsFigure) {
 }
 
 // Starts `dla args` as the leader of a process group of its own, as a shell
-// starts a job, with its output thrown away; returns its pid.
-pid_t start_as_group(const std::vector<std::string>& args) {
+// starts a job, its standard error into `err` and its output thrown away;
+// returns its pid.
+pid_t start_as_group(const std::vector<std::string>& args, const std::filesystem::path& err) {
   std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string()};
   strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -147,9 +148,10 @@ pid_t start_as_group(const std::vector<std::string>& args) {
   if (pid == 0) {
     setpgid(0, 0);
     const int null = open("/dev/null", O_RDWR);
+    const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(log, 2);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -169,7 +171,7 @@ TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
     const double delay = moment(pick);
     SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " s");
 
-    const pid_t pid = start_as_group(sweep_args(dir));
+    const pid_t pid = start_as_group(sweep_args(dir), temp / "stderr");
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::duration<double>(delay));
     ASSERT_EQ(killpg(pid, signal), 0);
@@ -178,7 +180,20 @@ TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
     if (signal == SIGTERM) {
       // The sweep outlives the signal: it waits for its tasks and reports.
       ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
-      EXPECT_TRUE(WEXITSTATUS(wstatus) == 143 || WEXITSTATUS(wstatus) == 0) << WEXITSTATUS(wstatus);
+      const std::string err = read_file(temp / "stderr").value_or("");
+      if (WEXITSTATUS(wstatus) == 143) {
+        // Each stopped task, then what is unfinished and how to go on.
+        const auto lines = lines_of(err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("dla sweep: stopped by SIGTERM: ", 0), 0u) << err;
+        EXPECT_TRUE(lines.back().ends_with("; run the same command again to finish them")) << err;
+        const std::regex stopped("task [0-5] \\(runs/.*\\) stopped; log: .*");
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+          EXPECT_TRUE(std::regex_match(lines[k], stopped)) << lines[k];
+        }
+      } else {
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << err;  // the signal came after the end
+      }
     }
 
     const RunResult rerun = run_program("dla", sweep_args(dir));

@@ -66,9 +66,17 @@ dla::expected<std::filesystem::path> own_path() {
   return self;
 }
 
-// A grow that ended at SIGINT or SIGTERM, its checkpoint written.
+// A grow that ended at SIGINT or SIGTERM: it exited 130 / 143 with its
+// checkpoint written, or the signal came while it was starting, before it
+// could catch one, and ended it with nothing to lose.
 bool stopped_by_signal(const sw::task_result& r) {
-  return r.status.signal == 0 && (r.status.code == 130 || r.status.code == 143);
+  if (r.status.signal != 0) return r.status.signal == SIGINT || r.status.signal == SIGTERM;
+  return r.status.code == 130 || r.status.code == 143;
+}
+
+// The status a stopped task reports: that of grow's own stop.
+int stop_status(const sw::task_result& r) {
+  return r.status.signal != 0 ? 128 + r.status.signal : r.status.code;
 }
 
 std::string task_name(std::size_t index, const std::vector<sw::task>& plan) {
@@ -170,14 +178,13 @@ status run_local_sweep(const context& io, sw::sweep_options options,
              << "; log: " << f.log.string() << '\n';
     }
     for (const sw::task_result& s : stopped) {
-      io.err << task_name(s.index, outcome->plan)
-             << " stopped with its checkpoint; log: " << s.log.string() << '\n';
+      io.err << task_name(s.index, outcome->plan) << " stopped; log: " << s.log.string() << '\n';
     }
     io.err << "dla sweep: stopped" << (signal != 0 ? std::string(" by ") + signal_name(signal) : "")
            << ": " << (ran.succeeded + ran.skipped) << " of " << plural(ran.planned, "task")
            << " done, " << stopped.size() << " stopped, " << ran.not_started
            << " not started; run the same command again to finish them\n";
-    return signal != 0 ? 128 + signal : stopped.front().status.code;
+    return signal != 0 ? 128 + signal : stop_status(stopped.front());
   }
   if (!outcome->ok()) {
     return dla::unexpected(
@@ -254,8 +261,8 @@ status run_task(const context& io, const std::filesystem::path& dir, const std::
       break;
   }
   if (stopped_by_signal(*result)) {
-    io.err << name << ": stopped with its checkpoint; log: " << result->log.string() << '\n';
-    return result->status.code;
+    io.err << name << ": stopped; log: " << result->log.string() << '\n';
+    return stop_status(*result);
   }
   return dla::unexpected(
       dla::error(name + " failed: " + result->reason + "; log: " + result->log.string()));

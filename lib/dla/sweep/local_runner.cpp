@@ -2,14 +2,18 @@
 #include "dla/sweep/local_runner.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <thread>
 
 namespace dla::sweep {
 namespace {
 
+// grow's end after SIGINT or SIGTERM: its own exit with 130 / 143, or the
+// signal itself when it came before grow could catch it.
 bool is_stop(const exit_status& status) {
-  return status.signal == 0 && (status.code == 130 || status.code == 143);
+  if (status.signal != 0) return status.signal == SIGINT || status.signal == SIGTERM;
+  return status.code == 130 || status.code == 143;
 }
 
 }  // namespace

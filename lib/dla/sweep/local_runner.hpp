@@ -1,7 +1,8 @@
 // The local runner: a plan's tasks as child processes on this machine, at most
 // J at a time, in plan order. A failed task is recorded and the others go on.
 // When a task is stopped by SIGINT or SIGTERM (grow exits 130 or 143, having
-// written its checkpoint), or the caller asks for a stop, no further tasks are
+// written its checkpoint, or dies of the signal while starting), or the caller
+// asks for a stop, no further tasks are
 // started: the machine or the user is stopping the sweep, and a re-run
 // resumes it.
 #pragma once

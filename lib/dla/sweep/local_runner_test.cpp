@@ -23,6 +23,7 @@ using testing::test_folder;
 
 // The fake grow. Environment: FAKE_FAIL (seed exiting 3), FAKE_KILL (seed
 // killing itself with SIGKILL), FAKE_STOP (seed exiting 130 as after SIGINT),
+// FAKE_TERM (seed ended by SIGTERM, as before grow catches it),
 // FAKE_SLEEP (seconds each run takes). Each call appends its arguments to
 // calls.txt and the number of runs alive at its start to alive.txt.
 std::string fake_dla_script(const std::filesystem::path& home) {
@@ -46,6 +47,7 @@ echo "growing seed $seed" >&2
 [ "$seed" = "$FAKE_FAIL" ] && { echo "grow: made to fail" >&2; exit 3; }
 [ "$seed" = "$FAKE_KILL" ] && kill -9 $$
 [ "$seed" = "$FAKE_STOP" ] && exit 130
+[ "$seed" = "$FAKE_TERM" ] && kill -TERM $$
 printf '{"dim":2,"particles":10,"estimates":[{"method":"gyration","dimension":1.7}]}' > "$out/dimension.json"
 )";
 }
@@ -151,15 +153,23 @@ TEST(LocalRunner, NeverRunsMoreThanJAtOnce) {
 }
 
 TEST(LocalRunner, StartsNoMoreTasksAfterAStop) {
-  fake_sweep s;
-  testing::scoped_env stop("FAKE_STOP", "2");
-  auto report = run_local(s.dla, s.dir, s.plan, with_jobs(1));
-  ASSERT_TRUE(report);
-  EXPECT_FALSE(report->ok());
-  ASSERT_EQ(report->failures.size(), 1u);
-  EXPECT_EQ(report->failures[0].status.code, 130);
-  EXPECT_EQ(report->not_started, 2u);
-  EXPECT_EQ(s.calls().size(), 2u);
+  // grow's own stop (exit 130), and SIGTERM that ended it before it could
+  // catch the signal.
+  for (const auto& [variable, end] :
+       {std::pair{"FAKE_STOP", exit_status{130, 0}}, std::pair{"FAKE_TERM", exit_status{0, 15}}}) {
+    fake_sweep s;
+    testing::scoped_env stop(variable, "2");
+    auto report = run_local(s.dla, s.dir, s.plan, with_jobs(1));
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->ok());
+    ASSERT_EQ(report->failures.size(), 1u);
+    EXPECT_EQ(report->failures[0].status.signal, end.signal) << variable;
+    if (end.signal == 0) {
+      EXPECT_EQ(report->failures[0].status.code, end.code) << variable;
+    }
+    EXPECT_EQ(report->not_started, 2u) << variable;
+    EXPECT_EQ(s.calls().size(), 2u) << variable;
+  }
 }
 
 TEST(LocalRunner, AStopTheCallerAsksForStartsNothingMoreAndReportsEachEnd) {
