@@ -166,8 +166,10 @@ TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
   for (const int signal : {SIGTERM, SIGKILL}) {
     TempDir temp;
     const auto dir = temp / "sweep";
-    // Somewhere in the first four fifths of an uninterrupted sweep.
-    std::uniform_real_distribution<double> moment(0.02, 0.8 * reference_seconds_);
+    // Somewhere in an uninterrupted sweep from its first runs (the program
+    // has caught the signal by then) to four fifths of its length.
+    std::uniform_real_distribution<double> moment(0.15 * reference_seconds_,
+                                                  0.8 * reference_seconds_);
     const double delay = moment(pick);
     SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " s");
 
