@@ -50,6 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzcheck::require((!g.out || !g.out->empty()) && (!g.resume || !g.resume->empty()),
                                "grow's folders are not empty", "");
           },
+          [](const dla::app::Sweep& s) {
+            using action = dla::app::Sweep::action;
+            if (s.what != action::sweep) {
+              fuzzcheck::require(!s.dir.empty(), "sweep task and summarize have a folder", "");
+              fuzzcheck::require((s.what == action::task) == !s.index.empty(),
+                                 "only sweep task has an index", s.index);
+              return;
+            }
+            const auto& o = s.options;
+            fuzzcheck::require(
+                !o.out.empty() && !o.seeds.empty() && !o.particles.empty() && !o.stick.empty(),
+                "a sweep has its folder and its three lists", "");
+            fuzzcheck::require(o.dim == 2 || o.dim == 3, "sweep's dim is 2 or 3",
+                               std::to_string(o.dim));
+            fuzzcheck::require(o.release == "sphere" || o.release == "octant",
+                               "sweep's release is a rule", o.release);
+            fuzzcheck::require(o.jobs <= 100000, "sweep's jobs are 0 (all cores) to 100000",
+                               std::to_string(o.jobs));
+          },
           [](const dla::app::Dimension& d) {
             fuzzcheck::require(!d.path.empty(), "dimension has a path", "");
             check_methods(d.methods);

@@ -187,11 +187,11 @@ void expect_stops_and_resumes_to_the_same_files(const std::vector<std::string>& 
 
 TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesSquare) {
   expect_stops_and_resumes_to_the_same_files(
-      {"--particles", "2500", "--seed", "5", "--stick", "0.7"}, kTimelessFiles2d);
+      {"--particles", "4000", "--seed", "5", "--stick", "0.7"}, kTimelessFiles2d);
 }
 
 TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesCubic) {
-  expect_stops_and_resumes_to_the_same_files({"--dim", "3", "--particles", "2000", "--seed", "3"},
+  expect_stops_and_resumes_to_the_same_files({"--dim", "3", "--particles", "6000", "--seed", "3"},
                                              kTimelessFiles3d);
 }
 

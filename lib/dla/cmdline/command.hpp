@@ -41,6 +41,10 @@ struct Arg {
   bool repeated = false;
   // An option that must be given (positionals always must).
   bool required = false;
+  // The option's value may itself start with '-' (an option of another
+  // program passed through): the word after the option is its value whatever
+  // it looks like.
+  bool allow_hyphen_values = false;
   // One line shown beside the argument in help screens; nothing when empty.
   std::string about{};
   // A further check of a Text value (a range "LO:HI", a list): its error's

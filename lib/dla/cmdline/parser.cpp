@@ -227,7 +227,7 @@ struct LevelParser {
     for (std::size_t i = start; i < words.size(); ++i) {
       const std::string& w = words[i];
       if (pending != nullptr) {
-        if (!only_positionals && looks_like_option(w)) {
+        if (!only_positionals && looks_like_option(w) && !pending->allow_hyphen_values) {
           if (known_option_word(w)) return value_required(*pending);
         } else {
           const Arg& arg = *pending;

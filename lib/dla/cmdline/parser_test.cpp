@@ -420,6 +420,30 @@ TEST(ParserExtended, ReportsFaultsOfTheNewKinds) {
             "For more information, try '--help'.\n");
 }
 
+TEST(ParserExtended, AnOptionAllowingHyphenValuesTakesTheNextWordWhatever) {
+  const Command c{
+      .name = "run",
+      .args = {Arg{.id = "pass",
+                   .value_name = "ARG",
+                   .long_name = "pass",
+                   .repeated = true,
+                   .allow_hyphen_values = true},
+               Arg{.id = "other", .value_name = "V", .long_name = "other"},
+               Arg{.id = "wait", .long_name = "wait", .flag = true}},
+  };
+  const Matches m = parsed(c, {"run", "--pass", "--partition=short", "--pass", "-p", "--pass",
+                               "--wait", "--pass=--time=1:00", "--wait"});
+  EXPECT_EQ(m.get_all<std::string>("pass"),
+            (std::vector<std::string>{"--partition=short", "-p", "--wait", "--time=1:00"}));
+  EXPECT_TRUE(m.flag("wait"));
+  // Other options keep refusing a value that looks like an option.
+  const Outcome refused = parse(c, {"run", "--other", "--wait"});
+  ASSERT_TRUE(std::holds_alternative<Exit>(refused));
+  const std::string& text = std::get<Exit>(refused).text;
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "error: a value is required for '--other <V>' but none was supplied");
+}
+
 TEST(ParserExtended, VersionAtTheTopLevel) {
   for (const auto& argv :
        std::vector<std::vector<std::string>>{{"/bin/other", "--version"}, {"ext", "-V"}}) {

@@ -2,14 +2,18 @@
 #include "dla/sweep/local_runner.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <thread>
 
 namespace dla::sweep {
 namespace {
 
+// grow's end after SIGINT or SIGTERM: its own exit with 130 / 143, or the
+// signal itself when it came before grow could catch it.
 bool is_stop(const exit_status& status) {
-  return status.signal == 0 && (status.code == 130 || status.code == 143);
+  if (status.signal != 0) return status.signal == SIGINT || status.signal == SIGTERM;
+  return status.code == 130 || status.code == 143;
 }
 
 }  // namespace
@@ -29,15 +33,26 @@ expected<run_report> run_local(const std::filesystem::path& dla, const std::file
   bool stopping = false;
   std::optional<error> runner_error;
 
+  auto progress = [&] {
+    if (options.on_progress) options.on_progress(report);
+  };
+  auto stop_asked = [&] { return options.stop_requested && options.stop_requested(); };
+
   while (true) {
     while (!stopping && !runner_error && next < tasks.size() && running.size() < jobs) {
+      if (stop_asked()) {
+        stopping = true;
+        break;
+      }
       const task& t = tasks[next++];
       auto start = start_task(dla, dir, t);
       if (!start) {
         report.failures.push_back(
             task_result{t.index, task_state::failed, {}, dir / log_file(t), start.error().message});
+        progress();
       } else if (start->skipped) {
         ++report.skipped;
+        progress();
       } else {
         running.push_back(start->started);
       }
@@ -66,6 +81,7 @@ expected<run_report> run_local(const std::filesystem::path& dla, const std::file
         report.failures.push_back(std::move(result));
       }
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(k));
+      progress();
     }
     if (!any_ended) std::this_thread::sleep_for(options.poll_interval);
   }

@@ -1,13 +1,16 @@
 // The local runner: a plan's tasks as child processes on this machine, at most
 // J at a time, in plan order. A failed task is recorded and the others go on.
 // When a task is stopped by SIGINT or SIGTERM (grow exits 130 or 143, having
-// written its checkpoint), no further tasks are started: the machine or the
-// user is stopping the sweep, and a re-run resumes it.
+// written its checkpoint, or dies of the signal while starting), or the caller
+// asks for a stop, no further tasks are
+// started: the machine or the user is stopping the sweep, and a re-run
+// resumes it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "dla/error/expected.hpp"
@@ -16,6 +19,8 @@
 
 namespace dla::sweep {
 
+struct run_report;
+
 struct local_options {
   // Tasks running at once; 0 means the number of cores.
   unsigned jobs = 0;
@@ -23,6 +28,11 @@ struct local_options {
   // only its own children (waitpid on each pid), never any child of the
   // process, so it polls rather than blocking in waitpid(-1).
   std::chrono::milliseconds poll_interval{10};
+  // Asked before each start: true stops starting tasks (a signal the caller
+  // caught); the running ones are waited for. Never asked when empty.
+  std::function<bool()> stop_requested;
+  // Told the report so far after every task that ends or is skipped.
+  std::function<void(const run_report&)> on_progress;
 };
 
 // The outcome of running a set of tasks.

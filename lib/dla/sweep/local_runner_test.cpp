@@ -23,6 +23,7 @@ using testing::test_folder;
 
 // The fake grow. Environment: FAKE_FAIL (seed exiting 3), FAKE_KILL (seed
 // killing itself with SIGKILL), FAKE_STOP (seed exiting 130 as after SIGINT),
+// FAKE_TERM (seed ended by SIGTERM, as before grow catches it),
 // FAKE_SLEEP (seconds each run takes). Each call appends its arguments to
 // calls.txt and the number of runs alive at its start to alive.txt.
 std::string fake_dla_script(const std::filesystem::path& home) {
@@ -46,8 +47,15 @@ echo "growing seed $seed" >&2
 [ "$seed" = "$FAKE_FAIL" ] && { echo "grow: made to fail" >&2; exit 3; }
 [ "$seed" = "$FAKE_KILL" ] && kill -9 $$
 [ "$seed" = "$FAKE_STOP" ] && exit 130
+[ "$seed" = "$FAKE_TERM" ] && kill -TERM $$
 printf '{"dim":2,"particles":10,"estimates":[{"method":"gyration","dimension":1.7}]}' > "$out/dimension.json"
 )";
+}
+
+local_options with_jobs(unsigned jobs) {
+  local_options options;
+  options.jobs = jobs;
+  return options;
 }
 
 struct fake_sweep {
@@ -77,7 +85,7 @@ struct fake_sweep {
 
 TEST(LocalRunner, RunsEveryTaskThenSkipsByMarker) {
   fake_sweep s;
-  auto report = run_local(s.dla, s.dir, s.plan, local_options{2, {}});
+  auto report = run_local(s.dla, s.dir, s.plan, with_jobs(2));
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_TRUE(report->ok());
   EXPECT_EQ(report->succeeded, 4u);
@@ -89,7 +97,7 @@ TEST(LocalRunner, RunsEveryTaskThenSkipsByMarker) {
   EXPECT_EQ(slurp(s.dir / "logs/0.log"), "growing seed 1\n");
 
   // A second run finds every marker and starts nothing.
-  auto again = run_local(s.dla, s.dir, s.plan, local_options{2, {}});
+  auto again = run_local(s.dla, s.dir, s.plan, with_jobs(2));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->skipped, 4u);
   EXPECT_EQ(again->succeeded, 0u);
@@ -100,7 +108,7 @@ TEST(LocalRunner, ListsFailuresWithTheirLogsAndGoesOn) {
   fake_sweep s;
   testing::scoped_env fail("FAKE_FAIL", "2");
   testing::scoped_env kill("FAKE_KILL", "4");
-  auto report = run_local(s.dla, s.dir, s.plan, local_options{1, {}});
+  auto report = run_local(s.dla, s.dir, s.plan, with_jobs(1));
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_FALSE(report->ok());
   EXPECT_EQ(report->succeeded, 2u);
@@ -122,7 +130,7 @@ TEST(LocalRunner, ResumesFromACheckpointAndAppendsToTheLog) {
   const auto run = s.dir / run_folder(s.plan[1]);
   put(run / "checkpoint", "state");
   put(s.dir / "logs/1.log", "stopped by SIGTERM\n");
-  auto report = run_local(s.dla, s.dir, s.plan, local_options{4, {}});
+  auto report = run_local(s.dla, s.dir, s.plan, with_jobs(4));
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_TRUE(report->ok());
   const auto calls = s.calls();
@@ -133,7 +141,7 @@ TEST(LocalRunner, ResumesFromACheckpointAndAppendsToTheLog) {
 TEST(LocalRunner, NeverRunsMoreThanJAtOnce) {
   fake_sweep s("1..6");
   testing::scoped_env slow("FAKE_SLEEP", "0.2");
-  auto report = run_local(s.dla, s.dir, s.plan, local_options{2, {}});
+  auto report = run_local(s.dla, s.dir, s.plan, with_jobs(2));
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_EQ(report->succeeded, 6u);
   const std::string alive = slurp(s.home / "alive.txt");
@@ -145,20 +153,55 @@ TEST(LocalRunner, NeverRunsMoreThanJAtOnce) {
 }
 
 TEST(LocalRunner, StartsNoMoreTasksAfterAStop) {
-  fake_sweep s;
-  testing::scoped_env stop("FAKE_STOP", "2");
-  auto report = run_local(s.dla, s.dir, s.plan, local_options{1, {}});
-  ASSERT_TRUE(report);
+  // grow's own stop (exit 130), and SIGTERM that ended it before it could
+  // catch the signal.
+  for (const auto& [variable, end] :
+       {std::pair{"FAKE_STOP", exit_status{130, 0}}, std::pair{"FAKE_TERM", exit_status{0, 15}}}) {
+    fake_sweep s;
+    testing::scoped_env stop(variable, "2");
+    auto report = run_local(s.dla, s.dir, s.plan, with_jobs(1));
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->ok());
+    ASSERT_EQ(report->failures.size(), 1u);
+    EXPECT_EQ(report->failures[0].status.signal, end.signal) << variable;
+    if (end.signal == 0) {
+      EXPECT_EQ(report->failures[0].status.code, end.code) << variable;
+    }
+    EXPECT_EQ(report->not_started, 2u) << variable;
+    EXPECT_EQ(s.calls().size(), 2u) << variable;
+  }
+}
+
+TEST(LocalRunner, AStopTheCallerAsksForStartsNothingMoreAndReportsEachEnd) {
+  // A stop the caller caught (a signal to the sweep alone) while the first
+  // of two running tasks ends: the other one is waited for, none is started.
+  fake_sweep s("1..5");
+  testing::scoped_env slow("FAKE_SLEEP", "0.1");
+  std::vector<std::size_t> ended;  // report.succeeded + skipped at each call
+  local_options options = with_jobs(2);
+  options.on_progress = [&](const run_report& r) { ended.push_back(r.succeeded + r.skipped); };
+  options.stop_requested = [&] { return !ended.empty(); };
+  auto report = run_local(s.dla, s.dir, s.plan, options);
+  ASSERT_TRUE(report) << report.error().message;
   EXPECT_FALSE(report->ok());
-  ASSERT_EQ(report->failures.size(), 1u);
-  EXPECT_EQ(report->failures[0].status.code, 130);
-  EXPECT_EQ(report->not_started, 2u);
+  EXPECT_EQ(report->succeeded, 2u);
+  EXPECT_EQ(report->not_started, 3u);
+  EXPECT_TRUE(report->failures.empty());
+  EXPECT_EQ(ended, (std::vector<std::size_t>{1, 2}));
   EXPECT_EQ(s.calls().size(), 2u);
+
+  // The re-run skips the two, and its reports count them.
+  ended.clear();
+  options.stop_requested = {};
+  auto again = run_local(s.dla, s.dir, s.plan, options);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->ok());
+  EXPECT_EQ(ended, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
 }
 
 TEST(LocalRunner, AProgramThatCannotStartFailsEachTask) {
   fake_sweep s("1..2");
-  auto report = run_local(s.home / "no-such-dla", s.dir, s.plan, local_options{2, {}});
+  auto report = run_local(s.home / "no-such-dla", s.dir, s.plan, with_jobs(2));
   ASSERT_TRUE(report);
   ASSERT_EQ(report->failures.size(), 2u);
   EXPECT_NE(report->failures[0].reason.find("cannot start"), std::string::npos)

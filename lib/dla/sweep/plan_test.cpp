@@ -108,7 +108,7 @@ TEST(PlanFile, ReusesExtendsAndRefuses) {
   const std::string grown_bytes = slurp(plan_path(dir.path()));
   for (const sweep_space& other :
        {space_of("1..3", "100", "0.5"), space_of("1..3", "100,200", "0.5,1"),
-        space_of("1..3", "100", "0.5,1", 3), space_of("1..3", "100", "0.5,1", 2, "octant")}) {
+        space_of("1..3", "100", "0.5,1", 3), space_of("1..3", "100", "0.5,1", 3, "octant")}) {
     auto refused = make_plan(dir.path(), other);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message.find('\n'), std::string::npos);

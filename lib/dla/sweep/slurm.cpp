@@ -167,6 +167,7 @@ expected<summary_job_outcome> wait_for_summary(const std::filesystem::path& dir,
                                                std::string_view summary_job,
                                                const slurm_options& options) {
   const std::string job(summary_job);
+  std::chrono::milliseconds pause = std::min(options.first_poll, options.poll_interval);
   while (true) {
     // "--jobs=ID" with '=': the option's argument is optional, so "-j ID"
     // would not be read as its value.
@@ -180,7 +181,8 @@ expected<summary_job_outcome> wait_for_summary(const std::filesystem::path& dir,
                   (detail.empty() ? std::string() : ": " + detail));
     }
     if (!job_listed_as_active(run->out)) break;
-    std::this_thread::sleep_for(options.poll_interval);
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, options.poll_interval);
   }
   auto text = read_file_if_present(dir / "slurm" / ("summary-" + job + ".status"));
   if (!text) return unexpected(std::move(text).error());

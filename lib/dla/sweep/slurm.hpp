@@ -24,7 +24,11 @@ struct slurm_options {
   // Passed to both sbatch calls after the sweep's own options, so that they
   // can override its job names and output files (partition, account, time...).
   std::vector<std::string> sbatch_args;
-  // How often --wait asks squeue whether the summary job is still there.
+  // How often --wait asks squeue whether the summary job is still there: at
+  // first after first_poll, then after twice as long each time up to
+  // poll_interval, so a short sweep is seen to end soon and a long one costs
+  // the controller one query per poll_interval.
+  std::chrono::milliseconds first_poll{250};
   std::chrono::milliseconds poll_interval{2000};
 };
 

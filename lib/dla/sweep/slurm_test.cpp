@@ -119,6 +119,7 @@ sweep_options slurm_sweep(const std::filesystem::path& out) {
   options.stick = "0.5,1";
   options.slurm = true;
   options.sbatch_args = {"--partition=debug"};
+  options.cluster.first_poll = std::chrono::milliseconds(1);
   options.cluster.poll_interval = std::chrono::milliseconds(1);
   return options;
 }

@@ -78,8 +78,9 @@ expected<std::vector<std::uint64_t>> parse_particles_list(std::string_view text)
   std::vector<std::uint64_t> values;
   for (std::string_view item : items) {
     const auto n = parse_u64(item);
-    if (!n || *n == 0) {
-      return fail("--particles: '" + std::string(item) + "' is not a particle count (1 or more)");
+    // The seed particle alone has no dimension to measure: grow refuses it.
+    if (!n || *n < 2) {
+      return fail("--particles: '" + std::string(item) + "' is not a particle count (2 or more)");
     }
     values.push_back(*n);
   }
@@ -134,6 +135,11 @@ expected<sweep_space> parse_space(int dim, std::string_view release, std::string
   auto rule = parse_release(release);
   if (!rule) return unexpected(std::move(rule).error());
   space.release = *rule;
+  // On the square lattice the circle is the one release rule; grow refuses
+  // the octant there, so no task of such a sweep could run.
+  if (dim == 2 && space.release == release_rule::octant) {
+    return fail("--release: octant is a rule of the cubic lattice (--dim 3)");
+  }
   auto range = parse_seed_range(seeds);
   if (!range) return unexpected(std::move(range).error());
   space.seeds = *range;

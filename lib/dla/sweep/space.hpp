@@ -41,7 +41,8 @@ inline constexpr std::uint64_t max_tasks = 1'000'000;
 
 // "A..B": two decimal u64 values, A <= B, nothing else (no sign, no spaces).
 expected<seed_range> parse_seed_range(std::string_view text);
-// "N[,N...]": decimal counts >= 1, no repeats; returned sorted.
+// "N[,N...]": decimal counts >= 2 (the seed particle included), no repeats;
+// returned sorted.
 expected<std::vector<std::uint64_t>> parse_particles_list(std::string_view text);
 // "P[,P...]": decimal numbers with 0 < P <= 1, no repeats (by value, so "0.5"
 // and "0.50" repeat); returned sorted.
@@ -49,8 +50,9 @@ expected<std::vector<double>> parse_stick_list(std::string_view text);
 // "sphere" or "octant".
 expected<release_rule> parse_release(std::string_view text);
 
-// The sweep the option texts describe; checks the dimension (2 or 3) and
-// that the sweep holds between 1 and max_tasks tasks.
+// The sweep the option texts describe; checks the dimension (2 or 3), that
+// the octant release goes with dim 3, and that the sweep holds between 1 and
+// max_tasks tasks.
 expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
                                   std::string_view particles, std::string_view stick);
 

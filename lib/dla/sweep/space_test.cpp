@@ -51,7 +51,8 @@ TEST(ParticlesList, SortsAndRefusesBadCounts) {
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (std::vector<std::uint64_t>{1000, 5000, 20000}));
 
-  for (const char* bad : {"", "0", "1000,", ",1000", "1e3", "1000.0", "-5", "1000,1000", "12a"}) {
+  for (const char* bad :
+       {"", "0", "1", "1000,", ",1000", "1e3", "1000.0", "-5", "1000,1000", "12a"}) {
     auto refused = parse_particles_list(bad);
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().message.rfind("--particles: ", 0), 0u) << refused.error().message;
@@ -85,6 +86,8 @@ TEST(Space, ChecksDimensionReleaseAndSize) {
   EXPECT_FALSE(parse_space(4, "sphere", "1..2", "10", "1"));
   EXPECT_EQ(parse_space(2, "cube", "1..2", "10", "1").error().message,
             "--release: 'cube' is neither sphere nor octant");
+  EXPECT_EQ(parse_space(2, "octant", "1..2", "10", "1").error().message,
+            "--release: octant is a rule of the cubic lattice (--dim 3)");
   auto huge = parse_space(2, "sphere", "1..1000000", "10,20", "1");
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message,

@@ -1,0 +1,412 @@
+// `dla sweep`: its arguments, the signals of a local run, the progress line,
+// and the report of what ran, what failed and where the summary is.
+#include "dla/sweep_command.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dla/summary_plot.hpp"
+#include "dla/sweep/number_text.hpp"
+#include "dla/sweep/plan_file.hpp"
+
+namespace dla::app {
+namespace {
+
+namespace sw = dla::sweep;
+
+// The signal that asked a local sweep (or one task) to stop, 0 while none has.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void on_sweep_stop_signal(int signal) {
+  g_stop_signal = signal;
+}
+
+// SIGINT and SIGTERM no longer end this process while the guard lives: the
+// children in the same process group get the signal too (Ctrl-C, a batch
+// system's stop), write their checkpoints and exit, and this process waits
+// for them, starts no more and says what is unfinished. A caught signal goes
+// back to its default action in a child at exec, so grow handles it itself.
+struct stop_signal_guard {
+  struct sigaction old_int {};
+  struct sigaction old_term {};
+  stop_signal_guard() {
+    g_stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = on_sweep_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &old_int);
+    sigaction(SIGTERM, &action, &old_term);
+  }
+  ~stop_signal_guard() {
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+  }
+  stop_signal_guard(const stop_signal_guard&) = delete;
+  stop_signal_guard& operator=(const stop_signal_guard&) = delete;
+};
+
+const char* signal_name(int signal) {
+  return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+// The path of this program, which the tasks run as `<dla> grow`; resolved,
+// since /proc/self/exe names whichever program reads it.
+dla::expected<std::filesystem::path> own_path() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    return dla::unexpected(dla::error(
+        "cannot find the dla program itself (/proc/self/exe): " + ec.message(), ec.value()));
+  }
+  return self;
+}
+
+// A grow that ended at SIGINT or SIGTERM: it exited 130 / 143 with its
+// checkpoint written, or the signal came while it was starting, before it
+// could catch one, and ended it with nothing to lose.
+bool stopped_by_signal(const sw::task_result& r) {
+  if (r.status.signal != 0) return r.status.signal == SIGINT || r.status.signal == SIGTERM;
+  return r.status.code == 130 || r.status.code == 143;
+}
+
+// The status a stopped task reports: that of grow's own stop.
+int stop_status(const sw::task_result& r) {
+  return r.status.signal != 0 ? 128 + r.status.signal : r.status.code;
+}
+
+std::string task_name(std::size_t index, const std::vector<sw::task>& plan) {
+  std::string text = "task " + std::to_string(index);
+  if (index < plan.size()) text += " (" + sw::run_folder(plan[index]) + ")";
+  return text;
+}
+
+std::string plural(std::size_t n, const std::string& word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// "3 of 6 tasks done, 1 failed", redrawn on one line of a terminal.
+struct progress_line {
+  const context& io;
+  bool shown = ::isatty(STDERR_FILENO) == 1;
+  bool drawn = false;
+  void draw(const sw::run_report& r) {
+    if (!shown) return;
+    io.err << "\rdla sweep: " << (r.succeeded + r.skipped) << " of " << r.planned << " tasks done";
+    if (!r.failures.empty()) io.err << ", " << r.failures.size() << " failed";
+    io.err << "\033[K" << std::flush;
+    drawn = true;
+  }
+  void clear() {
+    if (drawn) io.err << "\r\033[K" << std::flush;
+    drawn = false;
+  }
+};
+
+// Lists every run the summary lacks, failures first with their logs, and
+// returns the one line of the error.
+std::string report_missing(const context& io, const std::filesystem::path& dir,
+                           const std::vector<sw::task>& plan,
+                           const std::vector<sw::task_result>& failures,
+                           const sw::summary_report& summary) {
+  for (const sw::task_result& f : failures) {
+    io.err << task_name(f.index, plan) << " failed: " << f.reason << "; log: " << f.log.string()
+           << '\n';
+  }
+  std::size_t others = 0;
+  for (const sw::missing_run& m : summary.missing) {
+    bool listed = false;
+    for (const sw::task_result& f : failures) listed = listed || f.index == m.index;
+    if (listed) continue;
+    io.err << task_name(m.index, plan) << " is missing from the summary: " << m.reason
+           << "; log: " << (dir / sw::log_file(plan[m.index])).string() << '\n';
+    ++others;
+  }
+  std::string line;
+  if (!failures.empty())
+    line = plural(failures.size(), "task") + " of " + std::to_string(plan.size()) + " failed";
+  if (others != 0) {
+    line += (line.empty() ? "" : ", ") + plural(others, "run") + " unusable";
+  }
+  const std::size_t used = plan.size() - summary.missing.size();
+  return line + "; " + (dir / "summary.csv").string() + " holds the other " + plural(used, "run") +
+         " (" + (dir / "missing.tsv").string() +
+         " lists the missing); run the same command again to retry them";
+}
+
+// The summary's picture beside its table, and the line that names both.
+dla::expected<void> finish_summary(const context& io, const std::filesystem::path& dir,
+                                   const sw::summary_report& summary) {
+  auto drawn = write_summary_plot(dir, summary.rows);
+  if (!drawn) return dla::unexpected(std::move(drawn).error());
+  io.out << "summary: " << (dir / "summary.csv").string();
+  if (*drawn) io.out << ", " << summary_plot_path(dir).string();
+  io.out << '\n';
+  return {};
+}
+
+status run_local_sweep(const context& io, sw::sweep_options options,
+                       const std::filesystem::path& dla) {
+  stop_signal_guard guard;
+  progress_line progress{io};
+  options.local.stop_requested = [] { return g_stop_signal != 0; };
+  options.local.on_progress = [&](const sw::run_report& r) { progress.draw(r); };
+  auto outcome = sw::run_sweep(options, dla);
+  progress.clear();
+  if (!outcome) return dla::unexpected(std::move(outcome).error());
+  const sw::run_report& ran = *outcome->local;
+  const sw::summary_report& summary = *outcome->summary;
+
+  io.out << "dla sweep: " << plural(ran.planned, "task") << " in " << outcome->dir.string() << ": "
+         << ran.succeeded << " run now, " << ran.skipped << " already done\n";
+  if (auto finished = finish_summary(io, outcome->dir, summary); !finished) {
+    return dla::unexpected(std::move(finished).error());
+  }
+  io.out.flush();
+
+  std::vector<sw::task_result> failures, stopped;
+  for (const sw::task_result& f : ran.failures)
+    (stopped_by_signal(f) ? stopped : failures).push_back(f);
+  const int signal = g_stop_signal;
+  if (signal != 0 || !stopped.empty()) {
+    for (const sw::task_result& f : failures) {
+      io.err << task_name(f.index, outcome->plan) << " failed: " << f.reason
+             << "; log: " << f.log.string() << '\n';
+    }
+    for (const sw::task_result& s : stopped) {
+      io.err << task_name(s.index, outcome->plan) << " stopped; log: " << s.log.string() << '\n';
+    }
+    io.err << "dla sweep: stopped" << (signal != 0 ? std::string(" by ") + signal_name(signal) : "")
+           << ": " << (ran.succeeded + ran.skipped) << " of " << plural(ran.planned, "task")
+           << " done, " << stopped.size() << " stopped, " << ran.not_started
+           << " not started; run the same command again to finish them\n";
+    return signal != 0 ? 128 + signal : stop_status(stopped.front());
+  }
+  if (!outcome->ok()) {
+    return dla::unexpected(
+        dla::error(report_missing(io, outcome->dir, outcome->plan, failures, summary)));
+  }
+  return 0;
+}
+
+status run_slurm_sweep(const context& io, const sw::sweep_options& options,
+                       const std::filesystem::path& dla) {
+  auto outcome = sw::run_sweep(options, dla);
+  if (!outcome) return dla::unexpected(std::move(outcome).error());
+  const sw::slurm_submission& jobs = *outcome->submission;
+  io.out << "dla sweep: " << plural(outcome->plan.size(), "task") << " in " << outcome->dir.string()
+         << " submitted to Slurm\n"
+         << "array job " << jobs.array_job << " (tasks 0-" << outcome->plan.size() - 1 << ")\n"
+         << "summary job " << jobs.summary_job << " (once every task has succeeded)\n";
+  io.out.flush();
+  if (!outcome->summary_job) return 0;
+
+  const std::filesystem::path& dir = outcome->dir;
+  const sw::summary_job_outcome& ended = *outcome->summary_job;
+  if (ended.ran && ended.exit_code == 0 && outcome->unfinished.empty()) {
+    // The summary job wrote both files; its picture only when a run had data.
+    std::error_code ec;
+    io.out << "summary: " << (dir / "summary.csv").string();
+    if (std::filesystem::exists(summary_plot_path(dir), ec)) {
+      io.out << ", " << summary_plot_path(dir).string();
+    }
+    io.out << '\n';
+    return 0;
+  }
+  for (const sw::task_result& u : outcome->unfinished) {
+    io.err << task_name(u.index, outcome->plan) << " did not finish; logs: " << u.log.string()
+           << ", "
+           << (dir / "logs" / ("slurm-" + jobs.array_job + "_" + std::to_string(u.index) + ".out"))
+                  .string()
+           << '\n';
+  }
+  const std::string summary_log =
+      (dir / "logs" / ("slurm-summary-" + jobs.summary_job + ".out")).string();
+  if (!outcome->unfinished.empty()) {
+    return dla::unexpected(
+        dla::error(plural(outcome->unfinished.size(), "task") + " of " +
+                   std::to_string(outcome->plan.size()) + " did not finish, so the summary job " +
+                   (ended.ran ? "found runs missing (" + summary_log + ")" : "did not run") +
+                   "; run the same command again to submit them"));
+  }
+  if (!ended.ran) {
+    return dla::unexpected(dla::error("the summary job " + jobs.summary_job +
+                                      " ended without running (cancelled?); run `dla sweep "
+                                      "summarize " +
+                                      dir.string() + "`"));
+  }
+  return dla::unexpected(dla::error("the summary job " + jobs.summary_job + " ended with status " +
+                                    std::to_string(ended.exit_code) + "; log: " + summary_log));
+}
+
+status run_task(const context& io, const std::filesystem::path& dir, const std::string& index) {
+  auto dla = own_path();
+  if (!dla) return dla::unexpected(std::move(dla).error());
+  stop_signal_guard guard;
+  auto result = sw::run_planned_task(*dla, dir, index);
+  if (!result) return dla::unexpected(std::move(result).error());
+  const std::string name = "task " + index;
+  switch (result->state) {
+    case sw::task_state::skipped:
+      io.out << name << ": already done\n";
+      return 0;
+    case sw::task_state::succeeded:
+      io.out << name << ": done\n";
+      return 0;
+    case sw::task_state::failed:
+      break;
+  }
+  if (stopped_by_signal(*result)) {
+    io.err << name << ": stopped; log: " << result->log.string() << '\n';
+    return stop_status(*result);
+  }
+  return dla::unexpected(
+      dla::error(name + " failed: " + result->reason + "; log: " + result->log.string()));
+}
+
+status run_summarize(const context& io, const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
+  if (ec) return dla::unexpected(dla::error(dir.string() + ": " + ec.message(), ec.value()));
+  auto summary = sw::summarize(absolute);
+  if (!summary) return dla::unexpected(std::move(summary).error());
+  if (auto finished = finish_summary(io, absolute, *summary); !finished) {
+    return dla::unexpected(std::move(finished).error());
+  }
+  if (summary->missing.empty()) return 0;
+  io.out.flush();
+  auto plan = sw::read_plan(absolute);
+  if (!plan) return dla::unexpected(std::move(plan).error());
+  return dla::unexpected(dla::error(report_missing(io, absolute, *plan, {}, *summary)));
+}
+
+}  // namespace
+
+dla::cmdline::Command Sweep::command() {
+  using dla::cmdline::Arg;
+  using dla::cmdline::Command;
+  using dla::cmdline::ValueType;
+  return Command{
+      .name = std::string(name),
+      .args =
+          {
+              Arg{.id = "out",
+                  .value_name = "DIR",
+                  .long_name = "out",
+                  .required = true,
+                  .about = "the sweep's folder (shared by the nodes with --slurm)"},
+              Arg{.id = "dim",
+                  .value_name = "DIM",
+                  .type = ValueType::OneOf,
+                  .long_name = "dim",
+                  .default_value = "2",
+                  .possible_values = {"2", "3"},
+                  .about = "lattice: 2 square, 3 cubic"},
+              Arg{.id = "seeds",
+                  .value_name = "A..B",
+                  .long_name = "seeds",
+                  .required = true,
+                  .about = "seeds A to B, both included"},
+              Arg{.id = "particles",
+                  .value_name = "N[,N...]",
+                  .long_name = "particles",
+                  .required = true,
+                  .about = "aggregate sizes"},
+              Arg{.id = "stick",
+                  .value_name = "P[,P...]",
+                  .long_name = "stick",
+                  .required = true,
+                  .about = "sticking probabilities"},
+              Arg{.id = "release",
+                  .value_name = "RULE",
+                  .type = ValueType::OneOf,
+                  .long_name = "release",
+                  .default_value = "sphere",
+                  .possible_values = {"sphere", "octant"},
+                  .about = "where walkers start on the cubic lattice"},
+              Arg{.id = "jobs",
+                  .value_name = "J",
+                  .long_name = "jobs",
+                  .about = "runs at once on this machine [default: the number of cores]",
+                  .check = [](std::string_view text) -> dla::expected<void> {
+                    const auto n = sw::parse_u64(text);
+                    if (!n || *n == 0 || *n > 100000) {
+                      return dla::unexpected(dla::error("a number of runs from 1 to 100000"));
+                    }
+                    return {};
+                  }},
+              Arg{.id = "slurm",
+                  .long_name = "slurm",
+                  .flag = true,
+                  .about = "submit a Slurm job array and a summary job instead"},
+              Arg{.id = "sbatch_arg",
+                  .value_name = "ARG",
+                  .long_name = "sbatch-arg",
+                  .repeated = true,
+                  .allow_hyphen_values = true,
+                  .about = "one more sbatch option, e.g. --sbatch-arg --partition=short"},
+              Arg{.id = "wait",
+                  .long_name = "wait",
+                  .flag = true,
+                  .about = "with --slurm: wait for the summary job"},
+          },
+      .subcommands =
+          {
+              Command{.name = "task",
+                      .args = {Arg{.id = "dir", .value_name = "DIR", .about = "the sweep's folder"},
+                               Arg{.id = "index",
+                                   .value_name = "INDEX",
+                                   .about = "the task's index in DIR/plan.tsv"}},
+                      .about = "Run one planned task (what a job array element runs)"},
+              Command{
+                  .name = "summarize",
+                  .args = {Arg{.id = "dir", .value_name = "DIR", .about = "the sweep's folder"}},
+                  .about = "Write DIR/summary.csv and DIR/summary.png from the runs there"},
+          },
+      .about = "Grow ensembles over seeds and parameters, here or on Slurm, and summarize them",
+      .subcommand_optional = true,
+  };
+}
+
+Sweep Sweep::from(const dla::cmdline::Matches& m) {
+  Sweep s;
+  if (m.subcommand_name == "task" || m.subcommand_name == "summarize") {
+    const dla::cmdline::Matches& sub = m.subcommand.at(0);
+    s.what = m.subcommand_name == "task" ? action::task : action::summarize;
+    s.dir = sub.get<std::string>("dir");
+    if (s.what == action::task) s.index = sub.get<std::string>("index");
+    return s;
+  }
+  s.options.out = m.get<std::string>("out");
+  s.options.dim = m.get<std::string>("dim") == "3" ? 3 : 2;
+  s.options.release = m.get<std::string>("release");
+  s.options.seeds = m.get<std::string>("seeds");
+  s.options.particles = m.get<std::string>("particles");
+  s.options.stick = m.get<std::string>("stick");
+  if (m.has("jobs"))
+    s.options.jobs = static_cast<unsigned>(*sw::parse_u64(m.get<std::string>("jobs")));
+  s.options.slurm = m.flag("slurm");
+  s.options.sbatch_args = m.get_all<std::string>("sbatch_arg");
+  s.options.wait = m.flag("wait");
+  return s;
+}
+
+status Sweep::run(const context& io) const {
+  switch (what) {
+    case action::task:
+      return run_task(io, dir, index);
+    case action::summarize:
+      return run_summarize(io, dir);
+    case action::sweep:
+      break;
+  }
+  auto dla = own_path();
+  if (!dla) return dla::unexpected(std::move(dla).error());
+  return options.slurm ? run_slurm_sweep(io, options, *dla) : run_local_sweep(io, options, *dla);
+}
+
+}  // namespace dla::app

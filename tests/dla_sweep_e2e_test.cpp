@@ -1,0 +1,420 @@
+// End-to-end tests of `dla sweep` with the real `dla grow`: a small sweep
+// (2 sticking probabilities x 3 seeds x 1,000 particles) run here, run again
+// after being killed at a random moment, and run through a private Slurm
+// cluster gives the same summary.csv byte for byte; a task that fails is
+// listed with its log and a re-run finishes only what is missing; bad input
+// is refused in one line before anything is created.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_program.hpp"
+#include "slurm_cluster.hpp"
+
+namespace {
+
+using testsupport::read_file;
+using testsupport::run_program;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::SlurmCluster;
+using testsupport::TempDir;
+
+// The sweep every test runs, into `dir`, with `more` options.
+std::vector<std::string> sweep_args(const std::filesystem::path& dir,
+                                    std::vector<std::string> more = {"--jobs", "2"}) {
+  std::vector<std::string> args = {"sweep",       "--out", dir.string(), "--seeds", "1..3",
+                                   "--particles", "1000",  "--stick",    "0.5,1"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The one run folder of the sweep, relative to DIR: stick 0.5, seed 2.
+const char* const kSecondRun = "runs/d2-n1000-p0.5-sphere/seed-2";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// The sweep run once on this machine, uninterrupted: the summary every other
+// way of running it must reproduce, and how long it took.
+class DlaSweep : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    reference_dir_ = new TempDir;
+    const auto start = std::chrono::steady_clock::now();
+    reference_run_ = new RunResult(run_program("dla", sweep_args(dir())));
+    reference_seconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    reference_summary_ = new std::string(read_file(dir() / "summary.csv").value_or(""));
+  }
+  static void TearDownTestSuite() {
+    delete reference_summary_;
+    delete reference_run_;
+    delete reference_dir_;
+  }
+  static std::filesystem::path dir() { return reference_dir_->path() / "sweep"; }
+  static const std::string& reference() { return *reference_summary_; }
+
+  static TempDir* reference_dir_;
+  static RunResult* reference_run_;
+  static double reference_seconds_;
+  static std::string* reference_summary_;
+};
+
+TempDir* DlaSweep::reference_dir_ = nullptr;
+RunResult* DlaSweep::reference_run_ = nullptr;
+double DlaSweep::reference_seconds_ = 0;
+std::string* DlaSweep::reference_summary_ = nullptr;
+
+TEST_F(DlaSweep, LocalSweepSummarizesEveryRunWithItsFigure) {
+  const RunResult& r = *reference_run_;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no terminal: no progress line
+  EXPECT_EQ(r.out, "dla sweep: 6 tasks in " + dir().string() +
+                       ": 6 run now, 0 already done\nsummary: " + (dir() / "summary.csv").string() +
+                       ", " + (dir() / "summary.png").string() + "\n");
+
+  // One row per stick and method, each from the three seeds.
+  const auto rows = lines_of(reference());
+  ASSERT_EQ(rows.size(), 7u) << reference();
+  EXPECT_EQ(rows[0],
+            "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high");
+  const std::vector<std::string> expected_keys = {
+      "2,1000,0.5,sphere,gyration,3,",     "2,1000,0.5,sphere,mass-radius,3,",
+      "2,1000,0.5,sphere,box-counting,3,", "2,1000,1,sphere,gyration,3,",
+      "2,1000,1,sphere,mass-radius,3,",    "2,1000,1,sphere,box-counting,3,"};
+  for (std::size_t k = 0; k < expected_keys.size(); ++k) {
+    EXPECT_EQ(rows[k + 1].rfind(expected_keys[k], 0), 0u) << rows[k + 1];
+  }
+  // Square-lattice DLA has D near 1.71; at 1,000 particles the radius of
+  // gyration gives a little less, and lower sticking makes denser clusters.
+  for (std::size_t k : {1u, 4u}) {
+    std::istringstream fields(rows[k]);
+    std::string field;
+    for (int skip = 0; skip < 7; ++skip) std::getline(fields, field, ',');
+    const double mean = std::stod(field);
+    EXPECT_GT(mean, 1.5) << rows[k];
+    EXPECT_LT(mean, 1.85) << rows[k];
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir() / "missing.tsv"));
+  const auto png = read_file(dir() / "summary.png");
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+  // Everything is there: a second run starts nothing and changes nothing.
+  const RunResult again = run_program("dla", sweep_args(dir()));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(lines_of(again.out).at(0),
+            "dla sweep: 6 tasks in " + dir().string() + ": 0 run now, 6 already done");
+  EXPECT_EQ(read_file(dir() / "summary.csv"), reference());
+  // And the summary alone, as the Slurm summary job runs it.
+  const RunResult summary = run_program("dla", {"sweep", "summarize", dir().string()});
+  EXPECT_EQ(summary.status, 0) << summary.err;
+  EXPECT_EQ(read_file(dir() / "summary.csv"), reference());
+}
+
+// Starts `dla args` as the leader of a process group of its own, as a shell
+// starts a job, its standard error into `err` and its output thrown away;
+// returns its pid.
+pid_t start_as_group(const std::vector<std::string>& args, const std::filesystem::path& err) {
+  std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string()};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int null = open("/dev/null", O_RDWR);
+    const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(log, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid > 0) setpgid(pid, pid);  // also here, so the group exists before any kill
+  return pid;
+}
+
+TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
+  ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
+  std::random_device entropy;
+  std::mt19937 pick(entropy());
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    TempDir temp;
+    const auto dir = temp / "sweep";
+    // Somewhere in an uninterrupted sweep from its first runs (the program
+    // has caught the signal by then) to four fifths of its length.
+    std::uniform_real_distribution<double> moment(0.15 * reference_seconds_,
+                                                  0.8 * reference_seconds_);
+    const double delay = moment(pick);
+    SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " s");
+
+    const pid_t pid = start_as_group(sweep_args(dir), temp / "stderr");
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    ASSERT_EQ(killpg(pid, signal), 0);
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    if (signal == SIGTERM) {
+      // The sweep outlives the signal: it waits for its tasks and reports.
+      ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+      const std::string err = read_file(temp / "stderr").value_or("");
+      if (WEXITSTATUS(wstatus) == 143) {
+        // Each stopped task, then what is unfinished and how to go on.
+        const auto lines = lines_of(err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().rfind("dla sweep: stopped by SIGTERM: ", 0), 0u) << err;
+        EXPECT_TRUE(lines.back().ends_with("; run the same command again to finish them")) << err;
+        const std::regex stopped("task [0-5] \\(runs/.*\\) stopped; log: .*");
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+          EXPECT_TRUE(std::regex_match(lines[k], stopped)) << lines[k];
+        }
+      } else {
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << err;  // the signal came after the end
+      }
+    }
+
+    const RunResult rerun = run_program("dla", sweep_args(dir));
+    ASSERT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_EQ(read_file(dir / "summary.csv"), reference());
+  }
+}
+
+// Runs `dla args` with a pseudo-terminal as its standard output and error;
+// returns everything it wrote there.
+std::string run_on_terminal(const std::vector<std::string>& args) {
+  std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string()};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));  // EIO once the child is gone
+  }
+  close(terminal);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << text;
+  return text;
+}
+
+TEST_F(DlaSweep, ProgressIsDrawnOnATerminalAndClearedBeforeTheReport) {
+  ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
+  // Finished tasks count as they are found (a pipe got nothing: see above).
+  const std::string shown = run_on_terminal(sweep_args(dir()));
+  for (int done = 1; done <= 6; ++done) {
+    EXPECT_NE(shown.find("\rdla sweep: " + std::to_string(done) + " of 6 tasks done\033[K"),
+              std::string::npos)
+        << shown;
+  }
+  EXPECT_TRUE(std::regex_search(shown, std::regex("done\033\\[K\r\033\\[Kdla sweep: 6 tasks in ")))
+      << shown;
+}
+
+TEST_F(DlaSweep, AFailedTaskIsListedWithItsLogAndTheRerunFinishesIt) {
+  ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
+  TempDir temp;
+  const auto dir = temp / "sweep";
+  // A file where the second run's folder belongs: grow refuses the folder.
+  std::filesystem::create_directories((dir / kSecondRun).parent_path());
+  testsupport::write_file(dir / kSecondRun, "in the way\n");
+
+  const RunResult failed = run_program("dla", sweep_args(dir));
+  EXPECT_EQ(failed.status, 1);
+  const auto err = lines_of(failed.err);
+  ASSERT_EQ(err.size(), 2u) << failed.err;
+  EXPECT_EQ(err[0], std::string("task 1 (") + kSecondRun +
+                        ") failed: dla grow ended with exit status 1; log: " +
+                        (dir / "logs/1.log").string());
+  EXPECT_EQ(err[1], "error: 1 task of 6 failed; " + (dir / "summary.csv").string() +
+                        " holds the other 5 runs (" + (dir / "missing.tsv").string() +
+                        " lists the missing); run the same command again to retry them");
+  EXPECT_NE(read_file(dir / "logs/1.log").value_or("").find("error: "), std::string::npos);
+  // The point of the failed run is summarized from the two runs there are.
+  const auto rows = lines_of(read_file(dir / "summary.csv").value_or(""));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[1].rfind("2,1000,0.5,sphere,gyration,2,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[4].rfind("2,1000,1,sphere,gyration,3,", 0), 0u) << rows[4];
+  EXPECT_EQ(first_line(read_file(dir / "missing.tsv").value_or("")), "index\trun\treason");
+
+  std::filesystem::remove(dir / kSecondRun);
+  const RunResult rerun = run_program("dla", sweep_args(dir));
+  EXPECT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_EQ(first_line(rerun.out),
+            "dla sweep: 6 tasks in " + dir.string() + ": 1 run now, 5 already done");
+  EXPECT_EQ(read_file(dir / "summary.csv"), reference());
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.tsv"));
+}
+
+TEST_F(DlaSweep, BadInputIsRefusedInOneLineAndNothingIsCreated) {
+  ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
+  struct Case {
+    std::vector<std::string> args;  // after `sweep --out DIR`
+    int status;
+    std::string first_line;
+    std::string path = {};  // PATH for the run, when not the test's own
+  };
+  const std::vector<std::string> good = {"--particles", "100", "--stick", "0.5"};
+  auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = good;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const std::vector<Case> cases = {
+      {with({"--seeds", "1-3"}), 1, "error: --seeds: '1-3' is not a range A..B"},
+      {with({"--seeds", "3..1"}), 1, "error: --seeds: '3..1' is empty (A is larger than B)"},
+      {with({"--seeds", "1..x"}), 1,
+       "error: --seeds: '1..x' is not a range A..B of whole numbers from 0 to "
+       "18446744073709551615"},
+      {{"--seeds", "1..2", "--particles", "100,", "--stick", "0.5"},
+       1,
+       "error: --particles: '' is not a particle count (2 or more)"},
+      {{"--seeds", "1..2", "--particles", "100", "--stick", "0.5,0.50"},
+       1,
+       "error: --stick: 0.50 is given twice (as 0.5)"},
+      {{"--seeds", "1..2", "--particles", "100", "--stick", "0"},
+       1,
+       "error: --stick: '0' is not a stick probability (a number above 0, at most 1)"},
+      {with({"--seeds", "0..18446744073709551615"}), 1,
+       "error: the sweep would hold more than 18446744073709551615 tasks; at most 1000000 are "
+       "allowed"},
+      {with({"--seeds", "1..2", "--release", "octant"}), 1,
+       "error: --release: octant is a rule of the cubic lattice (--dim 3)"},
+      {with({"--seeds", "1..2", "--slurm"}), 1, "error: --slurm: sbatch is not on the PATH",
+       "/nonexistent"},
+      {with({"--seeds", "1..2", "--slurm", "--jobs", "2"}), 1,
+       "error: --jobs and --slurm exclude each other"},
+      {with({"--seeds", "1..2", "--sbatch-arg=--partition=short"}), 1,
+       "error: --sbatch-arg needs --slurm"},
+      {with({"--seeds", "1..2", "--jobs", "0"}), 2,
+       "error: invalid value '0' for '--jobs <J>': a number of runs from 1 to 100000"},
+      {with({"--seeds", "1..2", "--dim", "4"}), 2, "error: invalid value '4' for '--dim <DIM>'"},
+      {with({}), 2, "error: the following required arguments were not provided:"},
+      {with({"--seeds", "1..2", "task", "d", "0"}), 2,
+       "error: the subcommand 'task' cannot be used with '--out <DIR>'"},
+  };
+  for (const Case& c : cases) {
+    TempDir temp;
+    const auto dir = temp / "sweep";
+    std::vector<std::string> args = {"sweep", "--out", dir.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions options;
+    if (!c.path.empty()) options.env = {{"PATH", c.path}};
+    const RunResult r = run_program("dla", args, options);
+    SCOPED_TRACE(c.first_line);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(first_line(r.err), c.first_line);
+    if (c.status == 1) {
+      EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir));
+  }
+
+  // Another sweep into the reference's folder: refused, the folder as it was.
+  const auto plan = read_file(dir() / "plan.tsv");
+  const RunResult other = run_program("dla", {"sweep", "--out", dir().string(), "--seeds", "1..3",
+                                              "--particles", "1000", "--stick", "0.5"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.err, "error: " + dir().string() +
+                           ": the folder holds the plan of another sweep (dim 2, release sphere, "
+                           "particles 1000, stick 0.5,1), not of this one (dim 2, release "
+                           "sphere, particles 1000, stick 0.5); use another --out folder\n");
+  EXPECT_EQ(read_file(dir() / "plan.tsv"), plan);
+  EXPECT_EQ(read_file(dir() / "summary.csv"), reference());
+
+  // One task or the summary of a folder that holds no plan, a task not in it.
+  TempDir empty;
+  for (const auto& [args, line] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"sweep", "summarize", empty.path().string()},
+            "error: " + (empty.path() / "plan.tsv").string() + " does not exist"},
+           {{"sweep", "task", empty.path().string(), "0"},
+            "error: " + (empty.path() / "plan.tsv").string() + " does not exist"},
+           {{"sweep", "task", dir().string(), "6"},
+            "error: task '6' is not in the plan of " + dir().string() + " (0 to 5)"},
+       }) {
+    const RunResult r = run_program("dla", args);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(r.err, line + "\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+TEST_F(DlaSweep, ThroughSlurmTheSameSummaryAndFailuresListedWithTheirLogs) {
+  ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
+  SlurmCluster cluster;
+  DLA_REQUIRE_SLURM(cluster);
+  RunOptions options;
+  options.env = cluster.env();
+  options.env.emplace_back("PATH", cluster.client_dir.string() + ":" + std::getenv("PATH"));
+  options.timeout_seconds = 60;
+  const auto dir = cluster.work_dir() / "sweep";
+
+  // First with one run blocked: its element fails, Slurm drops the summary
+  // job, and the sweep lists the task with its logs.
+  std::filesystem::create_directories((dir / kSecondRun).parent_path());
+  testsupport::write_file(dir / kSecondRun, "in the way\n");
+  const RunResult failed = run_program("dla", sweep_args(dir, {"--slurm", "--wait"}), options);
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  const auto out = lines_of(failed.out);
+  ASSERT_EQ(out.size(), 3u) << failed.out;
+  EXPECT_EQ(out[0], "dla sweep: 6 tasks in " + dir.string() + " submitted to Slurm");
+  const std::string array = out[1].substr(10, out[1].find(' ', 10) - 10);
+  EXPECT_EQ(out[1], "array job " + array + " (tasks 0-5)") << out[1];
+  EXPECT_EQ(out[2].rfind("summary job ", 0), 0u) << out[2];
+  const auto err = lines_of(failed.err);
+  ASSERT_EQ(err.size(), 2u) << failed.err;
+  EXPECT_EQ(err[0], std::string("task 1 (") + kSecondRun +
+                        ") did not finish; logs: " + (dir / "logs/1.log").string() + ", " +
+                        (dir / ("logs/slurm-" + array + "_1.out")).string());
+  EXPECT_EQ(err[1],
+            "error: 1 task of 6 did not finish, so the summary job did not run; run the same "
+            "command again to submit them");
+
+  // Then unblocked: the same command finishes the sweep, with sbatch options
+  // passed through (a time limit sbatch checks, a job name of its own).
+  std::filesystem::remove(dir / kSecondRun);
+  const RunResult rerun =
+      run_program("dla",
+                  sweep_args(dir, {"--slurm", "--wait", "--sbatch-arg", "--time=00:05:00",
+                                   "--sbatch-arg=--job-name=e2e-sweep"}),
+                  options);
+  EXPECT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_EQ(lines_of(rerun.out).back(),
+            "summary: " + (dir / "summary.csv").string() + ", " + (dir / "summary.png").string());
+  EXPECT_EQ(read_file(dir / "summary.csv"), reference());
+}
+
+}  // namespace
