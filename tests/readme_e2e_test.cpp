@@ -4,7 +4,8 @@
 // size from N when it is set). Each block must succeed and leave every file it
 // names on its "# writes:" lines, and those files must be new. Blocks that
 // submit to Slurm (they call sbatch or pass --slurm) run on a private
-// cluster of their own, or are skipped where none can run.
+// cluster of their own, or are skipped where none can run. And the version
+// that CITATION.cff and the README's citation give is the project's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -146,6 +147,17 @@ TEST(ReadmeWalkthrough, ClusterBlocksRunOnAPrivateCluster) {
     expect_block_wrote(block, work, path_front, cluster.env());
     if (HasFatalFailure()) return;
   }
+}
+
+// A release bumps project(... VERSION ...); a citation left behind would name
+// a version nobody can find.
+TEST(Citation, GivesTheProjectsVersion) {
+  const auto cff = testsupport::read_file(fs::path(DLA_README_PATH).parent_path() / "CITATION.cff");
+  ASSERT_TRUE(cff.has_value());
+  EXPECT_NE(cff->find("\nversion: \"" DLA_PROJECT_VERSION "\"\n"), std::string::npos) << *cff;
+  const auto readme = testsupport::read_file(DLA_README_PATH);
+  ASSERT_TRUE(readme.has_value());
+  EXPECT_NE(readme->find("*DLA toolkit*, version " DLA_PROJECT_VERSION ","), std::string::npos);
 }
 
 }  // namespace
