@@ -1,9 +1,9 @@
-// Benchmarks of `dla grow`'s run loop against `model`'s: the same whole runs
-// (seed 7, 2,000 particles, stick 0.5 on the square lattice; 500 particles on
-// the cubic one) updated straight through by engine::run, and in chunks of
-// 2^20 updates with a call between chunks, as grow makes them to look for a
-// signal and redraw its progress. Also the all-round release on the cubic
-// lattice. One item is one update.
+// Benchmarks of `dla grow`'s run loop: the same whole runs (seed 7, 2,000
+// particles, stick 0.5 on the square lattice; 500 particles on the cubic one)
+// made one `update` call at a time, and by grow in chunks of 2^20 updates
+// through the engine's fast path with a call between chunks, as grow makes
+// them to look for a signal and redraw its progress. Also the all-round
+// release on the cubic lattice. One item is one update.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
