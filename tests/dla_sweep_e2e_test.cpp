@@ -5,7 +5,6 @@
 // listed with its log and a re-run finishes only what is missing; bad input
 // is refused in one line before anything is created.
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_on_terminal.hpp"
 #include "run_program.hpp"
 #include "slurm_cluster.hpp"
 
@@ -204,36 +204,12 @@ TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
   }
 }
 
-// Runs `dla args` with a pseudo-terminal as its standard output and error;
-// returns everything it wrote there.
-std::string run_on_terminal(const std::vector<std::string>& args) {
-  std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string()};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(n));  // EIO once the child is gone
-  }
-  close(terminal);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << text;
-  return text;
-}
-
 TEST_F(DlaSweep, ProgressIsDrawnOnATerminalAndClearedBeforeTheReport) {
   ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
   // Finished tasks count as they are found (a pipe got nothing: see above).
-  const std::string shown = run_on_terminal(sweep_args(dir()));
+  const RunResult on_terminal = testsupport::run_on_terminal("dla", sweep_args(dir()));
+  EXPECT_EQ(on_terminal.status, 0) << on_terminal.out;
+  const std::string& shown = on_terminal.out;
   for (int done = 1; done <= 6; ++done) {
     EXPECT_NE(shown.find("\rdla sweep: " + std::to_string(done) + " of 6 tasks done\033[K"),
               std::string::npos)

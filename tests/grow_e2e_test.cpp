@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_on_terminal.hpp"
 #include "run_program.hpp"
 
 extern char** environ;
@@ -251,40 +251,13 @@ TEST(GrowE2e, DamagedOrForeignCheckpointsAreRefused) {
   EXPECT_NE(none.err.find("cannot read checkpoint"), std::string::npos) << none.err;
 }
 
-// Runs `dla args` with a pseudo-terminal as its standard error (and output),
-// returning everything it wrote.
-std::string run_on_terminal(const std::vector<std::string>& args) {
-  const std::string exe = (testsupport::bin_dir() / "dla").string();
-  std::vector<std::string> words = {exe};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO once the child has closed the terminal
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(master);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-  return text;
-}
-
 TEST(GrowE2e, ProgressOnATerminalOnly) {
   const TempDir dir;
   const std::vector<std::string> args = {"grow", "--particles", "1000", "--out",
                                          (dir / "a").string()};
-  const std::string terminal = run_on_terminal(args);
+  const RunResult on_terminal = testsupport::run_on_terminal("dla", args);
+  EXPECT_EQ(on_terminal.status, 0) << on_terminal.out;
+  const std::string& terminal = on_terminal.out;
   const std::regex line(
       "\r[0-9]+/1000 \\[[#.]{24}\\] +[0-9.]+%  [0-9.]+ M updates/s  "
       "[0-9:]+ elapsed  [0-9:-]+ left\033\\[K");
