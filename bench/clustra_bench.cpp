@@ -3,12 +3,8 @@
 // step (one draw, or one update call).
 #include <benchmark/benchmark.h>
 
-#include <iostream>
-#include <memory>
-#include <sstream>
-
-#include "clustra/dla_system.hpp"
 #include "clustra/rnd.hpp"
+#include "clustra_updates.hpp"
 
 namespace {
 
@@ -21,38 +17,9 @@ void BM_ClustraDraws2D(benchmark::State& state) {
 }
 BENCHMARK(BM_ClustraDraws2D);
 
-// A d2-prob engine, seed 1, stickProbability 1, growing to 2000 particles; a
-// new engine is built (outside the timing) whenever a run ends.
-std::unique_ptr<clustra::DLASystem> freshEngine() {
-  auto sys = std::make_unique<clustra::DLASystem>(2000, "/dev/null", 1.0);
-  sys->setSeed(1);
-  sys->running = true;
-  return sys;
-}
-
-// Engines announce their creation and deletion on the error stream; that is
-// kept out of the report while the benchmark runs.
-struct QuietErrors {
-  std::ostringstream discard;
-  std::streambuf* saved = std::cerr.rdbuf(discard.rdbuf());
-  ~QuietErrors() { std::cerr.rdbuf(saved); }
-};
-
+// A d2-prob engine, seed 1, growing to 2000 particles.
 void BM_ClustraUpdate2D(benchmark::State& state) {
-  QuietErrors quiet;
-  auto sys = freshEngine();
-  long runs = 1;
-  for (auto _ : state) {
-    sys->update();
-    if (!sys->running) {
-      state.PauseTiming();
-      sys = freshEngine();
-      ++runs;
-      state.ResumeTiming();
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["runs"] = static_cast<double>(runs);
+  bench::time_clustra_updates(state, 2000, 1);
 }
 BENCHMARK(BM_ClustraUpdate2D);
 
