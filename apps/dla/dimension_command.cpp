@@ -15,9 +15,7 @@ dla::cmdline::Command Dimension::command() {
       .name = std::string(name),
       .args =
           {
-              Arg{.id = "path",
-                  .value_name = "PATH",
-                  .about = "positions file, full-data JSON history or box-count table"},
+              input_path_argument(),
               Arg{.id = "json",
                   .long_name = "json",
                   .flag = true,

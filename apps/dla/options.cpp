@@ -31,6 +31,12 @@ dla::cmdline::Arg method_option() {
   };
 }
 
+dla::cmdline::Arg input_path_argument() {
+  return dla::cmdline::Arg{.id = "path",
+                           .value_name = "PATH",
+                           .about = "positions file, full-data JSON history or box-count table"};
+}
+
 dla::cmdline::Arg range_option() {
   return dla::cmdline::Arg{
       .id = kRange,

@@ -1,6 +1,6 @@
-// Arguments several `dla` subcommands share, declared once: the estimation
-// methods (--method, repeated), the fitting range (--range LO:HI), and the
-// conversions of their parsed values.
+// Arguments several `dla` subcommands share, declared once: the measured
+// input (PATH), the estimation methods (--method, repeated), the fitting range
+// (--range LO:HI), and the conversions of their parsed values.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,9 @@
 #include "dla/error/expected.hpp"
 
 namespace dla::app {
+
+// <PATH>, id "path": whatever the dimension estimates are read from.
+dla::cmdline::Arg input_path_argument();
 
 // --method gyration|mass-radius|box-counting, any number of times.
 dla::cmdline::Arg method_option();

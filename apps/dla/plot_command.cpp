@@ -16,9 +16,7 @@ dla::cmdline::Command Plot::command() {
       .name = std::string(name),
       .args =
           {
-              Arg{.id = "path",
-                  .value_name = "PATH",
-                  .about = "positions file, full-data JSON history or box-count table"},
+              input_path_argument(),
               Arg{.id = "out", .value_name = "OUT", .about = "figure to write: .png or .svg"},
               method_option(),
               range_option(),

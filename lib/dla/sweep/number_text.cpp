@@ -7,6 +7,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "dla/text/numbers.hpp"
+
 namespace dla::sweep {
 
 std::string render_double(double value) {
@@ -23,10 +25,7 @@ std::string render_double(double value) {
 }
 
 std::string render_u64(std::uint64_t value) {
-  std::array<char, 24> buffer{};
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  (void)ec;
-  return std::string(buffer.data(), end);
+  return std::string(text::render_u64(value).view());
 }
 
 std::optional<std::uint64_t> parse_u64(std::string_view text) {

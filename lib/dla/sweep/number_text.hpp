@@ -17,7 +17,7 @@ namespace dla::sweep {
 // 100000.0 -> "100000", 1e-07 -> "1e-07", 2.5e16 -> "2.5e+16"; "nan", "inf".
 // Only the characters 0-9 . e + - occur, so the text is safe in file names.
 std::string render_double(double value);
-// Decimal digits.
+// Decimal digits, as the CSV files render counts (dla::text::render_u64).
 std::string render_u64(std::uint64_t value);
 
 // Exactly a decimal u64 (digits only, no sign, no spaces); nullopt otherwise or
