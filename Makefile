@@ -2,8 +2,14 @@
 # commands of the README's Quick start, install what a fresh Debian 12 machine
 # lacks (make included) and then run `make demo` and `make test`; every target
 # here also checks the packages first.
+#
+# The two never share a build folder: the demo builds only the programs in
+# $(BUILD) (build/, the folder the README runs them from), the suite builds
+# everything, tests and benchmarks included, in $(TEST_BUILD) and beside it
+# $(TEST_BUILD)-sanitize and $(TEST_BUILD)-fuzz.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+TEST_BUILD ?= build-test
 FUZZ_SECONDS ?= 30
 
 .PHONY: deps build demo test test-release test-sanitize fuzz-smoke clean
@@ -11,8 +17,9 @@ FUZZ_SECONDS ?= 30
 deps:
 	./scripts/install-deps
 
+# The programs and the libraries they link, nothing else.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDLA_TESTS=OFF -DDLA_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -25,18 +32,18 @@ demo: build
 test: test-release fuzz-smoke test-sanitize
 
 test-release: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDLA_WERROR=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Release -DDLA_WERROR=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDLA_SANITIZE=ON \
+	cmake -S . -B $(TEST_BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDLA_SANITIZE=ON \
 	  -DDLA_WERROR=ON -DDLA_BENCH=OFF
-	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+	cmake --build $(TEST_BUILD)-sanitize -j $(JOBS)
+	ctest --test-dir $(TEST_BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 fuzz-smoke: deps
-	FUZZ_BUILD_DIR=$(CURDIR)/$(BUILD)-fuzz FUZZ_BUILD_JOBS=$(JOBS) ./scripts/fuzz-smoke $(FUZZ_SECONDS)
+	FUZZ_BUILD_DIR=$(CURDIR)/$(TEST_BUILD)-fuzz FUZZ_BUILD_JOBS=$(JOBS) ./scripts/fuzz-smoke $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz out
+	rm -rf $(BUILD) $(TEST_BUILD) $(TEST_BUILD)-sanitize $(TEST_BUILD)-fuzz out
