@@ -2,6 +2,7 @@
 // turns its outcome into the exit status. Command-line errors were reported
 // by the parser (status 2); a run that fails prints one line
 // "error: <what>" on standard error and exits with 1.
+#include <csignal>
 #include <iostream>
 #include <variant>
 
@@ -10,6 +11,9 @@
 #include "dla/context.hpp"
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit fails with EFBIG and is reported like any
+  // other failed write, instead of ending the process by SIGXFSZ.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto parsed = dla::app::parse_command_line(dla::cmdline::args_of(argc, argv));
   if (auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) return dla::cmdline::finish(*exit);
 

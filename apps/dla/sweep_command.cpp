@@ -122,8 +122,9 @@ std::string report_missing(const context& io, const std::filesystem::path& dir,
     bool listed = false;
     for (const sw::task_result& f : failures) listed = listed || f.index == m.index;
     if (listed) continue;
-    io.err << task_name(m.index, plan) << " is missing from the summary: " << m.reason
-           << "; log: " << (dir / sw::log_file(plan[m.index])).string() << '\n';
+    io.err << task_name(m.index, plan) << " is missing from the summary: " << m.reason;
+    if (m.index < plan.size()) io.err << "; log: " << (dir / sw::log_file(plan[m.index])).string();
+    io.err << '\n';
     ++others;
   }
   std::string line;
@@ -132,7 +133,8 @@ std::string report_missing(const context& io, const std::filesystem::path& dir,
   if (others != 0) {
     line += (line.empty() ? "" : ", ") + plural(others, "run") + " unusable";
   }
-  const std::size_t used = plan.size() - summary.missing.size();
+  const std::size_t used =
+      plan.size() > summary.missing.size() ? plan.size() - summary.missing.size() : 0;
   return line + "; " + (dir / "summary.csv").string() + " holds the other " + plural(used, "run") +
          " (" + (dir / "missing.tsv").string() +
          " lists the missing); run the same command again to retry them";
@@ -279,9 +281,7 @@ status run_summarize(const context& io, const std::filesystem::path& dir) {
   }
   if (summary->missing.empty()) return 0;
   io.out.flush();
-  auto plan = sw::read_plan(absolute);
-  if (!plan) return dla::unexpected(std::move(plan).error());
-  return dla::unexpected(dla::error(report_missing(io, absolute, *plan, {}, *summary)));
+  return dla::unexpected(dla::error(report_missing(io, absolute, summary->plan, {}, *summary)));
 }
 
 }  // namespace

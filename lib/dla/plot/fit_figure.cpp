@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "dla/file/file.hpp"
 #include "dla/plot/legend.hpp"
 #include "dla/plot/plot.hpp"
 #include "dla/plot/session.hpp"
@@ -180,35 +179,32 @@ dla::expected<void> write_fit_figure(const std::filesystem::path& out,
     if (auto ok = check(p); !ok) return ok;
   }
 
-  auto pending = dla::file::open(out);
-  if (!pending) return dla::unexpected(std::move(pending).error());
   const int columns = static_cast<int>(panels.size());
-  if (auto ok = detail::begin(*f, pending->temporary.string(), 640 * columns, 720); !ok) return ok;
-  const detail::page_size page = detail::text_height(0.022);
-  for (int c = 0; c < columns; ++c) {
-    const fit_panel& p = panels[c];
-    range lx;
-    for (double x : p.x) lx.add(std::log10(x));
-    lx.add(std::log10(p.fit_low));
-    lx.add(std::log10(p.fit_high));
-    const range wx = lx.padded(0.04, 0.5);
-    const column_layout l = layout(c, columns, page);
-    plsvpa(l.left, l.right, l.fit_bottom, l.fit_top);
-    draw_fit(p, wx);
-    // The measurements, the fit with its slope, the fitted range: one row
-    // between the panels, where it covers no data whatever their shape.
-    const detail::legend_entry legend[] = {
-        {detail::key::marker, pen::points, 1, "data"},
-        {detail::key::line, pen::fit, 2.5, p.legend},
-        {detail::key::box, pen::shade, 1, "fit range"},
-    };
-    detail::legend_row(legend, (l.left + l.right) / 2, l.column_left + page.char_height,
-                       l.column_right - page.char_height, l.legend_middle, 0.75);
-    plsvpa(l.left, l.right, l.slope_bottom, l.slope_top);
-    draw_local_slope(p, wx);
-  }
-  if (auto ok = detail::end(); !ok) return ok;
-  return dla::file::commit(*pending);
+  return detail::draw(*f, out, 640 * columns, 720, [&] {
+    const detail::page_size page = detail::text_height(0.022);
+    for (int c = 0; c < columns; ++c) {
+      const fit_panel& p = panels[c];
+      range lx;
+      for (double x : p.x) lx.add(std::log10(x));
+      lx.add(std::log10(p.fit_low));
+      lx.add(std::log10(p.fit_high));
+      const range wx = lx.padded(0.04, 0.5);
+      const column_layout l = layout(c, columns, page);
+      plsvpa(l.left, l.right, l.fit_bottom, l.fit_top);
+      draw_fit(p, wx);
+      // The measurements, the fit with its slope, the fitted range: one row
+      // between the panels, where it covers no data whatever their shape.
+      const detail::legend_entry legend[] = {
+          {detail::key::marker, pen::points, 1, "data"},
+          {detail::key::line, pen::fit, 2.5, p.legend},
+          {detail::key::box, pen::shade, 1, "fit range"},
+      };
+      detail::legend_row(legend, (l.left + l.right) / 2, l.column_left + page.char_height,
+                         l.column_right - page.char_height, l.legend_middle, 0.75);
+      plsvpa(l.left, l.right, l.slope_bottom, l.slope_top);
+      draw_local_slope(p, wx);
+    }
+  });
 }
 
 }  // namespace dla::plot

@@ -1,10 +1,21 @@
-// PLplot sessions: a fresh stream per figure, aborts captured, nothing printed.
+// PLplot sessions: a fresh stream per figure drawn in a child process into
+// memory, aborts captured, the bytes checked before they reach the disk.
 #include "dla/plot/session.hpp"
 
+#include <fcntl.h>
 #include <plplot.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "dla/file/file.hpp"
 
 namespace dla::plot::detail {
 namespace {
@@ -46,9 +57,7 @@ constexpr std::array<std::array<int, 3>, series_count> kSeries = {{
 
 PLINT stream_before = 0;
 
-}  // namespace
-
-dla::expected<void> begin(format f, const std::string& path, int width, int height) {
+dla::expected<void> begin_stream(format f, const std::string& path, int width, int height) {
   // Without its driver PLplot would ask for a device on standard input.
   const char* device = f == format::png ? "pngcairo" : "svg";
   if (!device_installed(device))
@@ -60,8 +69,8 @@ dla::expected<void> begin(format f, const std::string& path, int width, int heig
   PLINT stream = 0;
   plmkstrm(&stream);
   plsdev(device);
-  // PLplot ends the process when it cannot open its output file; the pending
-  // temporary already exists and is writable, so it opens.
+  // PLplot ends the process when it cannot open its output file; the memory
+  // file is already open and writable, so it opens.
   plsfnam(path.c_str());
   plspage(0, 0, width, height, 0, 0);
   plscmap0n(first_series + series_count);
@@ -79,12 +88,158 @@ dla::expected<void> begin(format f, const std::string& path, int width, int heig
   return {};
 }
 
-dla::expected<void> end() {
+dla::expected<void> end_stream() {
   plend1();
   plsstrm(stream_before);
   if (!abort_message().empty())
     return dla::unexpected(dla::error("PLplot could not draw the figure: " + abort_message()));
   return {};
+}
+
+// Writes all of `text` to `fd`, as far as it goes: the child's last words.
+void say(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// What the child said on its standard error, as one line: PLplot, GLib and
+// fontconfig print their complaints over several.
+std::string one_line(std::string_view said) {
+  std::string line;
+  std::size_t at = 0;
+  while (at < said.size()) {
+    std::size_t eol = said.find('\n', at);
+    if (eol == std::string_view::npos) eol = said.size();
+    std::string_view part = said.substr(at, eol - at);
+    while (!part.empty() && (part.back() == '\r' || part.back() == ' ')) part.remove_suffix(1);
+    if (!part.empty()) {
+      if (!line.empty()) line += "; ";
+      line += part;
+    }
+    at = eol + 1;
+  }
+  constexpr std::size_t kLongest = 400;
+  if (line.size() > kLongest) line = line.substr(0, kLongest) + "...";
+  return line;
+}
+
+// The child's side: draws into the memory file `memory` and reports a
+// failure on `report` (its standard error by then). Never returns.
+[[noreturn]] void draw_in_child(format f, int memory, int width, int height,
+                                void (*body)(const void*), const void* context) {
+  // A file-size limit makes the write fail (and be found incomplete) rather
+  // than end the child by a signal the parent would have to explain.
+  ::signal(SIGXFSZ, SIG_IGN);
+  const std::string path = "/proc/self/fd/" + std::to_string(memory);
+  if (auto ok = begin_stream(f, path, width, height); !ok) {
+    say(2, ok.error().message + "\n");
+    ::_exit(1);
+  }
+  body(context);
+  if (auto ok = end_stream(); !ok) {
+    say(2, ok.error().message + "\n");
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+dla::unexpected<dla::error> cannot_draw(const std::string& why, int code = 0) {
+  return dla::unexpected(dla::error("cannot draw the figure: " + why, code));
+}
+
+dla::unexpected<dla::error> os_failure(int code) {
+  return cannot_draw(std::strerror(code), code);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct closing {
+  int fd = -1;
+  ~closing() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+bool looks_whole(format f, std::string_view bytes) {
+  if (f == format::png) {
+    // The IEND chunk: zero length, its type, its fixed CRC.
+    static constexpr char iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', '\xAE', 'B', '`', '\x82'};
+    return bytes.size() >= 8 + sizeof iend && bytes.substr(0, 4) == "\x89PNG" &&
+           bytes.substr(bytes.size() - sizeof iend) == std::string_view(iend, sizeof iend);
+  }
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == ' ')) bytes.remove_suffix(1);
+  return bytes.size() >= 6 && bytes.ends_with("</svg>");
+}
+
+dla::expected<void> draw(format f, const std::filesystem::path& out, int width, int height,
+                         void (*body)(const void*), const void* context) {
+  closing memory{::memfd_create("dla-figure", MFD_CLOEXEC)};
+  if (memory.fd < 0) return os_failure(errno);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return os_failure(errno);
+  closing said_by_child{ends[0]};
+  closing child_end{ends[1]};
+
+  const pid_t pid = ::fork();
+  if (pid < 0) return os_failure(errno);
+  if (pid == 0) {
+    // Whatever PLplot and the libraries under it print reaches the parent.
+    ::dup2(child_end.fd, 2);
+    draw_in_child(f, memory.fd, width, height, body, context);
+  }
+  ::close(std::exchange(child_end.fd, -1));
+
+  std::string said;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(said_by_child.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) return os_failure(errno);
+  }
+  const std::string words = one_line(said);
+  if (WIFSIGNALED(raw)) {
+    const int sig = WTERMSIG(raw);
+    std::string why = "the drawing process was ended by signal " + std::to_string(sig);
+    if (const char* name = ::sigabbrev_np(sig)) why += std::string(" (SIG") + name + ")";
+    if (!words.empty()) why += ": " + words;
+    return cannot_draw(why);
+  }
+  if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+    if (words.empty())
+      return cannot_draw("the drawing process exited with status " +
+                         std::to_string(WEXITSTATUS(raw)));
+    return dla::unexpected(dla::error(words));
+  }
+
+  struct stat st {};
+  if (::fstat(memory.fd, &st) != 0) return os_failure(errno);
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n =
+        ::pread(memory.fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_failure(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (!looks_whole(f, bytes)) {
+    std::string why = "the drawing library wrote an incomplete file";
+    if (!words.empty()) why += ": " + words;
+    return cannot_draw(why);
+  }
+  return dla::file::write_whole_file(out, bytes);
 }
 
 page_size page() {

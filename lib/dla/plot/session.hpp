@@ -1,9 +1,16 @@
-// One PLplot drawing session on its own stream, writing to a pending file:
-// device choice, page, colours and font set up once; PLplot's error reports
-// caught instead of printed.
+// One PLplot drawing session on its own stream: device choice, page, colours
+// and font set up once; PLplot's error reports caught instead of printed.
+//
+// PLplot never reports its own write errors, and it, fontconfig and GLib
+// allocate and start threads beyond the program's reach: under a memory or
+// thread limit they end the process by a signal or exit. So a figure is drawn
+// in a child process into an anonymous memory file; the parent checks that
+// the child ended well and that the bytes are a whole PNG or SVG, and only
+// then writes them to the real name through dla::file, every write checked.
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,13 +34,24 @@ enum pen : int {
 // The glyph that marks a measurement, in the plot and in its legend alike.
 inline constexpr const char* marker = "○";
 
-// Starts a stream drawing into `path` (the pending file's temporary) at
-// width x height pixels (points for SVG). Errors: the device is not installed.
-dla::expected<void> begin(format f, const std::string& path, int width, int height);
+// Draws `out` at width x height pixels (points for SVG): `body(context)`
+// makes the PLplot calls of the page, in the child. Errors: the device is not
+// installed, PLplot reported a failure, the drawing process died or left an
+// incomplete file, the file's own errors; `out` is then left as it was.
+dla::expected<void> draw(format f, const std::filesystem::path& out, int width, int height,
+                         void (*body)(const void* context), const void* context);
 
-// Ends the stream, which writes the file. Errors: PLplot reported a failure
-// while drawing.
-dla::expected<void> end();
+// The same for a callable.
+template <typename Body>
+dla::expected<void> draw(format f, const std::filesystem::path& out, int width, int height,
+                         const Body& body) {
+  return draw(
+      f, out, width, height, [](const void* b) { (*static_cast<const Body*>(b))(); }, &body);
+}
+
+// Whether `bytes` end as a complete file of format `f` does: a PNG's IEND
+// chunk, an SVG's closing tag.
+bool looks_whole(format f, std::string_view bytes);
 
 // The page in millimetres and the current character height, the units the
 // figures lay out their margins in: labels are sized in character heights, so

@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "dla/file/file.hpp"
 #include "dla/plot/legend.hpp"
 #include "dla/plot/plot.hpp"
 #include "dla/plot/session.hpp"
@@ -57,51 +56,47 @@ dla::expected<void> write_summary_figure(const std::filesystem::path& out,
   }
   const double xpad = x1 > x0 ? 0.05 * (x1 - x0) : 0.1, ypad = y1 > y0 ? 0.08 * (y1 - y0) : 0.05;
 
-  auto pending = dla::file::open(out);
-  if (!pending) return dla::unexpected(std::move(pending).error());
-  if (auto ok = detail::begin(*f, pending->temporary.string(), 900, 640); !ok) return ok;
-
-  // The legend stands in a column right of the plot area, where it covers no
-  // error bar; the plot area keeps the rest, with margins in character
-  // heights for the tick and axis labels and the title.
-  const std::size_t n = fig.series.size();
-  std::vector<detail::legend_entry> legend;
-  for (std::size_t k = 0; k < n; ++k) {
-    const PLINT colour = pen::first_series + static_cast<PLINT>(k % pen::series_count);
-    legend.push_back({detail::key::marker_on_line, colour, 1.5, fig.series[k].label});
-  }
-  constexpr double legend_scale = 0.8;
-  const detail::page_size page = detail::text_height(0.024);
-  const double h = page.char_height;
-  const double legend_width = detail::legend_column_width(legend, legend_scale);
-  const double right = std::max(page.width - legend_width - 2 * h, page.width / 2);
-  const double top = page.height - 3.6 * h;
-  plsvpa(7.2 * h, right, 4.8 * h, top);
-  plwind(x0 - xpad, x1 + xpad, y0 - ypad, y1 + ypad);
-  plcol0(pen::ink);
-  plbox(fig.log_stick ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(detail::text(fig.x_label).c_str(), detail::text(fig.y_label).c_str(),
-        detail::text(fig.title).c_str());
-
-  for (std::size_t k = 0; k < n; ++k) {
-    const summary_series& s = fig.series[k];
-    std::vector<PLFLT> xs, ys, lo, hi;
-    for (std::size_t i = 0; i < s.stick.size(); ++i) {
-      xs.push_back(stick(s.stick[i]));
-      ys.push_back(s.mean[i]);
-      lo.push_back(s.ci_low[i]);
-      hi.push_back(s.ci_high[i]);
+  return detail::draw(*f, out, 900, 640, [&] {
+    // The legend stands in a column right of the plot area, where it covers no
+    // error bar; the plot area keeps the rest, with margins in character
+    // heights for the tick and axis labels and the title.
+    const std::size_t n = fig.series.size();
+    std::vector<detail::legend_entry> legend;
+    for (std::size_t k = 0; k < n; ++k) {
+      const PLINT colour = pen::first_series + static_cast<PLINT>(k % pen::series_count);
+      legend.push_back({detail::key::marker_on_line, colour, 1.5, fig.series[k].label});
     }
-    plcol0(legend[k].colour);
-    plwidth(1.5);
-    plerry(static_cast<PLINT>(xs.size()), xs.data(), lo.data(), hi.data());
-    if (xs.size() > 1) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
-    plstring(static_cast<PLINT>(xs.size()), xs.data(), ys.data(), detail::marker);
-    plwidth(1);
-  }
-  detail::legend_column(legend, right + 1.5 * h, top, legend_scale);
-  if (auto ok = detail::end(); !ok) return ok;
-  return dla::file::commit(*pending);
+    constexpr double legend_scale = 0.8;
+    const detail::page_size page = detail::text_height(0.024);
+    const double h = page.char_height;
+    const double legend_width = detail::legend_column_width(legend, legend_scale);
+    const double right = std::max(page.width - legend_width - 2 * h, page.width / 2);
+    const double top = page.height - 3.6 * h;
+    plsvpa(7.2 * h, right, 4.8 * h, top);
+    plwind(x0 - xpad, x1 + xpad, y0 - ypad, y1 + ypad);
+    plcol0(pen::ink);
+    plbox(fig.log_stick ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
+    pllab(detail::text(fig.x_label).c_str(), detail::text(fig.y_label).c_str(),
+          detail::text(fig.title).c_str());
+
+    for (std::size_t k = 0; k < n; ++k) {
+      const summary_series& s = fig.series[k];
+      std::vector<PLFLT> xs, ys, lo, hi;
+      for (std::size_t i = 0; i < s.stick.size(); ++i) {
+        xs.push_back(stick(s.stick[i]));
+        ys.push_back(s.mean[i]);
+        lo.push_back(s.ci_low[i]);
+        hi.push_back(s.ci_high[i]);
+      }
+      plcol0(legend[k].colour);
+      plwidth(1.5);
+      plerry(static_cast<PLINT>(xs.size()), xs.data(), lo.data(), hi.data());
+      if (xs.size() > 1) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
+      plstring(static_cast<PLINT>(xs.size()), xs.data(), ys.data(), detail::marker);
+      plwidth(1);
+    }
+    detail::legend_column(legend, right + 1.5 * h, top, legend_scale);
+  });
 }
 
 }  // namespace dla::plot

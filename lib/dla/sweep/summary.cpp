@@ -161,6 +161,7 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
     runs.push_back(collected_run{t, std::move(dimensions).value()});
   }
   report.rows = summary_rows(*plan, runs);
+  report.plan = std::move(plan).value();
 
   if (auto written = write_file_whole(dir / "summary.csv", render_summary_csv(report.rows));
       !written) {

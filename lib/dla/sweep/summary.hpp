@@ -78,6 +78,7 @@ std::string render_summary_csv(const std::vector<summary_row>& rows);
 std::string render_missing_tsv(const std::vector<missing_run>& missing);
 
 struct summary_report {
+  std::vector<task> plan;  // the plan the summary was made from
   std::vector<summary_row> rows;
   std::vector<missing_run> missing;  // in plan index order
 };
