@@ -135,7 +135,8 @@ class aggregate_reader {
       if (!decide()) return dla::unexpected(*failure_);
       std::string held;
       held.swap(head_);
-      if (!pass(held)) return dla::unexpected(*failure_);
+      // A history keeps its failure in its parser, which reports it below.
+      if (!pass(held) && failure_) return dla::unexpected(*failure_);
     }
     stored_aggregate out;
     if (auto* csv = std::get_if<PositionsCsvParser>(&reader_)) {

@@ -79,6 +79,12 @@ TEST(ReadAggregate, RefusesWithOneLine) {
        "record 2 (line 2, byte offset 6)"},
       {"[[0, 1.0, 1.0, [0, 0]], [1, 1.0",
        "error: full-data JSON history: unexpected end of input at line 1 column 32"},
+      // Failures found within a head without a line end, before the reader
+      // had a piece of its own.
+      {"[{\"frame\":0}]",
+       "error: full-data JSON history: missing field `cluster_radius` at line 1 column 12"},
+      {"[[0,1,1,[0,0]],[1,1,1,[1,null]]]",
+       "error: full-data JSON history: invalid type: null, expected i32 at line 1 column 29"},
       {"w,n_occupied\n2.0,1\n1.0\n",
        "error: box-count table: the row has 1 fields, the header 2 at line 3"},
       {"w,n_occupied\ninf,1\n",
