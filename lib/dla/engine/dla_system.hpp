@@ -61,9 +61,12 @@ class dla_system {
   // every cell free; the particles are occupied again in joining order).
   // Refuses a state no run can reach, so that a damaged state is never half
   // used: no particles, a first particle off the origin, a particle twice,
-  // more particles than the run grows, radii other than the particles give,
-  // a walker in flight on an occupied cell or after the run's end, and the
-  // all-zero random state (which the generator never leaves).
+  // more particles than the run grows, a particle that touched none before
+  // it, radii other than the particles give, a particle or walker beyond the
+  // kill radius (the walk discards a walker there before it can join), a
+  // walker in flight on an occupied cell, after the run's end or with the
+  // aggregate complete, a stopped run short of its size, and the all-zero
+  // random state (which the generator never leaves).
   static expected<dla_system> restore(system_state<P> state, S space) {
     const auto refuse = [](const char* why) {
       return unexpected(error(std::string("inconsistent engine state: ") + why));
@@ -77,21 +80,44 @@ class dla_system {
     if (state.rng[0] == 0 && state.rng[1] == 0 && state.rng[2] == 0 && state.rng[3] == 0) {
       return refuse("an all-zero random state");
     }
+    // Every cell the run reached lies below the kill radius the particles
+    // end with (it only grows). The sums of squares are those the walk
+    // computes; the caller makes sure no coordinate is so far out that they
+    // wrap. Checked first, so that no neighbour of a far cell is computed.
+    const Radii& r = state.radii;
+    const std::int64_t reach = kill_threshold(r.kill_radius);
+    const auto within_reach = [reach](const P& p) {
+      const std::int32_t sum = p.squared_norm();
+      return sum >= 0 && sum < reach;
+    };
+    for (const P& p : state.particles) {
+      if (!within_reach(p)) return refuse("a particle beyond the kill radius");
+    }
+    if (state.active_walker && !within_reach(*state.active_walker)) {
+      return refuse("a walker beyond the kill radius");
+    }
     Radii regrown;
+    bool first = true;
     for (const P& p : state.particles) {
       if (space.is_occupied(p)) return refuse("a particle occupies a cell twice");
+      if (!first && space.cell_state(p) == 0) {
+        return refuse("a particle that touches no particle before it");
+      }
+      first = false;
       space.occupy(p);
       regrown.grow(p.distance());
     }
-    const Radii& r = state.radii;
     if (!(r.add_ratio == regrown.add_ratio && r.add_radius == regrown.add_radius &&
           r.kill_ratio == regrown.kill_ratio && r.kill_radius == regrown.kill_radius &&
           r.cluster_radius == regrown.cluster_radius)) {
       return refuse("radii other than the particles give");
     }
-    if (state.active_walker && (!state.running || space.is_occupied(*state.active_walker))) {
-      return refuse("a walker on an occupied cell or after the end");
+    const bool complete = state.particles.size() >= state.max_particles;
+    if (state.active_walker &&
+        (!state.running || complete || space.is_occupied(*state.active_walker))) {
+      return refuse("a walker on an occupied cell, after the end or with the aggregate complete");
     }
+    if (!state.running && !complete) return refuse("a run stopped short of its size");
     dla_system system(R::from_state(state.rng[0], state.rng[1], state.rng[2], state.rng[3]),
                       std::move(space), state.max_particles, state.stick_probability,
                       std::move(state.particles));

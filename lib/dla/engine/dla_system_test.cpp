@@ -595,9 +595,27 @@ TEST(DlaSystemStateTest, StatesNoRunReachesAreRefused) {
       {"an all-zero random state", [](auto& s) { s.rng = {}; }},
       {"radii other than the particles give", [](auto& s) { s.radii.add_radius += 1.0f; }},
       {"radii other than the particles give", [](auto& s) { s.radii.kill_radius *= 2.0f; }},
-      {"a walker on an occupied cell or after the end",
+      {"a walker on an occupied cell, after the end or with the aggregate complete",
        [](auto& s) { s.active_walker = s.particles[5]; }},
-      {"a walker on an occupied cell or after the end", [](auto& s) { s.running = false; }},
+      {"a walker on an occupied cell, after the end or with the aggregate complete",
+       [](auto& s) { s.running = false; }},
+      {"a walker on an occupied cell, after the end or with the aggregate complete",
+       [](auto& s) { s.max_particles = s.particles.size(); }},
+      {"a run stopped short of its size",
+       [](auto& s) {
+         s.running = false;
+         s.active_walker.reset();
+       }},
+      {"a walker beyond the kill radius",
+       [](auto& s) {
+         s.active_walker = {500, 0};
+       }},
+      {"a particle beyond the kill radius",
+       [](auto& s) {
+         s.particles.back() = {0, 40000};
+       }},
+      {"a particle that touches no particle before it",
+       [](auto& s) { std::swap(s.particles[1], s.particles.back()); }},
   };
   for (const Case& c : cases) {
     system_state<square_point> state = good;

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -181,6 +182,9 @@ dla::expected<checkpoint> decode_checkpoint(std::string_view bytes) {
   c.updates = in.u64();
   c.elapsed_seconds = std::bit_cast<double>(in.u64());
   if (in.failed || in.at != in.bytes.size()) return refuse("fields do not fill the file");
+  if (!std::isfinite(c.elapsed_seconds) || c.elapsed_seconds < 0) {
+    return refuse("the elapsed time is not a number of seconds of at least 0");
+  }
   return c;
 }
 

@@ -22,9 +22,25 @@ P point_of(const cell& c) {
   }
 }
 
+// Whether the cell's sum of squares, taken exactly, stays below 2^31: beyond
+// that no run's kill radius reaches, and the engine's 32-bit sums would wrap.
+bool within_lattice_reach(const cell& c) {
+  std::int64_t sum = 0;
+  for (std::int32_t x : c) sum += static_cast<std::int64_t>(x) * x;
+  return sum < (std::int64_t{1} << 31);
+}
+
 template <typename System, typename Storage>
 dla::expected<System> restored(const checkpoint& c, Storage storage) {
   using P = std::remove_cvref_t<decltype(std::declval<System>().particles()[0])>;
+  for (const cell& p : c.particles) {
+    if (!within_lattice_reach(p))
+      return dla::unexpected(
+          dla::error("inconsistent engine state: a particle beyond any run's reach"));
+  }
+  if (c.walker && !within_lattice_reach(*c.walker))
+    return dla::unexpected(
+        dla::error("inconsistent engine state: a walker beyond any run's reach"));
   engine::system_state<P> state;
   state.rng = c.rng;
   state.max_particles = c.params.particles;

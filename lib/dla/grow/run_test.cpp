@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace dla::grow {
@@ -108,6 +110,70 @@ TEST(GrowRunTest, ACheckpointOfAnImpossibleStateIsRefused) {
   c = run.to_checkpoint("v", 0);
   c.params.release = release_rule::octant;  // not a square-lattice rule
   EXPECT_FALSE(grow_run::resume(c).has_value());
+}
+
+// Checkpoints altered and given a correct checksum again, as a tamperer or a
+// faulty writer would: every field is held to what a run can reach.
+TEST(GrowRunTest, AlteredCheckpointsWithAValidChecksumAreRefused) {
+  grow_run run = grow_run::start({.dim = 2, .seed = 1, .particles = 50});
+  run.advance(5000);
+  while (!run.to_checkpoint("v", 0).walker) run.advance(1);
+  const checkpoint saved = run.to_checkpoint("v", 2.5);
+  ASSERT_GT(saved.particles.size(), 3u);
+  struct Case {
+    const char* name;
+    void (*alter)(checkpoint&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"walker at the edge of the 32-bit lattice",
+       [](checkpoint& c) {
+         c.walker = cell{2147483647, 0, 0};
+       },
+       "inconsistent engine state: a walker beyond any run's reach"},
+      {"walker at the most negative coordinate",
+       [](checkpoint& c) {
+         c.walker = cell{-2147483647 - 1, 0, 0};
+       },
+       "inconsistent engine state: a walker beyond any run's reach"},
+      {"walker beyond the kill radius",
+       [](checkpoint& c) {
+         c.walker = cell{1000, 0, 0};
+       },
+       "inconsistent engine state: a walker beyond the kill radius"},
+      {"walker in flight with the aggregate complete",
+       [](checkpoint& c) { c.params.particles = c.particles.size(); },
+       "inconsistent engine state: a walker on an occupied cell, after the end or with the "
+       "aggregate complete"},
+      {"elapsed time not a number",
+       [](checkpoint& c) { c.elapsed_seconds = std::numeric_limits<double>::quiet_NaN(); },
+       "the elapsed time is not a number of seconds of at least 0"},
+      {"elapsed time infinite",
+       [](checkpoint& c) { c.elapsed_seconds = std::numeric_limits<double>::infinity(); },
+       "the elapsed time is not a number of seconds of at least 0"},
+      {"elapsed time negative", [](checkpoint& c) { c.elapsed_seconds = -1; },
+       "the elapsed time is not a number of seconds of at least 0"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    checkpoint c = saved;
+    k.alter(c);
+    auto decoded = decode_checkpoint(encode_checkpoint(c));
+    std::string message;
+    if (!decoded) {
+      message = decoded.error().message;
+    } else if (auto resumed = grow_run::resume(*decoded); !resumed) {
+      message = resumed.error().message;
+    }
+    EXPECT_EQ(message, k.message);
+  }
+  // The unaltered checkpoint, and one of a stopped run at its full size, go on.
+  EXPECT_TRUE(grow_run::resume(saved).has_value());
+  grow_run whole = grow_run::start({.dim = 2, .seed = 1, .particles = 20});
+  while (whole.advance(1 << 20)) {
+  }
+  EXPECT_TRUE(grow_run::resume(*decode_checkpoint(encode_checkpoint(whole.to_checkpoint("v", 1))))
+                  .has_value());
 }
 
 TEST(ParametersTest, WhatNoRunCanDoIsRefused) {
