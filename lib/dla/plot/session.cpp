@@ -96,6 +96,9 @@ dla::expected<void> end_stream() {
   return {};
 }
 
+// Marks the child's own report among whatever the libraries printed.
+constexpr std::string_view kOwnWords = "\x1e";
+
 // Writes all of `text` to `fd`, as far as it goes: the child's last words.
 void say(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -135,13 +138,24 @@ std::string one_line(std::string_view said) {
   // than end the child by a signal the parent would have to explain.
   ::signal(SIGXFSZ, SIG_IGN);
   const std::string path = "/proc/self/fd/" + std::to_string(memory);
+  // PLplot opens its driver list, a temporary file and the output: without
+  // descriptors to spare it would only report that no driver is installed.
+  int spare[5];
+  for (int& fd : spare) fd = ::dup(memory);
+  for (int fd : spare) {
+    if (fd < 0) {
+      say(2, std::string(kOwnWords) + "cannot draw the figure: " + std::strerror(EMFILE) + "\n");
+      ::_exit(1);
+    }
+  }
+  for (int fd : spare) ::close(fd);
   if (auto ok = begin_stream(f, path, width, height); !ok) {
-    say(2, ok.error().message + "\n");
+    say(2, std::string(kOwnWords) + ok.error().message + "\n");
     ::_exit(1);
   }
   body(context);
   if (auto ok = end_stream(); !ok) {
-    say(2, ok.error().message + "\n");
+    say(2, std::string(kOwnWords) + ok.error().message + "\n");
     ::_exit(1);
   }
   ::_exit(0);
@@ -190,6 +204,8 @@ dla::expected<void> draw(format f, const std::filesystem::path& out, int width, 
   if (pid == 0) {
     // Whatever PLplot and the libraries under it print reaches the parent.
     ::dup2(child_end.fd, 2);
+    ::close(said_by_child.fd);
+    ::close(child_end.fd);
     draw_in_child(f, memory.fd, width, height, body, context);
   }
   ::close(std::exchange(child_end.fd, -1));
@@ -205,6 +221,12 @@ dla::expected<void> draw(format f, const std::filesystem::path& out, int width, 
   int raw = 0;
   while (::waitpid(pid, &raw, 0) < 0) {
     if (errno != EINTR) return os_failure(errno);
+  }
+  // The child's own report, when it made one, says it all; otherwise what
+  // the libraries printed tells what went wrong.
+  if (const std::size_t own = said.rfind(kOwnWords); own != std::string::npos) {
+    if (WIFEXITED(raw) && WEXITSTATUS(raw) != 0)
+      return dla::unexpected(dla::error(one_line(std::string_view(said).substr(own + 1))));
   }
   const std::string words = one_line(said);
   if (WIFSIGNALED(raw)) {

@@ -1,0 +1,206 @@
+// End-to-end tests of `dla` where its results are at risk: a full disk, the
+// limits a host or a batch system sets (address space, file size, open
+// files). Each run either succeeds or exits 1 with one `error:` line, never by
+// a signal, and leaves no figure that is not whole and no temporary behind.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::run_program;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // the shadow memory alone is terabytes of address space
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string dla() {
+  return (testsupport::bin_dir() / "dla").string();
+}
+
+// `dla args...` under the shell's `ulimit` words, in `cwd`.
+RunResult run_limited(const std::string& limits, const std::vector<std::string>& args,
+                      const fs::path& cwd) {
+  std::vector<std::string> words = {"-c", limits + "; exec \"$0\" \"$@\"", dla()};
+  words.insert(words.end(), args.begin(), args.end());
+  testsupport::RunOptions options;
+  options.cwd = cwd;
+  return run_program("/bin/bash", words, options);
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool has_temporary(const fs::path& dir) {
+  const std::vector<std::string> names = names_in(dir);
+  return std::any_of(names.begin(), names.end(),
+                     [](const std::string& n) { return n.ends_with(".tmp"); });
+}
+
+// A failed run: status 1, one line on stderr beginning "error: " and holding
+// `says`.
+void expect_one_error(const RunResult& r, const std::string& says) {
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+}
+
+// A small tmpfs of its own, mounted while the value lives; needs the
+// privilege to mount.
+struct small_disk {
+  fs::path at;
+  bool mounted = false;
+  small_disk(const fs::path& where, const std::string& size) : at(where) {
+    fs::create_directories(at);
+    mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~small_disk() {
+    if (mounted) ::umount2(at.c_str(), MNT_DETACH);
+  }
+};
+
+// A 3,000-particle square aggregate and its folder, grown once for the suite.
+class DlaResults : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    testsupport::RunOptions options;
+    options.cwd = dir_->path();
+    const RunResult r =
+        run_program("dla", {"grow", "--particles", "3000", "--out", "ref"}, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static fs::path ref() { return dir_->path() / "ref"; }
+  static TempDir* dir_;
+};
+TempDir* DlaResults::dir_ = nullptr;
+
+TEST_F(DlaResults, AFullDiskLeavesNoPartOfAFigure) {
+  struct Case {
+    const char* name;
+    const char* size;  // of the disk
+    std::vector<std::string> args;
+    std::string missing;  // the file that does not fit
+    std::string says;
+  };
+  const std::string positions = (ref() / "positions.csv").string();
+  const Case cases[] = {
+      {"SVG figure",
+       "100k",
+       {"plot", positions, "d/fit.svg"},
+       "fit.svg",
+       "cannot write 'd/fit.svg': No space left on device"},
+      {"PNG figure",
+       "100k",
+       {"plot", positions, "d/fit.png"},
+       "fit.png",
+       "cannot write 'd/fit.png': No space left on device"},
+      {"grow's fit figure",
+       "124k",
+       {"grow", "--particles", "3000", "--out", "d"},
+       "dimension.png",
+       "cannot write d/dimension.png: cannot write 'd/dimension.png': No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const small_disk disk(dir / "d", c.size);
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    const RunResult r = run_limited("true", c.args, dir.path());
+    expect_one_error(r, c.says);
+    EXPECT_FALSE(fs::exists(dir / "d" / c.missing));
+    EXPECT_FALSE(has_temporary(dir / "d"));
+  }
+}
+
+// Memory, file size and descriptors a host or a batch system may withhold:
+// drawing needs threads and memory PLplot, fontconfig and GLib take on their
+// own, and they die by a signal or exit when refused.
+TEST_F(DlaResults, LimitsEndARunWithOneErrorLineAndTheResultsBeforeThemWhole) {
+  struct Case {
+    const char* name;
+    std::string limits;
+    bool address_space;  // not applicable under AddressSanitizer
+    std::vector<std::string> args;
+    std::string figure;  // absent afterwards
+    std::string says;
+  };
+  const std::string positions = (ref() / "positions.csv").string();
+  const Case cases[] = {
+      {"cubic grow in 64 MiB",
+       "ulimit -v 65536",
+       true,
+       {"grow", "--dim", "3", "--particles", "3000", "--out", "g"},
+       "g/dimension.png",
+       "cannot write g/dimension.png: cannot draw the figure"},
+      {"square grow in 64 MiB",
+       "ulimit -v 65536",
+       true,
+       {"grow", "--particles", "3000", "--out", "g"},
+       "g/dimension.png",
+       "cannot write g/dimension.png: cannot draw the figure"},
+      {"plot in 64 MiB", "ulimit -v 65536", true, {"plot", positions, "x.png"}, "x.png", "draw"},
+      {"plot in 32 MiB", "ulimit -v 32768", true, {"plot", positions, "x.png"}, "x.png", "draw"},
+      {"grow with 40 KiB of file size",
+       "ulimit -f 40",
+       false,
+       {"grow", "--particles", "3000", "--out", "g"},
+       "g/dimension.png",
+       "cannot write g/dimension.png: cannot draw the figure: the drawing library wrote an "
+       "incomplete file"},
+      {"plot with 5 descriptors",
+       "ulimit -n 5",
+       false,
+       {"plot", positions, "x.png"},
+       "x.png",
+       "cannot draw the figure: Too many open files"},
+      {"plot with 7 descriptors",
+       "ulimit -n 7",
+       false,
+       {"plot", positions, "x.png"},
+       "x.png",
+       "cannot draw the figure: Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.address_space && kSanitized) continue;
+    const TempDir dir;
+    const RunResult r = run_limited(c.limits, c.args, dir.path());
+    expect_one_error(r, c.says);
+    EXPECT_FALSE(fs::exists(dir / c.figure));
+    EXPECT_FALSE(has_temporary(dir.path()));
+    if (fs::exists(dir / "g")) {
+      EXPECT_FALSE(has_temporary(dir / "g"));
+      if (c.args[2] == "--particles") {
+        // The positions written before the figure failed are the run's own.
+        EXPECT_EQ(read_file(dir / "g" / "positions.csv"), read_file(ref() / "positions.csv"));
+      }
+    }
+  }
+}
+
+}  // namespace
