@@ -27,7 +27,7 @@ void BM_ModelRunSquare(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelRunSquare)->Unit(benchmark::kMillisecond);
 
-void grow_in_chunks(benchmark::State& state, const dla::grow::parameters& p) {
+void grow_in_chunks(benchmark::State& state, const dla::run::parameters& p) {
   std::uint64_t updates = 0;
   std::uint64_t calls = 0;
   for (auto _ : state) {
@@ -63,7 +63,7 @@ void BM_GrowChunksCubicOctant(benchmark::State& state) {
                          .seed = 7,
                          .particles = 500,
                          .stick = 0.5f,
-                         .release = dla::grow::release_rule::octant});
+                         .release = dla::run::release_rule::octant});
 }
 BENCHMARK(BM_GrowChunksCubicOctant)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // level, command-line errors with status 2 and the shared options' checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 namespace {
 
 using testsupport::run_program;
+using testsupport::TempDir;
 
 TEST(DlaCli, VersionComesFromTheBuild) {
   for (const std::string word : {"--version", "-V"}) {
@@ -71,6 +73,53 @@ TEST(DlaCli, CommandLineErrorsHaveStatusTwo) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
     EXPECT_TRUE(r.err.ends_with("For more information, try '--help'.\n")) << r.err;
+  }
+}
+
+// A value that breaks a rule of a run's parameters is refused by `dla grow`
+// and by `dla sweep` in the same words and with the same status, before
+// anything is made.
+TEST(DlaCli, GrowAndSweepRefuseARunsParametersAlike) {
+  struct Case {
+    std::vector<std::string> grow;  // the grow options; sweep gets the same values as lists
+    std::vector<std::string> sweep;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--stick", "2"},
+       {"--stick", "0.5,2"},
+       "error: --stick 2.0: the sticking probability is at most 1 (every contact sticks)"},
+      {{"--stick", "0"},
+       {"--stick", "0"},
+       "error: --stick 0.0: the sticking probability must be a number above 0, or no walker "
+       "sticks"},
+      {{"--particles", "1"},
+       {"--particles", "1,100"},
+       "error: --particles 1: an aggregate needs at least 2 particles to be measured"},
+      {{"--release", "octant"},
+       {"--release", "octant"},
+       "error: --release octant needs --dim 3: the square lattice releases on the whole circle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir temp;
+    std::vector<std::string> grow = {"grow", "--out", (temp / "g").string()};
+    grow.insert(grow.end(), c.grow.begin(), c.grow.end());
+    // The sweep's other lists are sound, so the broken rule is the one reported.
+    std::vector<std::string> sweep = {"sweep", "--out", (temp / "s").string(), "--seeds", "1..2"};
+    for (const char* list : {"--particles", "--stick"}) {
+      if (c.sweep[0] != list) sweep.insert(sweep.end(), {list, list[2] == 'p' ? "100" : "1"});
+    }
+    sweep.insert(sweep.end(), c.sweep.begin(), c.sweep.end());
+    const auto by_grow = run_program("dla", grow);
+    const auto by_sweep = run_program("dla", sweep);
+    for (const auto& r : {by_grow, by_sweep}) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.message + "\n\nFor more information, try '--help'.\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "g"));
+    EXPECT_FALSE(std::filesystem::exists(temp / "s"));
   }
 }
 

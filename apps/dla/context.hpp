@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "dla/error/expected.hpp"
 
@@ -18,5 +19,13 @@ struct context {
 
 // The exit status of a run that finished, or why it failed.
 using status = dla::expected<int>;
+
+// A command-line error found after parsing (a value that breaks a rule of
+// the run's parameters, options that exclude each other): reported as the
+// parser reports one, with status 2.
+inline status usage_error(const context& io, const std::string& message) {
+  io.err << "error: " << message << "\n\nFor more information, try '--help'.\n";
+  return 2;
+}
 
 }  // namespace dla::app

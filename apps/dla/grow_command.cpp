@@ -13,8 +13,10 @@
 #include "dla/grow/folder.hpp"
 #include "dla/grow/run.hpp"
 #include "dla/grow_results.hpp"
+#include "dla/options.hpp"
 #include "dla/progress.hpp"
 #include "dla/report/dimension_report.hpp"
+#include "dla/run/result_files.hpp"
 #include "dla/text/numbers.hpp"
 #include "dla/version/version.hpp"
 
@@ -37,42 +39,39 @@ void catch_stop_signals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// A command-line error found after parsing: reported as the parser reports
-// one, with status 2.
-status usage_error(const context& io, const std::string& message) {
-  io.err << "error: " << message << "\n\nFor more information, try '--help'.\n";
-  return 2;
-}
-
 std::string lattice_name(int dim) {
   return dim == 3 ? "cubic" : "square";
 }
 
-std::string describe(const grow::parameters& p) {
+std::string describe(const dla::run::parameters& p) {
   return std::to_string(p.particles) + " particles on the " + lattice_name(p.dim) +
          " lattice, seed " + std::to_string(p.seed) + ", stick " + dla::text::debug_float(p.stick) +
-         ", release " + std::string(grow::release_name(p.release));
+         ", release " + std::string(dla::run::release_name(p.release));
 }
 
 // The given parameters that differ from the checkpoint's, in option words.
-std::string mismatch(const Grow& g, const grow::parameters& p) {
+std::string mismatch(const Grow& g, const dla::run::parameters& p) {
   std::string out;
   const auto add = [&](const std::string& option, const std::string& given,
                        const std::string& saved) {
     out +=
         (out.empty() ? "" : ", ") + option + " " + given + " (the checkpoint's is " + saved + ")";
   };
-  if (g.dim && *g.dim != p.dim) add("--dim", std::to_string(*g.dim), std::to_string(p.dim));
-  if (g.seed && *g.seed != p.seed) add("--seed", std::to_string(*g.seed), std::to_string(p.seed));
+  if (g.dim && *g.dim != p.dim)
+    add(dla::run::dim_option.flag(), std::to_string(*g.dim), std::to_string(p.dim));
+  if (g.seed && *g.seed != p.seed)
+    add(dla::run::seed_option.flag(), std::to_string(*g.seed), std::to_string(p.seed));
   if (g.particles && *g.particles != p.particles) {
-    add("--particles", std::to_string(*g.particles), std::to_string(p.particles));
+    add(dla::run::particles_option.flag(), std::to_string(*g.particles),
+        std::to_string(p.particles));
   }
   if (g.stick && !(*g.stick == p.stick)) {
-    add("--stick", dla::text::debug_float(*g.stick), dla::text::debug_float(p.stick));
+    add(dla::run::stick_option.flag(), dla::text::debug_float(*g.stick),
+        dla::text::debug_float(p.stick));
   }
   if (g.release && *g.release != p.release) {
-    add("--release", std::string(grow::release_name(*g.release)),
-        std::string(grow::release_name(p.release)));
+    add(dla::run::release_option.flag(), std::string(dla::run::release_name(*g.release)),
+        std::string(dla::run::release_name(p.release)));
   }
   return out;
 }
@@ -85,11 +84,6 @@ std::string rate_text(double updates_per_second) {
 
 }  // namespace
 
-grow::parameters default_parameters() {
-  return {
-      .dim = 2, .seed = 1, .particles = 5000, .stick = 1.0f, .release = grow::release_rule::sphere};
-}
-
 dla::cmdline::Command Grow::command() {
   using dla::cmdline::Arg;
   using dla::cmdline::ValueType;
@@ -97,33 +91,11 @@ dla::cmdline::Command Grow::command() {
       .name = std::string(name),
       .args =
           {
-              Arg{.id = "dim",
-                  .value_name = "DIM",
-                  .type = ValueType::OneOf,
-                  .long_name = "dim",
-                  .possible_values = {"2", "3"},
-                  .about = "lattice: 2 square, 3 cubic [default: 2]"},
-              Arg{.id = "seed",
-                  .value_name = "S",
-                  .type = ValueType::U64,
-                  .long_name = "seed",
-                  .about = "seed of the random source [default: 1]"},
-              Arg{.id = "particles",
-                  .value_name = "N",
-                  .type = ValueType::U64,
-                  .long_name = "particles",
-                  .about = "particles of the aggregate, the seed included [default: 5000]"},
-              Arg{.id = "stick",
-                  .value_name = "P",
-                  .type = ValueType::F32,
-                  .long_name = "stick",
-                  .about = "sticking probability per contact [default: 1]"},
-              Arg{.id = "release",
-                  .value_name = "RULE",
-                  .type = ValueType::OneOf,
-                  .long_name = "release",
-                  .possible_values = {"sphere", "octant"},
-                  .about = "where walkers start on the cubic lattice [default: sphere]"},
+              run_parameter_option(dla::run::dim_option, ValueType::OneOf, false),
+              run_parameter_option(dla::run::seed_option, ValueType::U64, false),
+              run_parameter_option(dla::run::particles_option, ValueType::U64, false),
+              run_parameter_option(dla::run::stick_option, ValueType::F32, false),
+              run_parameter_option(dla::run::release_option, ValueType::OneOf, false),
               Arg{.id = "out",
                   .value_name = "DIR",
                   .long_name = "out",
@@ -153,7 +125,7 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
   if (m.has("seed")) g.seed = m.get<std::uint64_t>("seed");
   if (m.has("particles")) g.particles = m.get<std::uint64_t>("particles");
   if (m.has("stick")) g.stick = m.get<float>("stick");
-  if (m.has("release")) g.release = grow::release_from_name(m.get<std::string>("release"));
+  if (m.has("release")) g.release = dla::run::release_from_name(m.get<std::string>("release"));
   if (m.has("out")) g.out = std::filesystem::path(m.get<std::string>("out"));
   if (m.has("resume")) g.resume = std::filesystem::path(m.get<std::string>("resume"));
   g.checkpoint_every = m.get<double>("checkpoint_every");
@@ -177,18 +149,18 @@ status Grow::run(const context& io) const {
   catch_stop_signals();
   const std::string version(dla::version::toolkit_version());
   const std::filesystem::path dir = out ? *out : *resume;
-  const std::filesystem::path checkpoint_path = dir / grow::checkpoint_name;
+  const std::filesystem::path checkpoint_path = dir / dla::run::checkpoint_name;
 
   std::optional<grow::grow_run> run;
   double elapsed_before = 0;
   if (out) {
-    grow::parameters p = default_parameters();
+    dla::run::parameters p;  // the defaults
     if (dim) p.dim = *dim;
     if (seed) p.seed = *seed;
     if (particles) p.particles = *particles;
     if (stick) p.stick = *stick;
     if (release) p.release = *release;
-    if (auto ok = grow::check(p); !ok) return usage_error(io, ok.error().message);
+    if (auto ok = dla::run::check(p); !ok) return usage_error(io, ok.error().message);
     if (auto ready = grow::prepare_folder(dir); !ready) {
       return dla::unexpected(std::move(ready).error());
     }
@@ -287,10 +259,12 @@ status Grow::run(const context& io) const {
   const std::string summary = report::render_summary(*measured);
   const std::size_t first_end = summary.find('\n');
   io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
-  io.out << "files in " << dir.string() << ": positions.csv"
-         << (run->params().dim == 2 ? " boxcount.csv" : "") << " dimension.json aggregate.png"
-         << (measured->estimates.empty() ? "" : " dimension.png")
-         << (run->params().dim == 3 ? " aggregate.ply" : "") << " run.json\n";
+  io.out << "files in " << dir.string() << ":";
+  for (dla::run::result_file f :
+       dla::run::result_files_of(run->params().dim, !measured->estimates.empty())) {
+    io.out << ' ' << dla::run::file_name(f);
+  }
+  io.out << '\n';
   return 0;
 }
 

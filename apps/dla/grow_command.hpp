@@ -21,7 +21,7 @@
 #include "dla/cmdline/command.hpp"
 #include "dla/cmdline/parser.hpp"
 #include "dla/context.hpp"
-#include "dla/grow/parameters.hpp"
+#include "dla/run/parameters.hpp"
 
 namespace dla::app {
 
@@ -32,20 +32,17 @@ struct Grow {
   status run(const context& io) const;
 
   // Each parameter as given; a new run fills the missing ones with the
-  // defaults, a resumed run checks the given ones against its checkpoint.
+  // defaults (those of dla::run::parameters), a resumed run checks the given
+  // ones against its checkpoint.
   std::optional<int> dim;
   std::optional<std::uint64_t> seed;
   std::optional<std::uint64_t> particles;
   std::optional<float> stick;
-  std::optional<grow::release_rule> release;
+  std::optional<dla::run::release_rule> release;
   std::optional<std::filesystem::path> out;
   std::optional<std::filesystem::path> resume;
   double checkpoint_every = 60;
   bool progress = false;
 };
-
-// The defaults of a new run: dim 2, seed 1, 5,000 particles, stick 1, the
-// all-round release.
-grow::parameters default_parameters();
 
 }  // namespace dla::app

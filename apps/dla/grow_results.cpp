@@ -9,6 +9,7 @@
 #include "dla/image/png.hpp"
 #include "dla/image/render.hpp"
 #include "dla/plot/plot.hpp"
+#include "dla/run/result_files.hpp"
 
 namespace dla::app {
 namespace {
@@ -21,26 +22,29 @@ dla::unexpected<dla::error> failed(const std::filesystem::path& path, const dla:
 
 dla::expected<report::dimension_report> write_measured_results(const std::filesystem::path& dir,
                                                                const grow::grow_run& run) {
+  using dla::run::result_file;
+  const auto path_of = [&](result_file f) { return dir / dla::run::file_name(f); };
   const analysis::aggregate aggregate{run.params().dim, run.points()};
-  report::dimension_report measured = report::measure("positions.csv", aggregate, {});
+  report::dimension_report measured =
+      report::measure(std::string(dla::run::file_name(result_file::positions)), aggregate, {});
 
-  const auto json_path = dir / "dimension.json";
+  const auto json_path = path_of(result_file::dimension);
   if (auto w = dla::file::write_whole_file(json_path, report::render_json(measured)); !w) {
     return failed(json_path, w.error());
   }
-  const auto picture_path = dir / "aggregate.png";
+  const auto picture_path = path_of(result_file::picture);
   auto picture = image::render(aggregate.points, aggregate.dim);
   if (!picture) return failed(picture_path, picture.error());
   if (auto w = image::write_png(picture_path, *picture); !w) return failed(picture_path, w.error());
   if (aggregate.dim == 3) {
-    const auto cloud_path = dir / "aggregate.ply";
+    const auto cloud_path = path_of(result_file::point_cloud);
     if (auto w = image::write_ply(cloud_path, aggregate.points, 3); !w) {
       return failed(cloud_path, w.error());
     }
   }
   if (!measured.estimates.empty()) {
     const std::vector<plot::fit_panel> panels = fit_panels(measured);
-    const auto figure_path = dir / "dimension.png";
+    const auto figure_path = path_of(result_file::fit_figure);
     if (auto w = plot::write_fit_figure(figure_path, panels); !w) {
       return failed(figure_path, w.error());
     }

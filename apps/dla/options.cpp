@@ -31,6 +31,25 @@ dla::cmdline::Arg method_option() {
   };
 }
 
+dla::cmdline::Arg run_parameter_option(const dla::run::option_text& option,
+                                       dla::cmdline::ValueType type, bool filled) {
+  dla::cmdline::Arg arg{.id = std::string(option.name),
+                        .value_name = std::string(option.value_name),
+                        .type = type,
+                        .long_name = std::string(option.name),
+                        .about = std::string(option.about)};
+  for (std::string_view choice : option.choices) {
+    if (!choice.empty()) arg.possible_values.emplace_back(choice);
+  }
+  if (!arg.possible_values.empty()) arg.type = dla::cmdline::ValueType::OneOf;
+  if (filled) {
+    arg.default_value = std::string(option.default_text);
+  } else {
+    arg.about += " [default: " + std::string(option.default_text) + "]";
+  }
+  return arg;
+}
+
 dla::cmdline::Arg input_path_argument() {
   return dla::cmdline::Arg{.id = "path",
                            .value_name = "PATH",

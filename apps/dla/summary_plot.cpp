@@ -31,7 +31,7 @@ plot::summary_figure summary_figure_of(const std::vector<sweep::summary_row>& ro
   if (!rows.empty()) {
     const sweep::parameter_point& point = rows.front().point;
     figure.title = std::string(point.dim == 3 ? "cubic" : "square") + " lattice, release " +
-                   std::string(sweep::release_name(point.release)) + ", 95 % intervals";
+                   std::string(dla::run::release_name(point.release)) + ", 95 % intervals";
   }
   return figure;
 }

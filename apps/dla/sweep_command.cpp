@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "dla/options.hpp"
 #include "dla/summary_plot.hpp"
 #include "dla/sweep/number_text.hpp"
 #include "dla/sweep/plan_file.hpp"
@@ -299,35 +300,23 @@ dla::cmdline::Command Sweep::command() {
                   .long_name = "out",
                   .required = true,
                   .about = "the sweep's folder (shared by the nodes with --slurm)"},
-              Arg{.id = "dim",
-                  .value_name = "DIM",
-                  .type = ValueType::OneOf,
-                  .long_name = "dim",
-                  .default_value = "2",
-                  .possible_values = {"2", "3"},
-                  .about = "lattice: 2 square, 3 cubic"},
+              run_parameter_option(dla::run::dim_option, ValueType::OneOf, true),
               Arg{.id = "seeds",
                   .value_name = "A..B",
                   .long_name = "seeds",
                   .required = true,
                   .about = "seeds A to B, both included"},
-              Arg{.id = "particles",
+              Arg{.id = std::string(dla::run::particles_option.name),
                   .value_name = "N[,N...]",
-                  .long_name = "particles",
+                  .long_name = std::string(dla::run::particles_option.name),
                   .required = true,
                   .about = "aggregate sizes"},
-              Arg{.id = "stick",
+              Arg{.id = std::string(dla::run::stick_option.name),
                   .value_name = "P[,P...]",
-                  .long_name = "stick",
+                  .long_name = std::string(dla::run::stick_option.name),
                   .required = true,
                   .about = "sticking probabilities"},
-              Arg{.id = "release",
-                  .value_name = "RULE",
-                  .type = ValueType::OneOf,
-                  .long_name = "release",
-                  .default_value = "sphere",
-                  .possible_values = {"sphere", "octant"},
-                  .about = "where walkers start on the cubic lattice"},
+              run_parameter_option(dla::run::release_option, ValueType::OneOf, true),
               Arg{.id = "jobs",
                   .value_name = "J",
                   .long_name = "jobs",
@@ -404,6 +393,9 @@ status Sweep::run(const context& io) const {
     case action::sweep:
       break;
   }
+  // The parameters break a run's rule (or a list's syntax): a command-line
+  // error, reported as `dla grow` reports its own.
+  if (auto space = sw::space_of(options); !space) return usage_error(io, space.error().message);
   auto dla = own_path();
   if (!dla) return dla::unexpected(std::move(dla).error());
   return options.slurm ? run_slurm_sweep(io, options, *dla) : run_local_sweep(io, options, *dla);

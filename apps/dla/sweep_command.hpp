@@ -12,7 +12,8 @@
 // "error: ..." line for a refusal (nothing started) and for tasks that failed
 // or runs missing from the summary (each listed first with its log); 130 /
 // 143 when SIGINT / SIGTERM stopped a local sweep (a re-run resumes it); 2 for
-// command-line errors.
+// command-line errors, among them the seeds, lists and parameters that break
+// a rule (the parameters' in the words `dla grow` uses).
 #pragma once
 
 #include <filesystem>

@@ -151,7 +151,7 @@ dla::expected<checkpoint> decode_checkpoint(std::string_view bytes) {
   c.params.stick = in.f32();
   const std::uint8_t release = in.u8();
   if (release > 1) return refuse("release rule " + std::to_string(release) + " out of range");
-  c.params.release = static_cast<release_rule>(release);
+  c.params.release = static_cast<dla::run::release_rule>(release);
   const std::uint32_t version_size = in.u32();
   if (in.take(version_size)) {
     c.toolkit_version = std::string(bytes.substr(in.at - version_size, version_size));

@@ -31,7 +31,7 @@
 
 #include "dla/engine/radius_rule.hpp"
 #include "dla/error/expected.hpp"
-#include "dla/grow/parameters.hpp"
+#include "dla/run/parameters.hpp"
 
 namespace dla::grow {
 
@@ -41,7 +41,7 @@ inline constexpr std::uint32_t checkpoint_format_version = 1;
 using cell = std::array<std::int32_t, 3>;
 
 struct checkpoint {
-  parameters params;
+  dla::run::parameters params;
   std::string toolkit_version;
   std::array<std::uint64_t, 4> rng{};
   engine::Radii radii;

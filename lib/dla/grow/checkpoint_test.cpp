@@ -15,11 +15,12 @@ namespace {
 
 checkpoint sample(int dim) {
   checkpoint c;
-  c.params = {.dim = dim,
-              .seed = 0xFEDCBA9876543210u,
-              .particles = 77,
-              .stick = 0.3f,
-              .release = dim == 3 ? release_rule::octant : release_rule::sphere};
+  c.params = {
+      .dim = dim,
+      .seed = 0xFEDCBA9876543210u,
+      .particles = 77,
+      .stick = 0.3f,
+      .release = dim == 3 ? dla::run::release_rule::octant : dla::run::release_rule::sphere};
   c.toolkit_version = "1.2.3-test \"quoted\"";
   c.rng = {1, 0xFFFFFFFFFFFFFFFFu, 3, 0x8000000000000000u};
   c.radii.add_radius = 12.5f;

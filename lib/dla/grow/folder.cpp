@@ -89,7 +89,7 @@ dla::expected<void> prepare_folder(const std::filesystem::path& dir) {
   if (!std::filesystem::is_directory(dir, ec)) {
     return dla::unexpected(dla::error(dir.string() + " is not a folder"));
   }
-  auto probe = dla::file::open(dir / "run.json");
+  auto probe = dla::file::open(dir / dla::run::file_name(dla::run::result_file::run_record));
   if (!probe) return failed("cannot write into " + dir.string(), probe.error());
   dla::file::discard(*probe);
   return {};
@@ -97,16 +97,12 @@ dla::expected<void> prepare_folder(const std::filesystem::path& dir) {
 
 std::string run_json(const grow_run& run, const std::string& toolkit_version,
                      double elapsed_seconds) {
-  const parameters& p = run.params();
+  const dla::run::parameters& p = run.params();
   // Milliseconds are all a wall-clock time is good for; the rate is whole.
   const double elapsed = std::round(elapsed_seconds * 1000.0) / 1000.0;
   const double rate =
       elapsed_seconds > 0 ? std::round(static_cast<double>(run.updates()) / elapsed_seconds) : 0.0;
-  std::string out = "{\n  \"parameters\": {\"dim\": " + std::to_string(p.dim);
-  out += ", \"seed\": " + std::to_string(p.seed);
-  out += ", \"particles\": " + std::to_string(p.particles);
-  out += ", \"stick\": " + dla::text::debug_float(p.stick);
-  out += ", \"release\": \"" + std::string(release_name(p.release)) + "\"},\n";
+  std::string out = "{\n  \"parameters\": " + dla::run::render_json(p) + ",\n";
   out += "  \"toolkit_version\": ";
   append_json_string(out, toolkit_version);
   out += ",\n  \"particles\": " + std::to_string(run.particle_count());
@@ -121,23 +117,27 @@ std::string run_json(const grow_run& run, const std::string& toolkit_version,
 
 dla::expected<void> write_results(const std::filesystem::path& dir, const grow_run& run,
                                   const std::string& toolkit_version, double elapsed_seconds) {
-  if (auto w = write_positions_file(dir / "positions.csv", run); !w) {
-    return failed("cannot write " + (dir / "positions.csv").string(), w.error());
+  const auto path_of = [&](dla::run::result_file f) { return dir / dla::run::file_name(f); };
+  if (auto w = write_positions_file(path_of(dla::run::result_file::positions), run); !w) {
+    return failed("cannot write " + path_of(dla::run::result_file::positions).string(), w.error());
   }
   if (run.params().dim == 2) {
     auto w = run.visit([&](const auto& system) -> dla::expected<void> {
       if constexpr (std::is_same_v<std::remove_cvref_t<decltype(system)>, engine::SquareSystem>) {
-        return write_box_count_file(dir / "boxcount.csv", system);
+        return write_box_count_file(path_of(dla::run::result_file::box_count), system);
       } else {
         return {};
       }
     });
-    if (!w) return failed("cannot write " + (dir / "boxcount.csv").string(), w.error());
+    if (!w) {
+      return failed("cannot write " + path_of(dla::run::result_file::box_count).string(),
+                    w.error());
+    }
   }
-  if (auto w = dla::file::write_whole_file(dir / "run.json",
+  if (auto w = dla::file::write_whole_file(path_of(dla::run::result_file::run_record),
                                            run_json(run, toolkit_version, elapsed_seconds));
       !w) {
-    return failed("cannot write " + (dir / "run.json").string(), w.error());
+    return failed("cannot write " + path_of(dla::run::result_file::run_record).string(), w.error());
   }
   return {};
 }
@@ -150,7 +150,7 @@ dla::expected<grow_result> grow_into(const std::filesystem::path& dir, grow_run&
   const auto elapsed = [&] {
     return elapsed_before + std::chrono::duration<double>(clock::now() - started).count();
   };
-  const std::filesystem::path checkpoint_path = dir / checkpoint_name;
+  const std::filesystem::path checkpoint_path = dir / dla::run::checkpoint_name;
   const auto save = [&](double seconds) -> dla::expected<void> {
     if (auto w = write_checkpoint(checkpoint_path, run.to_checkpoint(toolkit_version, seconds));
         !w) {

@@ -2,11 +2,11 @@
 // run in chunks with its checkpoints, and the result files at the end, each
 // written whole or not at all (a temporary beside it, flushed, renamed).
 //
-// Files of DIR:
-//   positions.csv   the particles in joining order, the bytes `model` writes
-//   boxcount.csv    (square lattice) the table `tools box-count` writes
-//   run.json        parameters, toolkit version, updates, elapsed time, rate
-//   checkpoint      while a run is stopped or under way; removed at its end
+// Files of DIR (named in run/result_files.hpp): positions.csv, the bytes
+// `model` writes; on the square lattice boxcount.csv, the table
+// `tools box-count` writes; run.json, with the parameters, toolkit version,
+// updates, elapsed time and rate; and the checkpoint while a run is stopped or
+// under way, removed at its end. The caller's hook adds the measured ones.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,9 @@
 
 #include "dla/error/expected.hpp"
 #include "dla/grow/run.hpp"
+#include "dla/run/result_files.hpp"
 
 namespace dla::grow {
-
-inline constexpr const char* checkpoint_name = "checkpoint";
 
 // Creates `dir` (and its parents) when missing and proves that a file can be
 // made in it, so that a run that could not keep its results never starts.

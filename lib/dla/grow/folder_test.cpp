@@ -29,7 +29,7 @@ TEST(GrowFolderTest, AFolderThatCannotHoldFilesIsRefused) {
 
 // Stops after `stop_after` chunks of 2,000 updates (never when 0), then
 // resumes from the written checkpoint until the run ends.
-std::uint64_t grow_with_stops(const std::filesystem::path& dir, const parameters& p,
+std::uint64_t grow_with_stops(const std::filesystem::path& dir, const dla::run::parameters& p,
                               std::vector<int> stops) {
   grow_run run = grow_run::start(p);
   double elapsed = 0;
@@ -45,7 +45,7 @@ std::uint64_t grow_with_stops(const std::filesystem::path& dir, const parameters
     EXPECT_TRUE(result.has_value()) << result.error().message;
     if (!result || result->end == grow_end::finished) break;
     ++sessions;
-    auto saved = read_checkpoint(dir / checkpoint_name);
+    auto saved = read_checkpoint(dir / dla::run::checkpoint_name);
     EXPECT_TRUE(saved.has_value());
     if (!saved) break;
     EXPECT_EQ(saved->updates, run.updates());
@@ -57,14 +57,14 @@ std::uint64_t grow_with_stops(const std::filesystem::path& dir, const parameters
 }
 
 TEST(GrowFolderTest, AStoppedAndResumedRunWritesTheSameFiles) {
-  const parameters p{.dim = 2, .seed = 9, .particles = 250, .stick = 0.6f};
+  const dla::run::parameters p{.dim = 2, .seed = 9, .particles = 250, .stick = 0.6f};
   const testsupport::TempDir whole, stopped;
   const std::uint64_t updates = grow_with_stops(whole.path(), p, {});
   EXPECT_EQ(grow_with_stops(stopped.path(), p, {3, 1, 40}), updates);
   for (const char* name : {"positions.csv", "boxcount.csv"}) {
     EXPECT_EQ(read_file(stopped / name), read_file(whole / name)) << name;
   }
-  EXPECT_FALSE(std::filesystem::exists(stopped / checkpoint_name));  // removed at the end
+  EXPECT_FALSE(std::filesystem::exists(stopped / dla::run::checkpoint_name));  // removed at the end
 }
 
 TEST(GrowFolderTest, CheckpointsAreWrittenWhileTheRunGoesOn) {
@@ -76,7 +76,7 @@ TEST(GrowFolderTest, CheckpointsAreWrittenWhileTheRunGoesOn) {
                    .after_chunk =
                        [&](const grow_run& r, double) {
                          if (r.updates() > 1000 && !seen) {
-                           auto c = read_checkpoint(dir / checkpoint_name);
+                           auto c = read_checkpoint(dir / dla::run::checkpoint_name);
                            seen = c.has_value() && c->updates == r.updates() - 500;
                          }
                          return seen;  // one is enough: each costs an fsync
@@ -90,8 +90,8 @@ TEST(GrowFolderTest, CheckpointsAreWrittenWhileTheRunGoesOn) {
 
 TEST(GrowFolderTest, ResultFilesAreThoseOfModelAndTools) {
   const testsupport::TempDir dir;
-  grow_run run =
-      grow_run::start({.dim = 3, .seed = 3, .particles = 120, .release = release_rule::octant});
+  grow_run run = grow_run::start(
+      {.dim = 3, .seed = 3, .particles = 120, .release = dla::run::release_rule::octant});
   ASSERT_TRUE(grow_into(dir.path(), run, 0, "v\"1", {}).has_value());
   run.visit([&](const auto& system) {
     ASSERT_TRUE(dla::io::write_positions(dir / "direct.csv", std::span(system.particles())));

@@ -55,23 +55,23 @@ dla::expected<System> restored(const checkpoint& c, Storage storage) {
 
 }  // namespace
 
-grow_run grow_run::start(const parameters& p) {
+grow_run grow_run::start(const dla::run::parameters& p) {
   if (p.dim == 2) return {p, engine::square_system(p.seed, p.particles, p.stick), 0};
-  if (p.release == release_rule::octant) {
+  if (p.release == dla::run::release_rule::octant) {
     return {p, engine::cubic_system(p.seed, p.particles, p.stick), 0};
   }
   return {p, engine::cubic_sphere_system(p.seed, p.particles, p.stick), 0};
 }
 
 dla::expected<grow_run> grow_run::resume(const checkpoint& c) {
-  if (auto ok = check(c.params); !ok) return dla::unexpected(std::move(ok).error());
+  if (auto ok = dla::run::check(c.params); !ok) return dla::unexpected(std::move(ok).error());
   const auto grid = static_cast<std::uint32_t>(engine::kGridSize);
   if (c.params.dim == 2) {
     auto system = restored<engine::SquareSystem>(c, lattice::square_lattice(engine::kGridSize));
     if (!system) return dla::unexpected(std::move(system).error());
     return grow_run(c.params, std::move(system).value(), c.updates);
   }
-  if (c.params.release == release_rule::octant) {
+  if (c.params.release == dla::run::release_rule::octant) {
     auto system = restored<engine::CubicSystem>(c, lattice::nd_lattice<3>(grid));
     if (!system) return dla::unexpected(std::move(system).error());
     return grow_run(c.params, std::move(system).value(), c.updates);

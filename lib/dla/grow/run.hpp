@@ -15,7 +15,7 @@
 #include "dla/engine/run.hpp"
 #include "dla/error/expected.hpp"
 #include "dla/grow/checkpoint.hpp"
-#include "dla/grow/parameters.hpp"
+#include "dla/run/parameters.hpp"
 
 namespace dla::grow {
 
@@ -24,7 +24,7 @@ class grow_run {
   // The system of `model` for these (checked) parameters: square_system for
   // dim 2, cubic_system for dim 3 with the octant release,
   // cubic_sphere_system for the all-round one.
-  static grow_run start(const parameters& p);
+  static grow_run start(const dla::run::parameters& p);
 
   // The run a checkpoint was taken of. Refuses engine states no run reaches.
   static dla::expected<grow_run> resume(const checkpoint& c);
@@ -53,7 +53,7 @@ class grow_run {
         system_);
   }
 
-  const parameters& params() const { return params_; }
+  const dla::run::parameters& params() const { return params_; }
   bool running() const;
   std::uint64_t updates() const { return updates_; }
   std::uint64_t particle_count() const;
@@ -76,7 +76,7 @@ class grow_run {
  private:
   using system_variant =
       std::variant<engine::SquareSystem, engine::CubicSystem, engine::CubicSphereSystem>;
-  grow_run(parameters p, system_variant system, std::uint64_t updates)
+  grow_run(dla::run::parameters p, system_variant system, std::uint64_t updates)
       : params_(p), system_(std::move(system)), updates_(updates) {}
 
   // The fast path's distance map of the system in system_, once made.
@@ -84,7 +84,7 @@ class grow_run {
                                     engine::fast_walk<engine::CubicSystem>,
                                     engine::fast_walk<engine::CubicSphereSystem>>;
 
-  parameters params_;
+  dla::run::parameters params_;
   system_variant system_;
   walk_variant walk_;
   std::uint64_t updates_ = 0;

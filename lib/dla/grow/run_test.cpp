@@ -14,7 +14,7 @@
 namespace dla::grow {
 namespace {
 
-std::vector<analysis::point> model_points(const parameters& p) {
+std::vector<analysis::point> model_points(const dla::run::parameters& p) {
   std::vector<analysis::point> out;
   const auto collect = [&](auto system) {
     engine::run(system);
@@ -35,12 +35,13 @@ std::vector<analysis::point> model_points(const parameters& p) {
 }
 
 TEST(GrowRunTest, GrowsTheAggregateOfModel) {
-  for (const parameters& p : {parameters{.dim = 2, .seed = 7, .particles = 300, .stick = 0.5f},
-                              parameters{.dim = 3,
-                              .seed = 4,
-                              .particles = 150,
-                              .stick = 1.0f,
-                              .release = release_rule::octant}}) {
+  for (const dla::run::parameters& p :
+       {dla::run::parameters{.dim = 2, .seed = 7, .particles = 300, .stick = 0.5f},
+        dla::run::parameters{.dim = 3,
+        .seed = 4,
+        .particles = 150,
+        .stick = 1.0f,
+        .release = dla::run::release_rule::octant}}) {
     SCOPED_TRACE(p.dim);
     grow_run run = grow_run::start(p);
     while (run.advance(1000)) {
@@ -76,11 +77,12 @@ TEST(GrowRunTest, AdvanceCountsEveryUpdateAndStopsAtTheEnd) {
 // Resumed from an encoded and decoded checkpoint taken after k updates, the
 // run ends with the uninterrupted run's particles and update count.
 TEST(GrowRunTest, AResumedRunEndsAsTheUninterruptedOne) {
-  for (const parameters& p :
-       {parameters{.dim = 2, .seed = 5, .particles = 400, .stick = 0.4f},
-        parameters{.dim = 3, .seed = 5, .particles = 150, .release = release_rule::octant},
-        parameters{.dim = 3, .seed = 5, .particles = 150, .stick = 0.8f}}) {
-    SCOPED_TRACE(testing::Message() << p.dim << " " << release_name(p.release));
+  for (const dla::run::parameters& p :
+       {dla::run::parameters{.dim = 2, .seed = 5, .particles = 400, .stick = 0.4f},
+        dla::run::parameters{
+            .dim = 3, .seed = 5, .particles = 150, .release = dla::run::release_rule::octant},
+        dla::run::parameters{.dim = 3, .seed = 5, .particles = 150, .stick = 0.8f}}) {
+    SCOPED_TRACE(testing::Message() << p.dim << " " << dla::run::release_name(p.release));
     grow_run whole = grow_run::start(p);
     while (whole.advance(1 << 20)) {
     }
@@ -108,7 +110,7 @@ TEST(GrowRunTest, ACheckpointOfAnImpossibleStateIsRefused) {
   c.particles[3] = c.particles[2];
   EXPECT_FALSE(grow_run::resume(c).has_value());
   c = run.to_checkpoint("v", 0);
-  c.params.release = release_rule::octant;  // not a square-lattice rule
+  c.params.release = dla::run::release_rule::octant;  // not a square-lattice rule
   EXPECT_FALSE(grow_run::resume(c).has_value());
 }
 
@@ -174,44 +176,6 @@ TEST(GrowRunTest, AlteredCheckpointsWithAValidChecksumAreRefused) {
   }
   EXPECT_TRUE(grow_run::resume(*decode_checkpoint(encode_checkpoint(whole.to_checkpoint("v", 1))))
                   .has_value());
-}
-
-TEST(ParametersTest, WhatNoRunCanDoIsRefused) {
-  struct Case {
-    parameters p;
-    const char* message;  // empty: accepted
-  };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  const Case cases[] = {
-      {{.dim = 2}, ""},
-      {{.dim = 3, .release = release_rule::octant}, ""},
-      {{.dim = 2, .particles = 2, .stick = 7.0f}, ""},
-      {{.dim = 4}, "--dim 4: the lattices are 2 (square) and 3 (cubic)"},
-      {{.dim = 2, .release = release_rule::octant},
-       "--release octant needs --dim 3: the square lattice releases on the whole circle"},
-      {{.particles = 1}, "--particles 1: an aggregate needs at least 2 particles to be measured"},
-      {{.stick = 0.0f},
-       "--stick 0.0: the sticking probability must be a number above 0, or no walker sticks"},
-      {{.stick = -0.5f},
-       "--stick -0.5: the sticking probability must be a number above 0, or no walker sticks"},
-      {{.stick = nan},
-       "--stick NaN: the sticking probability must be a number above 0, or no walker sticks"},
-      {{.stick = inf},
-       "--stick inf: the sticking probability must be a number above 0, or no walker sticks"},
-  };
-  for (const Case& c : cases) {
-    const auto checked = check(c.p);
-    if (std::string(c.message).empty()) {
-      EXPECT_TRUE(checked.has_value()) << checked.error().message;
-    } else {
-      ASSERT_FALSE(checked.has_value()) << c.message;
-      EXPECT_EQ(checked.error().message, c.message);
-    }
-  }
-  EXPECT_EQ(release_from_name("sphere"), release_rule::sphere);
-  EXPECT_EQ(release_from_name("octant"), release_rule::octant);
-  EXPECT_EQ(release_from_name("Sphere"), std::nullopt);
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
     const auto stick = parse_double(fields[3]);
     auto rule = parse_release(fields[4]);
     const auto seed = parse_u64(fields[5]);
-    if (!particles || *particles == 0 || !stick || !(*stick > 0.0 && *stick <= 1.0) || !rule ||
-        !seed) {
+    if (!particles || !dla::run::check_particles(*particles) || !stick ||
+        !dla::run::check_stick(static_cast<float>(*stick)) || !rule || !seed) {
       return fail(where + " holds a value that is not a valid parameter");
     }
     t.point.particles = *particles;

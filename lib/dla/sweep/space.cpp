@@ -52,10 +52,6 @@ expected<std::vector<T>> sorted_unique(std::vector<T> values,
 
 }  // namespace
 
-std::string_view release_name(release_rule rule) {
-  return rule == release_rule::sphere ? "sphere" : "octant";
-}
-
 expected<seed_range> parse_seed_range(std::string_view text) {
   const auto dots = text.find("..");
   if (dots == std::string_view::npos) {
@@ -78,10 +74,10 @@ expected<std::vector<std::uint64_t>> parse_particles_list(std::string_view text)
   std::vector<std::uint64_t> values;
   for (std::string_view item : items) {
     const auto n = parse_u64(item);
-    // The seed particle alone has no dimension to measure: grow refuses it.
-    if (!n || *n < 2) {
+    if (!n) {
       return fail("--particles: '" + std::string(item) + "' is not a particle count (2 or more)");
     }
+    if (auto ok = dla::run::check_particles(*n); !ok) return unexpected(std::move(ok).error());
     values.push_back(*n);
   }
   return sorted_unique(std::move(values), items, "--particles");
@@ -92,9 +88,14 @@ expected<std::vector<double>> parse_stick_list(std::string_view text) {
   std::vector<double> values;
   for (std::string_view item : items) {
     const auto p = parse_double(item);
-    if (!p || !(*p > 0.0 && *p <= 1.0)) {
+    if (!p) {
       return fail("--stick: '" + std::string(item) +
                   "' is not a stick probability (a number above 0, at most 1)");
+    }
+    // The run holds the probability in single precision, as `dla grow
+    // --stick` reads it.
+    if (auto ok = dla::run::check_stick(static_cast<float>(*p)); !ok) {
+      return unexpected(std::move(ok).error());
     }
     values.push_back(*p);
   }
@@ -102,8 +103,7 @@ expected<std::vector<double>> parse_stick_list(std::string_view text) {
 }
 
 expected<release_rule> parse_release(std::string_view text) {
-  if (text == "sphere") return release_rule::sphere;
-  if (text == "octant") return release_rule::octant;
+  if (auto rule = dla::run::release_from_name(text)) return *rule;
   return fail("--release: '" + std::string(text) + "' is neither sphere nor octant");
 }
 
@@ -127,18 +127,14 @@ std::uint64_t task_count(const sweep_space& space) {
 
 expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
                                   std::string_view particles, std::string_view stick) {
-  if (dim != 2 && dim != 3) {
-    return fail("--dim: " + std::to_string(dim) + " is neither 2 nor 3");
-  }
+  if (auto ok = dla::run::check_dim(dim); !ok) return unexpected(std::move(ok).error());
   sweep_space space;
   space.dim = dim;
   auto rule = parse_release(release);
   if (!rule) return unexpected(std::move(rule).error());
   space.release = *rule;
-  // On the square lattice the circle is the one release rule; grow refuses
-  // the octant there, so no task of such a sweep could run.
-  if (dim == 2 && space.release == release_rule::octant) {
-    return fail("--release: octant is a rule of the cubic lattice (--dim 3)");
+  if (auto ok = dla::run::check_release(dim, space.release); !ok) {
+    return unexpected(std::move(ok).error());
   }
   auto range = parse_seed_range(seeds);
   if (!range) return unexpected(std::move(range).error());

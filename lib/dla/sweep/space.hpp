@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
+#include "dla/run/parameters.hpp"
 
 namespace dla::sweep {
 
-enum class release_rule { sphere, octant };
-
-// "sphere" or "octant", as `dla grow --release` spells them.
-std::string_view release_name(release_rule rule);
+using dla::run::release_rule;
 
 // Seeds first..last, both included; first <= last.
 struct seed_range {
@@ -41,18 +39,19 @@ inline constexpr std::uint64_t max_tasks = 1'000'000;
 
 // "A..B": two decimal u64 values, A <= B, nothing else (no sign, no spaces).
 expected<seed_range> parse_seed_range(std::string_view text);
-// "N[,N...]": decimal counts >= 2 (the seed particle included), no repeats;
-// returned sorted.
+// "N[,N...]": decimal counts that each pass the run's particles rule, no
+// repeats; returned sorted.
 expected<std::vector<std::uint64_t>> parse_particles_list(std::string_view text);
-// "P[,P...]": decimal numbers with 0 < P <= 1, no repeats (by value, so "0.5"
+// "P[,P...]": decimal numbers that each pass the run's stick rule as the
+// single-precision probability a run holds, no repeats (by value, so "0.5"
 // and "0.50" repeat); returned sorted.
 expected<std::vector<double>> parse_stick_list(std::string_view text);
 // "sphere" or "octant".
 expected<release_rule> parse_release(std::string_view text);
 
-// The sweep the option texts describe; checks the dimension (2 or 3), that
-// the octant release goes with dim 3, and that the sweep holds between 1 and
-// max_tasks tasks.
+// The sweep the option texts describe; checks the run's rules for the
+// dimension and the release, and that the sweep holds between 1 and max_tasks
+// tasks.
 expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
                                   std::string_view particles, std::string_view stick);
 

@@ -51,11 +51,17 @@ TEST(ParticlesList, SortsAndRefusesBadCounts) {
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (std::vector<std::uint64_t>{1000, 5000, 20000}));
 
-  for (const char* bad :
-       {"", "0", "1", "1000,", ",1000", "1e3", "1000.0", "-5", "1000,1000", "12a"}) {
+  for (const char* bad : {"", "1000,", ",1000", "1e3", "1000.0", "-5", "1000,1000", "12a"}) {
     auto refused = parse_particles_list(bad);
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().message.rfind("--particles: ", 0), 0u) << refused.error().message;
+  }
+  // A count too small for a run is refused by the run's own rule, in its words.
+  for (const char* small : {"0", "1000,1"}) {
+    auto refused = parse_particles_list(small);
+    ASSERT_FALSE(refused) << small;
+    EXPECT_EQ(refused.error().message,
+              dla::run::check_particles(small[0] == '0' ? 0 : 1).error().message);
   }
 }
 
@@ -64,11 +70,21 @@ TEST(StickList, AcceptsTheHalfOpenUnitIntervalByValue) {
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (std::vector<double>{0.05, 0.5, 1.0}));
 
-  for (const char* bad : {"0", "0.0", "1.0000001", "-0.5", "nan", "inf", "", "0.5,", "0.5 ", "+0.5",
-                          "0x1p-1", ".5.", "2"}) {
+  for (const char* bad : {"-0.5", "nan", "inf", "", "0.5,", "0.5 ", "+0.5", "0x1p-1", ".5."}) {
     auto refused = parse_stick_list(bad);
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().message.rfind("--stick: ", 0), 0u) << refused.error().message;
+  }
+  // A number outside (0, 1] breaks the run's rule, checked on the single
+  // precision value `dla grow --stick` would hold, and says so in its words.
+  const struct {
+    const char* text;
+    float run_value;
+  } outside[] = {{"0", 0.0f}, {"0.0", 0.0f}, {"0.5,1.0000001", 1.0000001f}, {"2", 2.0f}};
+  for (const auto& c : outside) {
+    auto refused = parse_stick_list(c.text);
+    ASSERT_FALSE(refused) << c.text;
+    EXPECT_EQ(refused.error().message, dla::run::check_stick(c.run_value).error().message);
   }
   // The same value twice in two spellings would plan the same run folder twice.
   auto repeated = parse_stick_list("0.5,0.1,0.50");
@@ -87,7 +103,7 @@ TEST(Space, ChecksDimensionReleaseAndSize) {
   EXPECT_EQ(parse_space(2, "cube", "1..2", "10", "1").error().message,
             "--release: 'cube' is neither sphere nor octant");
   EXPECT_EQ(parse_space(2, "octant", "1..2", "10", "1").error().message,
-            "--release: octant is a rule of the cubic lattice (--dim 3)");
+            "--release octant needs --dim 3: the square lattice releases on the whole circle");
   auto huge = parse_space(2, "sphere", "1..1000000", "10,20", "1");
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message,

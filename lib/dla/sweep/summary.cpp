@@ -12,6 +12,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "dla/run/result_files.hpp"
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
 #include "dla/sweep/plan_file.hpp"
@@ -141,7 +142,7 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
           missing_run{t.index, run_folder(t), "not finished (no done marker)"});
       continue;
     }
-    auto text = read_file_if_present(run / "dimension.json");
+    auto text = read_file_if_present(run / dla::run::file_name(dla::run::result_file::dimension));
     if (!text || !*text) {
       report.missing.push_back(
           missing_run{t.index, run_folder(t), text ? "no dimension.json" : text.error().message});

@@ -34,10 +34,13 @@ std::vector<task_result> unfinished_tasks(const std::filesystem::path& dir,
   return unfinished;
 }
 
+expected<sweep_space> space_of(const sweep_options& options) {
+  return parse_space(options.dim, options.release, options.seeds, options.particles, options.stick);
+}
+
 expected<sweep_outcome> run_sweep(const sweep_options& options, const std::filesystem::path& dla) {
   if (options.out.empty()) return fail("--out: a sweep folder is needed");
-  auto space =
-      parse_space(options.dim, options.release, options.seeds, options.particles, options.stick);
+  auto space = space_of(options);
   if (!space) return unexpected(std::move(space).error());
   if (options.slurm && options.jobs != 0) return fail("--jobs and --slurm exclude each other");
   if (!options.slurm && !options.sbatch_args.empty()) {

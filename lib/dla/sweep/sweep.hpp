@@ -54,6 +54,10 @@ struct sweep_outcome {
   bool ok() const;
 };
 
+// The sweep the option texts describe, or the first of them that breaks a
+// rule: a command-line error.
+expected<sweep_space> space_of(const sweep_options& options);
+
 // Checks the options (an error before anything is started or written: bad
 // option text, --slurm without sbatch on PATH, --jobs with --slurm, a folder
 // holding another sweep's plan), makes the plan, and runs it with `dla` as the

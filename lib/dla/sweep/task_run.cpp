@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "dla/run/result_files.hpp"
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
 
@@ -12,16 +13,23 @@ std::vector<std::string> grow_command(const std::filesystem::path& dla,
                                       const std::filesystem::path& dir, const task& t) {
   const std::filesystem::path run = dir / run_folder(t);
   std::error_code ec;
-  if (std::filesystem::exists(run / "checkpoint", ec)) {
+  if (std::filesystem::exists(run / dla::run::checkpoint_name, ec)) {
     return {dla.string(), "grow", "--resume", run.string()};
   }
-  return {dla.string(),  "grow",
-          "--dim",       std::to_string(t.point.dim),
-          "--seed",      render_u64(t.seed),
-          "--particles", render_u64(t.point.particles),
-          "--stick",     render_double(t.point.stick),
-          "--release",   std::string(release_name(t.point.release)),
-          "--out",       run.string()};
+  return {dla.string(),
+          "grow",
+          dla::run::dim_option.flag(),
+          std::to_string(t.point.dim),
+          dla::run::seed_option.flag(),
+          render_u64(t.seed),
+          dla::run::particles_option.flag(),
+          render_u64(t.point.particles),
+          dla::run::stick_option.flag(),
+          render_double(t.point.stick),
+          dla::run::release_option.flag(),
+          std::string(dla::run::release_name(t.point.release)),
+          "--out",
+          run.string()};
 }
 
 expected<task_start> start_task(const std::filesystem::path& dla, const std::filesystem::path& dir,

@@ -1,0 +1,79 @@
+// The parameters' names, rules and run.json form.
+#include "dla/run/parameters.hpp"
+
+#include <cmath>
+
+#include "dla/text/numbers.hpp"
+
+namespace dla::run {
+namespace {
+
+dla::unexpected<dla::error> refuse(const option_text& option, const std::string& value,
+                                   std::string_view rule) {
+  return dla::unexpected(dla::error(option.flag() + " " + value + ": " + std::string(rule)));
+}
+
+}  // namespace
+
+std::string_view release_name(release_rule rule) {
+  return rule == release_rule::octant ? "octant" : "sphere";
+}
+
+std::optional<release_rule> release_from_name(std::string_view name) {
+  if (name == "sphere") return release_rule::sphere;
+  if (name == "octant") return release_rule::octant;
+  return std::nullopt;
+}
+
+dla::expected<void> check_dim(int dim) {
+  if (dim != 2 && dim != 3) {
+    return refuse(dim_option, std::to_string(dim), "the lattices are 2 (square) and 3 (cubic)");
+  }
+  return {};
+}
+
+dla::expected<void> check_release(int dim, release_rule release) {
+  if (dim == 2 && release == release_rule::octant) {
+    return dla::unexpected(dla::error(release_option.flag() + " octant needs " + dim_option.flag() +
+                                      " 3: the square lattice releases on the whole circle"));
+  }
+  return {};
+}
+
+dla::expected<void> check_particles(std::uint64_t particles) {
+  if (particles < 2) {
+    return refuse(particles_option, std::to_string(particles),
+                  "an aggregate needs at least 2 particles to be measured");
+  }
+  return {};
+}
+
+dla::expected<void> check_stick(float stick) {
+  if (!(stick > 0.0f) || !std::isfinite(stick)) {
+    return refuse(stick_option, dla::text::debug_float(stick),
+                  "the sticking probability must be a number above 0, or no walker sticks");
+  }
+  if (stick > 1.0f) {
+    return refuse(stick_option, dla::text::debug_float(stick),
+                  "the sticking probability is at most 1 (every contact sticks)");
+  }
+  return {};
+}
+
+dla::expected<void> check(const parameters& p) {
+  if (auto ok = check_dim(p.dim); !ok) return ok;
+  if (auto ok = check_release(p.dim, p.release); !ok) return ok;
+  if (auto ok = check_particles(p.particles); !ok) return ok;
+  return check_stick(p.stick);
+}
+
+std::string render_json(const parameters& p) {
+  std::string out = "{\"dim\": " + std::to_string(p.dim);
+  out += ", \"seed\": " + std::to_string(p.seed);
+  out += ", \"particles\": " + std::to_string(p.particles);
+  out += ", \"stick\": " + dla::text::debug_float(p.stick);
+  out += ", \"release\": \"" + std::string(release_name(p.release)) + "\"}";
+  return out;
+}
+
+}  // namespace dla::run

@@ -1,0 +1,106 @@
+// The rules of a run's parameters, their messages, and their text forms.
+#include "dla/run/parameters.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace dla::run {
+namespace {
+
+parameters with(int dim, std::uint64_t particles, float stick, release_rule release) {
+  parameters p;
+  p.dim = dim;
+  p.particles = particles;
+  p.stick = stick;
+  p.release = release;
+  return p;
+}
+
+TEST(RunParameters, TheDefaultsAreARunTheRulesAccept) {
+  EXPECT_TRUE(check(parameters{}));
+}
+
+TEST(RunParameters, EachRuleRefusesInItsOwnMessage) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct refusal {
+    parameters p;
+    std::string message;
+  };
+  const std::vector<refusal> cases = {
+      {with(4, 10, 1, release_rule::sphere), "--dim 4: the lattices are 2 (square) and 3 (cubic)"},
+      {with(1, 10, 1, release_rule::sphere), "--dim 1: the lattices are 2 (square) and 3 (cubic)"},
+      {with(2, 10, 1, release_rule::octant),
+       "--release octant needs --dim 3: the square lattice releases on the whole circle"},
+      {with(3, 1, 1, release_rule::octant),
+       "--particles 1: an aggregate needs at least 2 particles to be measured"},
+      {with(2, 0, 1, release_rule::sphere),
+       "--particles 0: an aggregate needs at least 2 particles to be measured"},
+      {with(2, 10, 0, release_rule::sphere),
+       "--stick 0.0: the sticking probability must be a number above 0, or no walker sticks"},
+      {with(2, 10, -0.5f, release_rule::sphere),
+       "--stick -0.5: the sticking probability must be a number above 0, or no walker sticks"},
+      {with(2, 10, nan, release_rule::sphere),
+       "--stick NaN: the sticking probability must be a number above 0, or no walker sticks"},
+      {with(2, 10, inf, release_rule::sphere),
+       "--stick inf: the sticking probability must be a number above 0, or no walker sticks"},
+      {with(2, 10, 2, release_rule::sphere),
+       "--stick 2.0: the sticking probability is at most 1 (every contact sticks)"},
+      {with(3, 10, std::nextafter(1.0f, 2.0f), release_rule::sphere),
+       "--stick 1.0000001: the sticking probability is at most 1 (every contact sticks)"},
+      // The first rule broken is the one reported.
+      {with(2, 1, 2, release_rule::octant),
+       "--release octant needs --dim 3: the square lattice releases on the whole circle"},
+  };
+  for (const refusal& c : cases) {
+    const auto ok = check(c.p);
+    ASSERT_FALSE(ok) << c.message;
+    EXPECT_EQ(ok.error().message, c.message);
+  }
+}
+
+TEST(RunParameters, TheBoundariesOfTheRulesAreRuns) {
+  for (const parameters& p :
+       {with(2, 2, 1, release_rule::sphere), with(3, 2, 1, release_rule::octant),
+        with(3, 2, std::numeric_limits<float>::denorm_min(), release_rule::sphere),
+        with(2, UINT64_MAX, 0.25f, release_rule::sphere)}) {
+    EXPECT_TRUE(check(p)) << p.dim << " " << p.particles << " " << p.stick;
+  }
+}
+
+TEST(RunParameters, ReleaseNamesReadBack) {
+  for (release_rule r : {release_rule::sphere, release_rule::octant}) {
+    EXPECT_EQ(release_from_name(release_name(r)), r);
+  }
+  EXPECT_EQ(release_from_name("Sphere"), std::nullopt);
+  EXPECT_EQ(release_from_name(""), std::nullopt);
+}
+
+// The help screens show these texts as the defaults: they must be the
+// defaults a run starts from, and each closed set must hold its default.
+TEST(RunParameters, TheDefaultTextsAreTheDefaults) {
+  const parameters d;
+  EXPECT_EQ(dim_option.default_text, std::to_string(d.dim));
+  EXPECT_EQ(seed_option.default_text, std::to_string(d.seed));
+  EXPECT_EQ(particles_option.default_text, std::to_string(d.particles));
+  EXPECT_EQ(std::stof(std::string(stick_option.default_text)), d.stick);
+  EXPECT_EQ(release_option.default_text, release_name(d.release));
+  EXPECT_EQ(dim_option.choices[0], dim_option.default_text);
+  EXPECT_EQ(release_option.choices[0], release_option.default_text);
+  EXPECT_EQ(release_option.choices[1], release_name(release_rule::octant));
+}
+
+TEST(RunParameters, RunJsonHoldsEveryParameterOnOneLine) {
+  EXPECT_EQ(render_json(parameters{}),
+            R"({"dim": 2, "seed": 1, "particles": 5000, "stick": 1.0, "release": "sphere"})");
+  EXPECT_EQ(render_json(with(3, 18446744073709551615u, 0.1f, release_rule::octant)),
+            R"({"dim": 3, "seed": 1, "particles": 18446744073709551615, "stick": 0.1, )"
+            R"("release": "octant"})");
+}
+
+}  // namespace
+}  // namespace dla::run

@@ -1,0 +1,37 @@
+// The result files' names and which a run writes.
+#include "dla/run/result_files.hpp"
+
+namespace dla::run {
+
+std::string_view file_name(result_file file) {
+  switch (file) {
+    case result_file::positions:
+      return "positions.csv";
+    case result_file::box_count:
+      return "boxcount.csv";
+    case result_file::dimension:
+      return "dimension.json";
+    case result_file::picture:
+      return "aggregate.png";
+    case result_file::fit_figure:
+      return "dimension.png";
+    case result_file::point_cloud:
+      return "aggregate.ply";
+    case result_file::run_record:
+      return "run.json";
+  }
+  return {};
+}
+
+std::vector<result_file> result_files_of(int dim, bool fitted) {
+  std::vector<result_file> files;
+  for (result_file f : all_result_files) {
+    if (f == result_file::box_count && dim != 2) continue;
+    if (f == result_file::point_cloud && dim != 3) continue;
+    if (f == result_file::fit_figure && !fitted) continue;
+    files.push_back(f);
+  }
+  return files;
+}
+
+}  // namespace dla::run
