@@ -15,13 +15,14 @@
 #include "dla/cmdline/subcommands.hpp"
 #include "dla/dimension_command.hpp"
 #include "dla/grow_command.hpp"
+#include "dla/harmonic_command.hpp"
 #include "dla/image_command.hpp"
 #include "dla/plot_command.hpp"
 #include "dla/sweep_command.hpp"
 
 namespace dla::app {
 
-using subcommands = dla::cmdline::subcommands<Grow, Sweep, Dimension, Image, Plot>;
+using subcommands = dla::cmdline::subcommands<Grow, Sweep, Dimension, Harmonic, Image, Plot>;
 
 // The subcommand given with its values, or the help screen, version or error
 // report to show (argv[0] first, as the process received it).

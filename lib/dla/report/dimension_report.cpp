@@ -9,6 +9,7 @@
 
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/geometry.hpp"
+#include "dla/report/json_text.hpp"
 #include "dla/text/numbers.hpp"
 #include "dla/text/utf8.hpp"
 
@@ -34,44 +35,6 @@ void add(dimension_report& report, method which, dla::expected<analysis::estimat
     if (reason.rfind(own, 0) == 0) reason.erase(0, own.size());
     report.skipped.push_back(skipped_method{which, std::move(reason)});
   }
-}
-
-std::string json_number(double v) {
-  if (!std::isfinite(v)) return "null";
-  return std::string(text::render_f64(v).view());
-}
-
-std::string json_string(std::string_view raw) {
-  const std::string text = text::utf8_lossy(raw);
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::string json_pair(double a, double b) {

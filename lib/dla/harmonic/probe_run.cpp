@@ -1,0 +1,141 @@
+// The probe run on both lattices: the aggregate's points, its perimeter and
+// the site index, behind one interface.
+#include "dla/harmonic/probe_run.hpp"
+
+#include <array>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "dla/harmonic/probe_space.hpp"
+
+namespace dla::harmonic {
+namespace {
+
+using square = lattice::square_point;
+using cubic = lattice::nd_point<3>;
+
+lattice::site site_of(const square& p) {
+  return {p.x, p.y, 0};
+}
+lattice::site site_of(const cubic& p) {
+  return {p.r[0], p.r[1], p.r[2]};
+}
+
+struct site_hash {
+  std::size_t operator()(const lattice::site& s) const {
+    std::uint64_t h = static_cast<std::uint32_t>(s.x);
+    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(s.y);
+    h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(s.z);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+template <typename P>
+struct lattice_walk {
+  std::vector<P> points;
+  probe_space<P> space;
+  std::unordered_map<lattice::site, std::uint32_t, site_hash> index;
+
+  explicit lattice_walk(std::vector<P> pts) : points(std::move(pts)), space(points) {}
+
+  // The perimeter in join order, each site once, with its index.
+  std::vector<lattice::site> perimeter() {
+    std::vector<lattice::site> sites;
+    for (const P& p : points) {
+      for (std::uint32_t d = 0; d < P::direction_count; ++d) {
+        const P n = p.neighbour(d);
+        if (space.is_occupied(n)) continue;
+        const lattice::site s = site_of(n);
+        if (index.emplace(s, static_cast<std::uint32_t>(sites.size())).second) sites.push_back(s);
+      }
+    }
+    return sites;
+  }
+};
+
+}  // namespace
+
+struct probe_run::walk {
+  std::variant<lattice_walk<square>, lattice_walk<cubic>> lattice;
+  random::RandomSource rng;
+};
+
+random::RandomSource probe_stream(std::uint64_t seed) {
+  // "harmonic" in ASCII, so the probes of seed S and the growth of seed S
+  // start from unrelated states.
+  std::uint64_t x = seed ^ 0x6861726D6F6E6963ULL;
+  std::array<std::uint64_t, 4> s{};
+  for (std::uint64_t& word : s) {
+    x += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    word = z ^ (z >> 31);
+  }
+  return random::RandomSource::from_state(s[0], s[1], s[2], s[3]);
+}
+
+dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint64_t seed,
+                                          std::size_t batches) {
+  if (a.points.empty()) return dla::unexpected(dla::error("no particles"));
+  if (batches == 0) return dla::unexpected(dla::error("no batches"));
+  float farthest = 0;
+  for (const lattice::site& s : a.points) {
+    const double d = std::sqrt(double(s.x) * s.x + double(s.y) * s.y + double(s.z) * s.z);
+    farthest = std::max(farthest, static_cast<float>(d));
+  }
+  const bool fits =
+      a.dim == 3 ? probe_space<cubic>::fits(farthest) : probe_space<square>::fits(farthest);
+  if (!fits) {
+    return dla::unexpected(dla::error(
+        "the aggregate reaches too far from the origin for the probe walk (a particle at "
+        "distance " +
+        std::to_string(static_cast<long long>(farthest)) + ")"));
+  }
+  probe_counts counts;
+  counts.dim = a.dim;
+  counts.batches = batches;
+  auto w = [&]() -> std::unique_ptr<walk> {
+    if (a.dim == 3) {
+      std::vector<cubic> points;
+      points.reserve(a.points.size());
+      for (const lattice::site& s : a.points) points.push_back(cubic{{s.x, s.y, s.z}});
+      return std::unique_ptr<walk>(
+          new walk{lattice_walk<cubic>(std::move(points)), probe_stream(seed)});
+    }
+    std::vector<square> points;
+    points.reserve(a.points.size());
+    for (const lattice::site& s : a.points) points.push_back(square{s.x, s.y});
+    return std::unique_ptr<walk>(
+        new walk{lattice_walk<square>(std::move(points)), probe_stream(seed)});
+  }();
+  counts.sites = std::visit([](auto& l) { return l.perimeter(); }, w->lattice);
+  counts.batch_hits.assign(counts.sites.size() * batches, 0);
+  return probe_run(std::move(w), std::move(counts));
+}
+
+probe_run::probe_run(std::unique_ptr<walk> w, probe_counts counts)
+    : walk_(std::move(w)), counts_(std::move(counts)) {}
+probe_run::probe_run(probe_run&&) noexcept = default;
+probe_run& probe_run::operator=(probe_run&&) noexcept = default;
+probe_run::~probe_run() = default;
+
+void probe_run::advance(std::uint64_t n) {
+  std::visit(
+      [&](auto& l) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+          const lattice::site s = site_of(l.space.probe(walk_->rng));
+          const std::uint32_t k = l.index.find(s)->second;
+          counts_.batch_hits[k * counts_.batches + counts_.probes % counts_.batches] += 1;
+          ++counts_.probes;
+        }
+      },
+      walk_->lattice);
+}
+
+float probe_run::release_radius() const {
+  return std::visit([](const auto& l) { return l.space.radii().add_radius; }, walk_->lattice);
+}
+
+}  // namespace dla::harmonic

@@ -1,0 +1,75 @@
+// probe_run: M probes on one fixed aggregate, made in chunks, and their hit
+// counts per perimeter site. The probes draw from a stream of their own seed,
+// derived so that it never coincides with the growth stream of the same
+// seed: probing an aggregate grown with seed S by probes of seed S gives
+// walks unrelated to the ones that grew it. The same aggregate and seed give
+// the same counts however the probes are cut into chunks.
+//
+// Counts are kept per batch (probe i goes to batch i mod batches) so that the
+// spectrum's errors can be estimated from the spread between batches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dla/error/expected.hpp"
+#include "dla/lattice/aggregate.hpp"
+#include "dla/random/random_source.hpp"
+
+namespace dla::harmonic {
+
+// Batches the counts are split into unless asked otherwise.
+inline constexpr std::size_t kBatches = 16;
+
+// Hits per free site next to the aggregate (its perimeter). Every perimeter
+// site is listed, hit or not, in the order its particles joined and then
+// the directions of their neighbours.
+struct probe_counts {
+  int dim = 2;
+  std::vector<lattice::site> sites;
+  std::size_t batches = kBatches;
+  // sites.size() × batches, site after site.
+  std::vector<std::uint64_t> batch_hits;
+  std::uint64_t probes = 0;
+
+  std::uint64_t hits(std::size_t site) const {
+    std::uint64_t total = 0;
+    for (std::size_t b = 0; b < batches; ++b) total += batch_hits[site * batches + b];
+    return total;
+  }
+};
+
+// The probes' random source for `seed`: SplitMix64 of the seed after a fixed
+// offset fills the state, so it shares no state with RandomSource::seeded.
+random::RandomSource probe_stream(std::uint64_t seed);
+
+class probe_run {
+ public:
+  // A run on `a` (2: square lattice, 3: cubic). Refuses an aggregate with no
+  // particles or one reaching so far from the origin that the walk's integer
+  // sums could overflow.
+  static dla::expected<probe_run> start(const lattice::aggregate& a, std::uint64_t seed,
+                                        std::size_t batches = kBatches);
+
+  probe_run(probe_run&&) noexcept;
+  probe_run& operator=(probe_run&&) noexcept;
+  ~probe_run();
+
+  // n more probes.
+  void advance(std::uint64_t n);
+
+  const probe_counts& counts() const { return counts_; }
+  // The radius of the release circle (sphere).
+  float release_radius() const;
+
+ private:
+  struct walk;
+  probe_run(std::unique_ptr<walk> w, probe_counts counts);
+
+  std::unique_ptr<walk> walk_;
+  probe_counts counts_;
+};
+
+}  // namespace dla::harmonic

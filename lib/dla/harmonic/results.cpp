@@ -1,0 +1,145 @@
+// Rendering a probe run and its spectrum as CSV, JSON and a summary.
+#include "dla/harmonic/results.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "dla/report/json_text.hpp"
+#include "dla/text/numbers.hpp"
+
+namespace dla::harmonic {
+namespace {
+
+std::string field(double v) {
+  return std::string(text::render_f64(v).view());
+}
+
+// printf-style text in the C locale the programs run in.
+template <typename... A>
+std::string format(const char* pattern, A... args) {
+  char buffer[256];
+  const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
+  return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
+}
+
+const spectrum_row* row_at(const spectrum_estimate& s, double q, bool errors = false) {
+  const auto& rows = errors ? s.errors : s.rows;
+  for (const spectrum_row& r : rows) {
+    if (r.q == q) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
+                                       const probe_counts& counts,
+                                       std::span<const lattice::site> particles) {
+  if (counts.probes == 0) return dla::unexpected(dla::error("no probes were made"));
+  auto grid = default_grid(counts.sites);
+  if (!grid) return dla::unexpected(std::move(grid).error());
+  harmonic_result r;
+  r.input = std::move(input);
+  r.seed = seed;
+  r.grid = std::move(grid).value();
+  r.spectrum = estimate_spectrum(counts, r.grid, default_orders());
+  r.box_dimension = box_dimension(particles, r.grid);
+  std::size_t never = 0;
+  for (std::size_t i = 0; i < counts.sites.size(); ++i) never += counts.hits(i) == 0 ? 1 : 0;
+  if (never > 0) {
+    r.warnings.push_back(std::to_string(never) + " of " + std::to_string(counts.sites.size()) +
+                         " perimeter sites were never hit: tau(q) near q = 0 counts only the "
+                         "boxes the probes reached");
+  }
+  if (counts.probes < 100 * counts.sites.size()) {
+    r.warnings.push_back(
+        "fewer than 100 probes per perimeter site: the counts of the least "
+        "visited boxes are noise");
+  }
+  return r;
+}
+
+std::string render_harmonic_csv(const probe_counts& counts) {
+  std::string out = counts.dim == 3 ? "r0,r1,r2,hits,probability\n" : "x,y,hits,probability\n";
+  const double probes = static_cast<double>(counts.probes);
+  for (std::size_t i = 0; i < counts.sites.size(); ++i) {
+    const lattice::site& s = counts.sites[i];
+    out += text::render_i32(s.x).view();
+    out += ',';
+    out += text::render_i32(s.y).view();
+    out += ',';
+    if (counts.dim == 3) {
+      out += text::render_i32(s.z).view();
+      out += ',';
+    }
+    const std::uint64_t hits = counts.hits(i);
+    out += text::render_u64(hits).view();
+    out += ',';
+    out += field(probes > 0 ? static_cast<double>(hits) / probes : 0.0);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string render_spectrum_csv(const spectrum_estimate& spectrum) {
+  std::string out = "q,tau,tau_stderr,dq,dq_stderr,alpha,alpha_stderr,f,f_stderr\n";
+  for (std::size_t j = 0; j < spectrum.rows.size(); ++j) {
+    const spectrum_row& r = spectrum.rows[j];
+    const spectrum_row& e = spectrum.errors[j];
+    out += field(r.q) + ',' + field(r.tau) + ',' + field(e.tau) + ',' + field(r.dq) + ',' +
+           field(e.dq) + ',' + field(r.alpha) + ',' + field(e.alpha) + ',' + field(r.f) + ',' +
+           field(e.f) + '\n';
+  }
+  return out;
+}
+
+std::string render_json(const harmonic_result& result, const probe_counts& counts) {
+  using report::json_number;
+  std::string out = "{\"input\": " + report::json_string(result.input);
+  out += ", \"probes\": " + std::string(text::render_u64(counts.probes).view());
+  out += ", \"seed\": " + std::string(text::render_u64(result.seed).view());
+  out += ", \"sites\": " + std::string(text::render_u64(counts.sites.size()).view());
+  out += ", \"range\": [" + json_number(double(result.grid.sides.front())) + ", " +
+         json_number(double(result.grid.sides.back())) + "]";
+  out += ", \"box_dimension\": " + json_number(result.box_dimension);
+  out += ", \"spectrum\": [";
+  for (std::size_t j = 0; j < result.spectrum.rows.size(); ++j) {
+    const spectrum_row& r = result.spectrum.rows[j];
+    const spectrum_row& e = result.spectrum.errors[j];
+    out += j == 0 ? "" : ", ";
+    out += "{\"q\": " + json_number(r.q) + ", \"tau\": " + json_number(r.tau) +
+           ", \"dq\": " + json_number(r.dq) + ", \"stderr\": " + json_number(e.tau) +
+           ", \"dq_stderr\": " + json_number(e.dq) + ", \"alpha\": " + json_number(r.alpha) +
+           ", \"alpha_stderr\": " + json_number(e.alpha) + ", \"f\": " + json_number(r.f) +
+           ", \"f_stderr\": " + json_number(e.f) + "}";
+  }
+  out += "], \"warnings\": [";
+  for (std::size_t k = 0; k < result.warnings.size(); ++k) {
+    out += (k == 0 ? "" : ", ") + report::json_string(result.warnings[k]);
+  }
+  return out + "]}\n";
+}
+
+std::string render_summary(const harmonic_result& result, const probe_counts& counts) {
+  std::string out = result.input + ": " + std::to_string(counts.probes) + " probes (seed " +
+                    std::to_string(result.seed) + ") on " + std::to_string(counts.sites.size()) +
+                    " perimeter sites\n";
+  out += format("box sides    %lld to %lld\n", static_cast<long long>(result.grid.sides.front()),
+                static_cast<long long>(result.grid.sides.back()));
+  if (const spectrum_row* d1 = row_at(result.spectrum, 1.0)) {
+    const spectrum_row* e = row_at(result.spectrum, 1.0, true);
+    out += format("D_1          %.4f +- %.4f", d1->dq, e->dq);
+    out += counts.dim == 2 ? " (Makarov: 1)\n" : "\n";
+  }
+  if (const spectrum_row* t3 = row_at(result.spectrum, 3.0)) {
+    const spectrum_row* e = row_at(result.spectrum, 3.0, true);
+    out += format("tau(3)       %.4f +- %.4f", t3->tau, e->tau);
+    out += counts.dim == 2 ? " (Halsey: the aggregate's D)\n" : "\n";
+  }
+  out += format("aggregate D  %.4f (box counting on the same boxes)\n", result.box_dimension);
+  for (const std::string& w : result.warnings) out += "warning: " + w + '\n';
+  return out;
+}
+
+}  // namespace dla::harmonic

@@ -1,0 +1,53 @@
+// What `dla harmonic` reports of a probe run: the growth probability of each
+// perimeter site (harmonic.csv), the spectrum with its errors (spectrum.csv),
+// and the same as one JSON object or a short summary, with the box sides the
+// fits used and the aggregate's own box-counting dimension on those boxes
+// (the other side of Halsey's law).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "dla/error/expected.hpp"
+#include "dla/harmonic/probe_run.hpp"
+#include "dla/harmonic/spectrum.hpp"
+#include "dla/lattice/aggregate.hpp"
+
+namespace dla::harmonic {
+
+struct harmonic_result {
+  std::string input;
+  std::uint64_t seed = 0;
+  box_grid grid;
+  spectrum_estimate spectrum;
+  double box_dimension = 0;  // of the aggregate's particles on `grid`
+  std::vector<std::string> warnings;
+};
+
+// The spectrum of `counts` over the default grid and orders, the particles'
+// box-counting dimension on the same boxes and the warnings the counts call
+// for. Refuses a run without probes and a perimeter too small for the grid.
+dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
+                                       const probe_counts& counts,
+                                       std::span<const lattice::site> particles);
+
+// harmonic.csv: the site's coordinates ("x,y" on the square lattice,
+// "r0,r1,r2" on the cubic one, as positions files name them), "hits" and
+// "probability" (hits over probes), one row per perimeter site.
+std::string render_harmonic_csv(const probe_counts& counts);
+
+// spectrum.csv: "q,tau,tau_stderr,dq,dq_stderr,alpha,alpha_stderr,f,f_stderr".
+std::string render_spectrum_csv(const spectrum_estimate& spectrum);
+
+// {"input", "probes", "seed", "sites", "range": [lo, hi], "box_dimension",
+//  "spectrum": [{"q", "tau", "dq", "stderr", "dq_stderr", "alpha",
+//  "alpha_stderr", "f", "f_stderr"}, …], "warnings"}; "stderr" is τ's.
+std::string render_json(const harmonic_result& result, const probe_counts& counts);
+
+// A few lines: the probes, the sides, D_1 and τ(3) beside what Makarov and
+// Halsey predict, and the warnings.
+std::string render_summary(const harmonic_result& result, const probe_counts& counts);
+
+}  // namespace dla::harmonic
