@@ -1,0 +1,202 @@
+// End-to-end tests of `dla harmonic`: its files and JSON on an aggregate grown
+// by `model` (every hit on a free site next to a particle, the hits summing to
+// the probes, τ(1) = 0), the same seed giving the same bytes, the cubic
+// lattice, every bad input refused with one line, and a SIGTERM that stops the
+// probes and writes nothing.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "run_program.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::run_program;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+testsupport::RunOptions in(const TempDir& dir) {
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  return options;
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ',')) fields.push_back(cell);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+class DlaHarmonic : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    ASSERT_EQ(run_program("model", {"3", "600", "1", "square.csv"}, in(*dir_)).status, 0);
+    ASSERT_EQ(run_program("model", {"--dim", "3", "3", "1500", "1", "cubic.csv"}, in(*dir_)).status,
+              0);
+    ASSERT_EQ(run_program("model", {"3", "60", "1", "small.csv"}, in(*dir_)).status, 0);
+    ASSERT_EQ(run_program("tools", {"box-count", "square.csv", "fd.csv"}, in(*dir_)).status, 0);
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  static testsupport::RunResult dla(std::vector<std::string> args) {
+    args.insert(args.begin(), "harmonic");
+    return run_program("dla", args, in(*dir_));
+  }
+
+  static std::unique_ptr<TempDir> dir_;
+};
+std::unique_ptr<TempDir> DlaHarmonic::dir_;
+
+TEST_F(DlaHarmonic, WritesEveryPerimeterSiteWithItsHitsAndTheSpectrum) {
+  const auto run = dla({"square.csv", "--probes", "3000", "--out", "out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("D_1"), std::string::npos);
+  EXPECT_NE(run.out.find("files in out: harmonic.csv spectrum.csv"), std::string::npos);
+
+  std::set<std::pair<int, int>> particles;
+  for (const auto& row : csv_rows(*read_file(*dir_ / "square.csv"))) {
+    if (row[0] == "x") continue;
+    particles.insert({std::stoi(row[0]), std::stoi(row[1])});
+  }
+  const auto rows = csv_rows(*read_file(*dir_ / "out" / "harmonic.csv"));
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"x", "y", "hits", "probability"}));
+  long long hits = 0;
+  double probability = 0;
+  std::set<std::pair<int, int>> sites;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const int x = std::stoi(rows[i][0]), y = std::stoi(rows[i][1]);
+    EXPECT_TRUE(sites.insert({x, y}).second) << "listed twice: " << x << "," << y;
+    EXPECT_FALSE(particles.count({x, y})) << x << "," << y;
+    const bool next_to_one = particles.count({x + 1, y}) || particles.count({x - 1, y}) ||
+                             particles.count({x, y + 1}) || particles.count({x, y - 1});
+    EXPECT_TRUE(next_to_one) << x << "," << y;
+    hits += std::stoll(rows[i][2]);
+    probability += std::stod(rows[i][3]);
+  }
+  EXPECT_EQ(hits, 3000);
+  EXPECT_NEAR(probability, 1.0, 1e-9);
+
+  const auto spectrum = csv_rows(*read_file(*dir_ / "out" / "spectrum.csv"));
+  ASSERT_EQ(spectrum.size(), 18u);
+  EXPECT_EQ(spectrum[0], (std::vector<std::string>{"q", "tau", "tau_stderr", "dq", "dq_stderr",
+                                                   "alpha", "alpha_stderr", "f", "f_stderr"}));
+  EXPECT_EQ(spectrum[3][0], "1.0");
+  EXPECT_EQ(spectrum[3][1], "0.0");  // τ(1) = 0
+}
+
+TEST_F(DlaHarmonic, JsonReportsTheRangeAndTheRowsOfQOneAndThree) {
+  const auto run = dla({"square.csv", "--probes", "2000", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* key :
+       {"{\"input\": \"square.csv\"", "\"probes\": 2000", "\"sites\": ", "\"range\": [2.0, 16.0]",
+        "\"box_dimension\": ", "{\"q\": 1.0, \"tau\": 0.0",
+        "{\"q\": 3.0, \"tau\": ", "\"stderr\": ", "\"warnings\": ["}) {
+    EXPECT_NE(run.out.find(key), std::string::npos) << key << " in " << run.out;
+  }
+  EXPECT_EQ(run.out.back(), '\n');
+}
+
+TEST_F(DlaHarmonic, SameSeedSameCountsAnotherSeedOthers) {
+  ASSERT_EQ(dla({"square.csv", "--probes", "1500", "--seed", "9", "--out", "a"}).status, 0);
+  ASSERT_EQ(dla({"square.csv", "--probes", "1500", "--seed", "9", "--out", "b"}).status, 0);
+  ASSERT_EQ(dla({"square.csv", "--probes", "1500", "--seed", "10", "--out", "c"}).status, 0);
+  EXPECT_EQ(read_file(*dir_ / "a" / "harmonic.csv"), read_file(*dir_ / "b" / "harmonic.csv"));
+  EXPECT_EQ(read_file(*dir_ / "a" / "spectrum.csv"), read_file(*dir_ / "b" / "spectrum.csv"));
+  EXPECT_NE(read_file(*dir_ / "a" / "harmonic.csv"), read_file(*dir_ / "c" / "harmonic.csv"));
+}
+
+TEST_F(DlaHarmonic, ProbesTheCubicLatticeToo) {
+  const auto run = dla({"cubic.csv", "--probes", "1000", "--out", "cubic"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto rows = csv_rows(*read_file(*dir_ / "cubic" / "harmonic.csv"));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"r0", "r1", "r2", "hits", "probability"}));
+}
+
+TEST_F(DlaHarmonic, RefusesBadInputWithOneLine) {
+  struct bad {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<bad> cases = {
+      {{"missing.csv", "--probes", "10"}, 1, "error: missing.csv: "},
+      {{"fd.csv", "--probes", "10"}, 1, "error: fd.csv: a box-count table holds no particles"},
+      {{"small.csv", "--probes", "10"}, 1, "error: small.csv: too small for a spectrum"},
+      {{"square.csv"}, 2, "--probes <M>"},
+      {{"square.csv", "--probes", "0"}, 2, "error: --probes 0"},
+      {{"square.csv", "--probes", "10", "--walk", "flights"}, 2, "flights"},
+      {{"square.csv", "--probes", "10", "--out", "square.csv/inside"}, 1, "error: "},
+  };
+  for (const bad& c : cases) {
+    const auto run = dla(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0] << ' ' << run.err;
+    EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+}
+
+TEST_F(DlaHarmonic, SigtermStopsTheProbesAndWritesNothing) {
+  const TempDir logs;
+  const std::string exe = (testsupport::bin_dir() / "dla").string();
+  const fs::path out = *dir_ / "stopped";
+  std::vector<std::string> words = {exe,          "harmonic",  (*dir_ / "square.csv").string(),
+                                    "--probes",   "100000000", "--out",
+                                    out.string(), "--progress"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const fs::path err = logs / "err";
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // The progress line is drawn after the first chunk, once the handlers are in place.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (read_file(err).value_or("").find("probes [") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_NE(read_file(err)->find("dla harmonic: stopped by SIGTERM after "), std::string::npos);
+  EXPECT_NE(read_file(err)->find("probes; nothing written"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out / "harmonic.csv"));
+  EXPECT_FALSE(fs::exists(out / "spectrum.csv"));
+}
+
+}  // namespace
