@@ -38,7 +38,7 @@ double chi_square_tail(const std::vector<double>& observed, const std::vector<do
 
 TEST(ProbeRun, HitsOnASingleSiteAreUniformOverItsNeighbours) {
   // In 3D most probes escape and are released again: fewer of them.
-  for (const auto [dim, probes] : {std::pair{2, 20000}, std::pair{3, 6000}}) {
+  for (const auto& [dim, probes] : {std::pair{2, 20000}, std::pair{3, 6000}}) {
     const aggregate seed{dim, {{0, 0, 0}}};
     auto run = probe_run::start(seed, 3);
     ASSERT_TRUE(run);
