@@ -19,10 +19,11 @@
 #include "dla/image_command.hpp"
 #include "dla/plot_command.hpp"
 #include "dla/sweep_command.hpp"
+#include "dla/view_command.hpp"
 
 namespace dla::app {
 
-using subcommands = dla::cmdline::subcommands<Grow, Sweep, Dimension, Harmonic, Image, Plot>;
+using subcommands = dla::cmdline::subcommands<Grow, Sweep, Dimension, Harmonic, Image, View, Plot>;
 
 // The subcommand given with its values, or the help screen, version or error
 // report to show (argv[0] first, as the process received it).
