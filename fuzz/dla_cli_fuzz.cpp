@@ -79,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzcheck::require(i.options.size >= 0, "image size is not negative",
                                std::to_string(i.options.size));
           },
+          [](const dla::app::View& v) {
+            fuzzcheck::require(!v.input.empty() && !v.out.empty(), "view has both paths", "");
+          },
           [](const dla::app::Plot& p) {
             fuzzcheck::require(!p.path.empty() && !p.out.empty(), "plot has both paths", "");
             check_methods(p.methods);
