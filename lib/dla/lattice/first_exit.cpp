@@ -1,0 +1,273 @@
+// The first-exit laws' series, their alias tables and the ladder of sizes.
+#include "dla/lattice/first_exit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace dla::lattice {
+namespace {
+
+// Terms whose 1 / cosh(β k) is below this are left out: every later term is
+// smaller still, and all of them together change no probability by 1e-20.
+constexpr double kNegligible = 1e-22;
+
+// sin(π a / N) for an integer a, reduced modulo 2N first so that large
+// arguments keep their precision.
+double sin_pi_over(std::int64_t a, std::int64_t n) {
+  const std::int64_t r = a % (2 * n);
+  return std::sin(std::numbers::pi * static_cast<double>(r) / static_cast<double>(n));
+}
+
+// sin²(mπ / 2N): half of 1 − cos(mπ / N), computed without the cancellation.
+double half_versine(std::int64_t m, std::int64_t n) {
+  const double s = std::sin(std::numbers::pi * static_cast<double>(m) / static_cast<double>(2 * n));
+  return s * s;
+}
+
+}  // namespace
+
+alias_table::alias_table(const std::vector<double>& weights) {
+  const std::size_t n = weights.size();
+  double total = 0;
+  for (double w : weights) total += w;
+  std::vector<double> scaled(n);
+  for (std::size_t i = 0; i < n; ++i) scaled[i] = weights[i] * static_cast<double>(n) / total;
+  accept_.assign(n, 1.0);
+  alias_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) alias_[i] = static_cast<std::uint32_t>(i);
+  std::vector<std::uint32_t> small;
+  std::vector<std::uint32_t> large;
+  for (std::size_t i = 0; i < n; ++i) {
+    (scaled[i] < 1.0 ? small : large).push_back(static_cast<std::uint32_t>(i));
+  }
+  while (!small.empty() && !large.empty()) {
+    const std::uint32_t s = small.back();
+    small.pop_back();
+    const std::uint32_t l = large.back();
+    accept_[s] = scaled[s];
+    alias_[s] = l;
+    scaled[l] = (scaled[l] + scaled[s]) - 1.0;
+    if (scaled[l] < 1.0) {
+      large.pop_back();
+      small.push_back(l);
+    }
+  }
+  // What is left holds 1 up to rounding: it always keeps its own slot.
+  for (std::uint32_t i : small) accept_[i] = 1.0;
+  for (std::uint32_t i : large) accept_[i] = 1.0;
+}
+
+template <std::size_t D>
+face_exit_law<D>::face_exit_law(std::int32_t k) : k_(k) {
+  if constexpr (D == 2) {
+    square_terms();
+  } else {
+    cube_terms();
+  }
+}
+
+template <std::size_t D>
+void face_exit_law<D>::square_terms() {
+  const std::int32_t k = k_;
+  const std::int64_t n = 2 * std::int64_t{k};
+  for (std::int64_t m = 1; m < n; m += 2) {
+    const double beta = 2.0 * std::asinh(std::sqrt(half_versine(m, n)));
+    const double c = 1.0 / std::cosh(beta * static_cast<double>(k));
+    if (c < kNegligible) break;
+    const double sign = ((m - 1) / 2) % 2 == 0 ? 1.0 : -1.0;
+    coefficient_.push_back(sign * c / static_cast<double>(n));
+  }
+  odd_terms_ = static_cast<std::uint32_t>(coefficient_.size());
+}
+
+template <std::size_t D>
+void face_exit_law<D>::cube_terms() {
+  const std::int32_t k = k_;
+  const std::int64_t n = 2 * std::int64_t{k};
+  for (std::int64_t m = 1; m < n; m += 2) {
+    bool any = false;
+    for (std::int64_t q = 1; q < n; q += 2) {
+      const double beta = 2.0 * std::asinh(std::sqrt(half_versine(m, n) + half_versine(q, n)));
+      const double c = 1.0 / std::cosh(beta * static_cast<double>(k));
+      if (c < kNegligible) break;
+      any = true;
+      const double sign = ((m + q) / 2 - 1) % 2 == 0 ? 1.0 : -1.0;
+      coefficient_.push_back(2.0 * sign * c / static_cast<double>(n * n));
+      pair_.push_back(
+          {static_cast<std::uint32_t>((m - 1) / 2), static_cast<std::uint32_t>((q - 1) / 2)});
+      odd_terms_ = std::max(odd_terms_, static_cast<std::uint32_t>((std::max(m, q) + 1) / 2));
+    }
+    if (!any) break;
+  }
+}
+
+template <std::size_t D>
+double face_exit_law<D>::probability(const face_point& q) const {
+  if constexpr (D == 2) {
+    return square_probability(q[0]);
+  } else {
+    return cube_probability(q[0], q[1]);
+  }
+}
+
+template <std::size_t D>
+double face_exit_law<D>::square_probability(std::int32_t q0) const {
+  const std::int64_t n = 2 * std::int64_t{k_};
+  const std::int64_t j = std::int64_t{q0} + k_;
+  double sum = 0;
+  for (std::size_t t = 0; t < coefficient_.size(); ++t) {
+    sum += coefficient_[t] * sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * j, n);
+  }
+  return sum;
+}
+
+template <std::size_t D>
+double face_exit_law<D>::cube_probability(std::int32_t q0, std::int32_t q1) const {
+  const std::int64_t n = 2 * std::int64_t{k_};
+  const std::int64_t j = std::int64_t{q0} + k_;
+  const std::int64_t l = std::int64_t{q1} + k_;
+  // The rejection sampler calls this once per attempt: no allocation for the
+  // few terms of a large box.
+  std::array<double, 64> fixed_j;
+  std::array<double, 64> fixed_l;
+  std::vector<double> grown_j;
+  std::vector<double> grown_l;
+  double* sj = fixed_j.data();
+  double* sl = fixed_l.data();
+  if (odd_terms_ > fixed_j.size()) {
+    grown_j.resize(odd_terms_);
+    grown_l.resize(odd_terms_);
+    sj = grown_j.data();
+    sl = grown_l.data();
+  }
+  for (std::uint32_t t = 0; t < odd_terms_; ++t) {
+    sj[t] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * j, n);
+    sl[t] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * l, n);
+  }
+  double sum = 0;
+  for (std::size_t t = 0; t < coefficient_.size(); ++t) {
+    sum += coefficient_[t] * sj[pair_[t][0]] * sl[pair_[t][1]];
+  }
+  return sum;
+}
+
+template <std::size_t D>
+std::vector<double> face_exit_law<D>::all_probabilities() const {
+  if constexpr (D == 2) {
+    std::vector<double> p;
+    for (std::int32_t j = -(k_ - 1); j <= k_ - 1; ++j) p.push_back(square_probability(j));
+    return p;
+  } else {
+    return cube_probabilities();
+  }
+}
+
+template <std::size_t D>
+std::vector<double> face_exit_law<D>::cube_probabilities() const {
+  // The sines of every face coordinate once, then the double sum as two
+  // single ones: Σ_m sin_m(j) Σ_n c_mn sin_n(l).
+  const std::int64_t n = 2 * std::int64_t{k_};
+  const auto side = static_cast<std::size_t>(n - 1);
+  std::vector<double> s(odd_terms_ * side);
+  for (std::uint32_t t = 0; t < odd_terms_; ++t) {
+    for (std::size_t j = 0; j < side; ++j) {
+      s[t * side + j] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * std::int64_t(j + 1), n);
+    }
+  }
+  std::vector<double> inner(odd_terms_ * side, 0.0);  // [m][l]: Σ_n c_mn sin_n(l)
+  for (std::size_t t = 0; t < coefficient_.size(); ++t) {
+    const std::uint32_t m = pair_[t][0];
+    const std::uint32_t q = pair_[t][1];
+    for (std::size_t l = 0; l < side; ++l) inner[m * side + l] += coefficient_[t] * s[q * side + l];
+  }
+  std::vector<double> p(side * side, 0.0);
+  for (std::size_t l = 0; l < side; ++l) {
+    for (std::uint32_t m = 0; m < odd_terms_; ++m) {
+      const double w = inner[m * side + l];
+      if (w == 0.0) continue;
+      for (std::size_t j = 0; j < side; ++j) p[l * side + j] += s[m * side + j] * w;
+    }
+  }
+  return p;
+}
+
+template <std::size_t D>
+first_exit_tables<D>::first_exit_tables() {
+  for (std::int32_t k = 2; k <= 16; ++k) rungs_.push_back(k);
+  while (rungs_.back() < kLargest) {
+    const std::int32_t last = rungs_.back();
+    rungs_.push_back(std::min<std::int64_t>(kLargest, last + last / 8));
+  }
+  small_index_.assign(static_cast<std::size_t>(kAliasLimit) + 1, 0);
+  for (std::size_t i = 0, k = 2; k < small_index_.size(); ++k) {
+    while (i + 1 < rungs_.size() && rungs_[i + 1] <= static_cast<std::int32_t>(k)) ++i;
+    small_index_[k] = static_cast<std::uint16_t>(i);
+  }
+  using face_point = typename face_exit_law<D>::face_point;
+  for (std::int32_t k : rungs_) {
+    rung r;
+    r.k = k;
+    r.face_sites = 1;
+    for (std::size_t a = 0; a + 1 < D; ++a) r.face_sites *= 2 * k - 1;
+    if (k <= kAliasLimit) {
+      r.sites = alias_table(face_exit_law<D>(k).all_probabilities());
+    } else {
+      binned b{face_exit_law<D>(k), {}, {}, {}};
+      const std::int64_t side = 2 * std::int64_t{k} - 1;
+      const std::int64_t count = D == 2 ? 64 : 16;
+      for (std::int64_t i = 0; i <= count; ++i) {
+        b.edge.push_back(static_cast<std::int32_t>(-(k - 1) + i * side / count));
+      }
+      std::vector<double> weight;
+      std::size_t bins = 1;
+      for (std::size_t a = 0; a + 1 < D; ++a) bins *= static_cast<std::size_t>(count);
+      for (std::size_t bin = 0; bin < bins; ++bin) {
+        face_point nearest;
+        double volume = 1;
+        std::size_t rest = bin;
+        for (std::size_t a = 0; a + 1 < D; ++a) {
+          const std::size_t i = rest % static_cast<std::size_t>(count);
+          rest /= static_cast<std::size_t>(count);
+          const std::int32_t lo = b.edge[i];
+          const std::int32_t hi = b.edge[i + 1] - 1;
+          nearest[a] = lo > 0 ? lo : (hi < 0 ? hi : 0);
+          volume *= static_cast<double>(hi - lo + 1);
+        }
+        // A hair above the law's largest value in the bin, so that rounding
+        // in the series never lets the law poke above its envelope.
+        const double envelope = b.law.probability(nearest) * (1.0 + 1e-9);
+        b.envelope.push_back(envelope);
+        weight.push_back(envelope * volume);
+      }
+      b.bins = alias_table(weight);
+      r.big.push_back(std::move(b));
+    }
+    table_.push_back(std::move(r));
+  }
+}
+
+template <std::size_t D>
+const first_exit_tables<D>& first_exit_tables<D>::shared() {
+  static const first_exit_tables tables;
+  return tables;
+}
+
+template <std::size_t D>
+std::size_t first_exit_tables<D>::rung_index(std::int64_t k) const {
+  if (k <= kAliasLimit) return small_index_[static_cast<std::size_t>(k < 2 ? 2 : k)];
+  const auto it = std::upper_bound(rungs_.begin(), rungs_.end(), k);
+  return static_cast<std::size_t>(it - rungs_.begin()) - 1;
+}
+
+template <std::size_t D>
+std::int32_t first_exit_tables<D>::rung_at_most(std::int64_t k) const {
+  return rungs_[rung_index(k)];
+}
+
+template class face_exit_law<2>;
+template class face_exit_law<3>;
+template class first_exit_tables<2>;
+template class first_exit_tables<3>;
+
+}  // namespace dla::lattice
