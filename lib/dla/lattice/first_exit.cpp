@@ -25,6 +25,28 @@ double half_versine(std::int64_t m, std::int64_t n) {
   return s * s;
 }
 
+// sin((2t + 1) π a / N) for t = 0 … count − 1, by the recurrence
+// sin((m + 2)θ) = 2 cos(2θ) sin(mθ) − sin((m − 2)θ) from two library calls:
+// its rounding errors grow about linearly with t, to near 1e-15 over the
+// few dozen terms a large box keeps. Small boxes, with many terms, take
+// every sine from the library.
+void odd_sines(std::int64_t a, std::int64_t n, std::size_t count, double* out) {
+  if (count > 40) {
+    for (std::size_t t = 0; t < count; ++t) out[t] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * a, n);
+    return;
+  }
+  const double s1 = sin_pi_over(a, n);
+  const double c2 = 1.0 - 2.0 * s1 * s1;  // cos 2θ
+  double previous = -s1;                  // sin(−θ)
+  double current = s1;
+  for (std::size_t t = 0; t < count; ++t) {
+    out[t] = current;
+    const double next = 2.0 * c2 * current - previous;
+    previous = current;
+    current = next;
+  }
+}
+
 }  // namespace
 
 alias_table::alias_table(const std::vector<double>& weights) {
@@ -116,9 +138,15 @@ double face_exit_law<D>::square_probability(std::int32_t q0) const {
   const std::int64_t n = 2 * std::int64_t{k_};
   const std::int64_t j = std::int64_t{q0} + k_;
   double sum = 0;
-  for (std::size_t t = 0; t < coefficient_.size(); ++t) {
-    sum += coefficient_[t] * sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * j, n);
+  std::array<double, 64> fixed;
+  std::vector<double> grown;
+  double* sines = fixed.data();
+  if (coefficient_.size() > fixed.size()) {
+    grown.resize(coefficient_.size());
+    sines = grown.data();
   }
+  odd_sines(j, n, coefficient_.size(), sines);
+  for (std::size_t t = 0; t < coefficient_.size(); ++t) sum += coefficient_[t] * sines[t];
   return sum;
 }
 
@@ -141,10 +169,8 @@ double face_exit_law<D>::cube_probability(std::int32_t q0, std::int32_t q1) cons
     sj = grown_j.data();
     sl = grown_l.data();
   }
-  for (std::uint32_t t = 0; t < odd_terms_; ++t) {
-    sj[t] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * j, n);
-    sl[t] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * l, n);
-  }
+  odd_sines(j, n, odd_terms_, sj);
+  odd_sines(l, n, odd_terms_, sl);
   double sum = 0;
   for (std::size_t t = 0; t < coefficient_.size(); ++t) {
     sum += coefficient_[t] * sj[pair_[t][0]] * sl[pair_[t][1]];
@@ -213,7 +239,7 @@ first_exit_tables<D>::first_exit_tables() {
     if (k <= kAliasLimit) {
       r.sites = alias_table(face_exit_law<D>(k).all_probabilities());
     } else {
-      binned b{face_exit_law<D>(k), {}, {}, {}};
+      binned b{face_exit_law<D>(k), {}, {}, {}, {}};
       const std::int64_t side = 2 * std::int64_t{k} - 1;
       const std::int64_t count = D == 2 ? 64 : 16;
       for (std::int64_t i = 0; i <= count; ++i) {
@@ -224,6 +250,7 @@ first_exit_tables<D>::first_exit_tables() {
       for (std::size_t a = 0; a + 1 < D; ++a) bins *= static_cast<std::size_t>(count);
       for (std::size_t bin = 0; bin < bins; ++bin) {
         face_point nearest;
+        face_point farthest;
         double volume = 1;
         std::size_t rest = bin;
         for (std::size_t a = 0; a + 1 < D; ++a) {
@@ -232,12 +259,14 @@ first_exit_tables<D>::first_exit_tables() {
           const std::int32_t lo = b.edge[i];
           const std::int32_t hi = b.edge[i + 1] - 1;
           nearest[a] = lo > 0 ? lo : (hi < 0 ? hi : 0);
+          farthest[a] = -lo > hi ? lo : hi;
           volume *= static_cast<double>(hi - lo + 1);
         }
         // A hair above the law's largest value in the bin, so that rounding
         // in the series never lets the law poke above its envelope.
         const double envelope = b.law.probability(nearest) * (1.0 + 1e-9);
         b.envelope.push_back(envelope);
+        b.floor.push_back(b.law.probability(farthest) * (1.0 - 1e-9));
         weight.push_back(envelope * volume);
       }
       b.bins = alias_table(weight);

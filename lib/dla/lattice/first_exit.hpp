@@ -26,8 +26,9 @@
 // envelope is the law at the bin's point nearest the face centre (the law
 // decreases away from the centre along each axis): a face draw, an alias draw
 // over the bins, a uniform site in the bin and one acceptance draw against
-// the series evaluated there, about 5 outputs per attempt with more than 90 %
-// of attempts accepted.
+// the series evaluated there (only when the draw lies between the law's
+// smallest and largest values in the bin), about 5 outputs per attempt with
+// more than 90 % of attempts accepted.
 #pragma once
 
 #include <array>
@@ -112,7 +113,7 @@ class first_exit_tables {
 
   // The largest half-side with a full alias table; above it, binned
   // rejection. The ladder's top: no jump is larger.
-  static constexpr std::int32_t kAliasLimit = D == 2 ? 2048 : 48;
+  static constexpr std::int32_t kAliasLimit = D == 2 ? 2048 : 96;
   static constexpr std::int32_t kLargest = D == 2 ? (1 << 28) : (1 << 24);
 
   first_exit_tables();
@@ -139,6 +140,9 @@ class first_exit_tables {
     // Bins per free axis and each bin's first coordinate (one more: the end).
     std::vector<std::int32_t> edge;
     std::vector<double> envelope;  // per bin, first free axis fastest
+    // Per bin, a hair below the law's smallest value in it: draws under it
+    // are accepted without evaluating the series.
+    std::vector<double> floor;
     alias_table bins;
   };
   struct rung {
@@ -194,7 +198,8 @@ auto first_exit_tables<D>::sample(std::int64_t k, R& rng) const -> offset {
   const std::uint32_t face = rng.uniform_int(0, 2 * static_cast<std::uint32_t>(D));
   const auto per_axis = static_cast<std::uint32_t>(b.edge.size() - 1);
   for (;;) {
-    std::uint32_t bin = b.bins.sample(rng);
+    const std::uint32_t bin_of_draw = b.bins.sample(rng);
+    std::uint32_t bin = bin_of_draw;
     const double envelope = b.envelope[bin];
     face_point q;
     for (std::size_t a = 0; a < D - 1; ++a) {
@@ -203,7 +208,8 @@ auto first_exit_tables<D>::sample(std::int64_t k, R& rng) const -> offset {
       const auto width = static_cast<std::uint32_t>(b.edge[i + 1] - b.edge[i]);
       q[a] = b.edge[i] + static_cast<std::int32_t>(rng.uniform_int(0, width));
     }
-    if (unit_double(rng) * envelope < b.law.probability(q)) return place(face, r.k, q);
+    const double u = unit_double(rng) * envelope;
+    if (u < b.floor[bin_of_draw] || u < b.law.probability(q)) return place(face, r.k, q);
   }
 }
 

@@ -1,7 +1,7 @@
 // sparse_occupancy<D>: the occupancy of the jump walk on the square (D = 2)
 // or cubic (D = 3) lattice, for aggregates of 10^7–10^8 particles. Memory
-// goes only where the aggregate is: tiles of 4096 sites (64 × 64, or
-// 16 × 16 × 16), each with one bit per site for "occupied" and one for
+// goes only where the aggregate is: tiles of 64 × 64 or 8 × 8 × 8 sites,
+// each with one bit per site for "occupied" and one for
 // "touched" (occupied or next to an occupied site), behind a directory of
 // tiles that doubles its extent as the aggregate grows.
 //
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,7 +32,7 @@ class sparse_occupancy {
  public:
   using coords = std::array<std::int32_t, D>;
 
-  static constexpr int kTileBits = D == 2 ? 6 : 4;  // tile side 64 or 16
+  static constexpr int kTileBits = D == 2 ? 6 : 3;  // tile side 64 or 8
   static constexpr std::int32_t kTileSide = 1 << kTileBits;
   static constexpr std::size_t kTileSites = std::size_t{1} << (kTileBits * D);
   static constexpr std::uint32_t direction_count = 2 * D;
@@ -81,12 +82,23 @@ class sparse_occupancy {
       outside = std::max<std::int64_t>(outside, std::int64_t{low_[a]} - p[a]);
       outside = std::max<std::int64_t>(outside, std::int64_t{p[a]} - high_[a]);
     }
-    const std::int64_t from_box = outside - 1;
+    std::int64_t from_box = outside - 1;
+    // Outside the ball that holds every touched site, its distance bounds
+    // the Chebyshev distance to them from below, divided by sqrt(D).
+    double r2 = 0;
+    for (std::size_t a = 0; a < D; ++a) r2 += static_cast<double>(p[a]) * static_cast<double>(p[a]);
+    if (r2 > reach_ * reach_) {
+      const double clearance = (std::sqrt(r2) - reach_) / kSqrtD;
+      from_box = std::max(from_box, static_cast<std::int64_t>(clearance) - 2);
+    }
     // Levels only need checking where they can beat the box: a clear level
     // ℓ guarantees a half-side of at least 2^ℓ.
     int level = 1;
     while (level < top_level_ && (std::int64_t{1} << level) <= from_box) ++level;
     std::int64_t best = from_box >= 2 ? from_box : 0;
+    // The highest clear level (clear levels run from 1 up to some level,
+    // never with a gap) gives the box; outside the bounding box the levels
+    // see round its corners.
     for (; level <= top_level_ && clear(level, p); ++level) {
       best = std::max(best, half_side_at(level, p));
     }
@@ -201,6 +213,9 @@ class sparse_occupancy {
   void touch(const coords& p) {
     if (is_touched(p)) return;
     set_bit(p, &tile::touched);
+    double r2 = 0;
+    for (std::size_t a = 0; a < D; ++a) r2 += static_cast<double>(p[a]) * static_cast<double>(p[a]);
+    reach_ = std::max(reach_, std::sqrt(r2));
     for (std::size_t a = 0; a < D; ++a) {
       low_[a] = std::min(low_[a], p[a]);
       high_[a] = std::max(high_[a], p[a]);
@@ -254,41 +269,79 @@ class sparse_occupancy {
     }
   }
 
-  // Whether the block of side 2^level with block coordinates b holds a
-  // touched site.
-  bool block_marked(int level, const coords& b) const {
-    if (level < kTileBits) {
-      coords site;
-      for (std::size_t a = 0; a < D; ++a) site[a] = static_cast<std::int32_t>(b[a] * (1 << level));
-      const tile* t = find_tile(tile_of(site));
-      if (t == nullptr) return false;
-      const std::size_t i = block_index(site, level);
-      return (t->blocks[i >> 6] >> (i & 63)) & 1u;
-    }
-    const int j = level - kTileBits;
-    const std::int64_t side = extent_ >> j;
-    std::size_t i = 0;
-    for (std::size_t a = D; a-- > 0;) {
-      // Block coordinates in units of 2^j tiles, shifted to the directory.
-      const std::int64_t c = std::int64_t{b[a]} + (side / 2);
-      if (c < 0 || c >= side) return false;
-      i = i * static_cast<std::size_t>(side) + static_cast<std::size_t>(c);
-    }
-    return flags_[static_cast<std::size_t>(j)][i] != 0;
-  }
-
-  // Whether the 3^D blocks of side 2^level around p's block are unmarked.
+  // Whether the 3^D blocks of side 2^level around p's block hold no touched
+  // site. Below the tile level the blocks are bits in at most 2^D tiles,
+  // each looked up once; from it up, flags over the directory.
   bool clear(int level, const coords& p) const {
     coords b;
     for (std::size_t a = 0; a < D; ++a) b[a] = p[a] >> level;
-    coords q;
-    for (int i = 0; i < (D == 2 ? 9 : 27); ++i) {
-      int rest = i;
-      for (std::size_t a = 0; a < D; ++a) {
-        q[a] = b[a] + (rest % 3) - 1;
-        rest /= 3;
+    if (level < kTileBits) {
+      const int shift = kTileBits - level;  // block bits per axis in a tile
+      const std::int32_t mask = (1 << shift) - 1;
+      coords last_tile{};
+      const tile* t = nullptr;
+      bool have = false;
+      coords q;
+      const auto check = [&]() {
+        coords tc;
+        for (std::size_t a = 0; a < D; ++a) tc[a] = q[a] >> shift;
+        if (!have || tc != last_tile) {
+          t = find_tile(tc);
+          last_tile = tc;
+          have = true;
+        }
+        if (t == nullptr) return true;
+        std::size_t i = 0;
+        for (std::size_t a = 0; a < D; ++a) {
+          i |= static_cast<std::size_t>(q[a] & mask) << (a * static_cast<std::size_t>(shift));
+        }
+        i += level_word(level) * 64;
+        return ((t->blocks[i >> 6] >> (i & 63)) & 1u) == 0;
+      };
+      if constexpr (D == 2) {
+        for (q[1] = b[1] - 1; q[1] <= b[1] + 1; ++q[1]) {
+          for (q[0] = b[0] - 1; q[0] <= b[0] + 1; ++q[0]) {
+            if (!check()) return false;
+          }
+        }
+      } else {
+        for (q[2] = b[2] - 1; q[2] <= b[2] + 1; ++q[2]) {
+          for (q[1] = b[1] - 1; q[1] <= b[1] + 1; ++q[1]) {
+            for (q[0] = b[0] - 1; q[0] <= b[0] + 1; ++q[0]) {
+              if (!check()) return false;
+            }
+          }
+        }
       }
-      if (block_marked(level, q)) return false;
+      return true;
+    }
+    const int j = level - kTileBits;
+    const std::int64_t side = extent_ >> j;
+    const std::vector<std::uint8_t>& flags = flags_[static_cast<std::size_t>(j)];
+    // Block coordinates in units of 2^j tiles, shifted to the directory;
+    // blocks outside it hold nothing.
+    std::array<std::int64_t, D> lo;
+    std::array<std::int64_t, D> hi;
+    for (std::size_t a = 0; a < D; ++a) {
+      const std::int64_t c = std::int64_t{b[a]} + side / 2;
+      lo[a] = std::max<std::int64_t>(c - 1, 0);
+      hi[a] = std::min<std::int64_t>(c + 1, side - 1);
+      if (lo[a] > hi[a]) return true;
+    }
+    if constexpr (D == 2) {
+      for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+        for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+          if (flags[static_cast<std::size_t>(y * side + x)] != 0) return false;
+        }
+      }
+    } else {
+      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+        for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+          for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+            if (flags[static_cast<std::size_t>((z * side + y) * side + x)] != 0) return false;
+          }
+        }
+      }
     }
     return true;
   }
@@ -310,6 +363,9 @@ class sparse_occupancy {
   std::vector<coords> tile_origin_;       // each tile's tile coordinates
   std::vector<std::uint32_t> directory_;  // tile id + 1, 0 for none
   std::vector<std::vector<std::uint8_t>> flags_;
+  static constexpr double kSqrtD = D == 2 ? 1.4142135623730951 : 1.7320508075688772;
+  // The largest distance from the origin of a touched site (-1: none yet).
+  double reach_ = -1.0;
   std::int32_t extent_ = 0;  // tiles per axis, a power of two
   int top_level_ = 0;
   // The touched sites' bounding box (empty to begin with).
