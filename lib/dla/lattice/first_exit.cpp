@@ -32,7 +32,8 @@ double half_versine(std::int64_t m, std::int64_t n) {
 // every sine from the library.
 void odd_sines(std::int64_t a, std::int64_t n, std::size_t count, double* out) {
   if (count > 40) {
-    for (std::size_t t = 0; t < count; ++t) out[t] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * a, n);
+    for (std::size_t t = 0; t < count; ++t)
+      out[t] = sin_pi_over(static_cast<std::int64_t>(2 * t + 1) * a, n);
     return;
   }
   const double s1 = sin_pi_over(a, n);
