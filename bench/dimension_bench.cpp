@@ -43,7 +43,7 @@ void BM_DimensionCommand(benchmark::State& state) {
       state.SkipWithError(read.error().message.c_str());
       break;
     }
-    if (!dla::analysis::validate(read.value().particles)) state.SkipWithError("not measurable");
+    if (!dla::analysis::check_measurable(read.value().particles)) state.SkipWithError("not measurable");
     const auto report =
         dla::report::measure(path.string(), read.value().particles, dla::report::all_methods());
     benchmark::DoNotOptimize(dla::report::render_json(report));

@@ -24,6 +24,11 @@ labels labels_of(analysis::method m) {
       return {"mass-radius", "distance from the seed r (lattice spacings)", "particles within r"};
     case analysis::method::box_counting:
       return {"box counting", "box side s (lattice spacings)", "occupied boxes N"};
+    case analysis::method::correlation:
+      return {"correlation", "pair distance r (lattice spacings)", "pairs closer than r, C(r)"};
+    case analysis::method::sandbox:
+      return {"sandbox", "distance from a centre r (lattice spacings)",
+              "mean particles within r, M(r)"};
   }
   return {"", "", ""};
 }

@@ -56,7 +56,9 @@ dla::expected<report::dimension_report> measure_input(const std::filesystem::pat
     result = report::measure(path.string(), rows_of(read.value().table), methods, range);
   } else {
     const analysis::aggregate& particles = read.value().particles;
-    if (auto valid = analysis::validate(particles); !valid) return about(path, valid.error());
+    if (auto valid = analysis::check_measurable(particles); !valid) {
+      return about(path, valid.error());
+    }
     result = report::measure(path.string(), particles, methods, range);
   }
   if (result.estimates.empty()) {

@@ -21,9 +21,10 @@ dla::expected<io::stored_aggregate> read_input(const std::filesystem::path& path
 dla::expected<analysis::aggregate> read_particles(const std::filesystem::path& path);
 
 // The dimension report of the input at `path` by `methods` (all when empty).
-// Particles must pass analysis::validate (not empty, more than one, not all
-// in one cell or on one line); a report in which no method applied is an
-// error naming each method's reason, never an empty result.
+// Particles must pass analysis::check_measurable (not empty, more than one,
+// not all in one cell; a straight line is measured, its dimension is 1); a
+// report in which no method applied is an error naming each method's reason,
+// never an empty result.
 dla::expected<report::dimension_report> measure_input(const std::filesystem::path& path,
                                                       std::span<const analysis::method> methods,
                                                       std::optional<analysis::scale_range> range);

@@ -17,7 +17,7 @@ constexpr const char* kRange = "range";
 dla::cmdline::Arg method_option() {
   using analysis::method;
   std::vector<std::string> names;
-  for (method m : {method::gyration, method::mass_radius, method::box_counting}) {
+  for (method m : analysis::all_method_kinds()) {
     names.emplace_back(analysis::method_name(m));
   }
   return dla::cmdline::Arg{
@@ -27,7 +27,9 @@ dla::cmdline::Arg method_option() {
       .long_name = "method",
       .possible_values = std::move(names),
       .repeated = true,
-      .about = "one method (repeat for more; default: all that apply)",
+      .about =
+          "one method (repeat for more; default: gyration, mass-radius and box-counting "
+          "where they apply)",
   };
 }
 

@@ -172,9 +172,9 @@ dla::expected<estimate> estimate_box_counting(const aggregate& a,
     // Offset 0 always has a box inside.
     counts[k] = sum / static_cast<double>(grids);
   }
-  return detail::fit_series(method::box_counting, std::move(sides), std::move(counts),
-                            {2, static_cast<double>(largest) / 4}, range,
-                            detail::slope_to_dimension::negated);
+  return detail::fit_and_check(method::box_counting, std::move(sides), std::move(counts),
+                               {2, static_cast<double>(largest) / 4}, range,
+                               detail::slope_to_dimension::negated, a.dim);
 }
 
 dla::expected<estimate> estimate_box_counting(std::span<const box_count_row> table,
@@ -220,8 +220,9 @@ dla::expected<estimate> estimate_box_counting(std::span<const box_count_row> tab
     in_bin += 1;
   }
   flush();
-  return detail::fit_series(method::box_counting, std::move(sides), std::move(counts),
-                            {2, rows.back().w / 4}, range, detail::slope_to_dimension::negated);
+  return detail::fit_and_check(method::box_counting, std::move(sides), std::move(counts),
+                               {2, rows.back().w / 4}, range, detail::slope_to_dimension::negated,
+                               2);
 }
 
 }  // namespace dla::analysis

@@ -54,13 +54,11 @@ TEST(Estimators, RefuseWhatHasNoDimension) {
 }
 
 TEST(Estimators, NameTheMethodThatHadTooFewPoints) {
-  // Twenty in a row seeded in the middle: box sides 2..5 and gyration's
-  // n = 10..20 fit, but the radius 10 leaves mass-radius only r = 3.2 and 4.0
-  // below R/2.
+  // Twenty in a row seeded in the middle: box sides 2..5 fit, but the radius
+  // 10 leaves mass-radius only r = 3.2 and 4.0 below R/2.
   aggregate a = row_of(20);
   std::rotate(a.points.begin(), a.points.begin() + 10, a.points.begin() + 11);
   ASSERT_TRUE(estimate_box_counting(a));
-  ASSERT_TRUE(estimate_gyration(a));
   const auto m = estimate_mass_radius(a);
   ASSERT_FALSE(m);
   EXPECT_EQ(m.error().message.rfind("mass-radius: too few points", 0), 0u) << m.error().message;

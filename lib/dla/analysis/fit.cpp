@@ -1,10 +1,12 @@
 // Least-squares lines in log-log coordinates through GSL, local slopes, the
-// automatic choice of the fitting window and the conversion of a slope into a
-// dimension with its standard error and 95 % interval.
+// automatic choice of the fitting window and the spread over the windows it
+// would accept, the conversion of a slope into a dimension with its standard
+// error and 95 % interval, and the warnings of a fit.
 #include "dla/analysis/fit.hpp"
 
 #include <gsl/gsl_cdf.h>
 #include <gsl/gsl_fit.h>
+#include <gsl/gsl_statistics_double.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +24,46 @@ bool usable(double measure) {
   return std::isfinite(measure) && measure > 0;
 }
 
-// Shortest decimal rendering for messages ("2", "4.5", "1e+06").
 std::string show(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4g", v);
-  return buf;
+  return show_number(v);
+}
+
+// Whether every local slope of [a, b] whose neighbourhood lies inside the
+// admissible [lo, hi] is within kFlatTolerance of `slope`; only those speak
+// for the window, the others reach into the excluded scales.
+bool flat_around(const std::vector<double>& local, std::size_t a, std::size_t b, std::size_t lo,
+                 std::size_t hi, double slope, std::size_t h) {
+  for (std::size_t i = std::max(a, lo + h); i <= b && i + h <= hi; ++i) {
+    if (std::isfinite(local[i]) && std::abs(local[i] - slope) > kFlatTolerance * std::abs(slope)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+double dimension_of(double slope, slope_to_dimension convert) {
+  switch (convert) {
+    case slope_to_dimension::same:
+      return slope;
+    case slope_to_dimension::negated:
+      return -slope;
+    case slope_to_dimension::inverse:
+      return slope > 0 ? 1 / slope : kNaN;
+  }
+  return kNaN;
 }
 
 }  // namespace
+
+std::string show_number(double v) {
+  char buf[32];
+  if (std::isfinite(v) && v == std::round(v) && std::abs(v) < 1e9) {
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+  }
+  return buf;
+}
 
 line_fit fit_line(const std::vector<double>& scale, const std::vector<double>& measure,
                   std::size_t first, std::size_t last) {
@@ -57,8 +91,8 @@ line_fit fit_line(const std::vector<double>& scale, const std::vector<double>& m
 }
 
 std::vector<double> local_slopes(const std::vector<double>& scale,
-                                 const std::vector<double>& measure) {
-  const std::size_t n = scale.size(), h = kSlopeHalfWidth;
+                                 const std::vector<double>& measure, std::size_t h) {
+  const std::size_t n = scale.size();
   std::vector<double> out(n, kNaN);
   for (std::size_t i = h; i + h < n; ++i) {
     bool ok = true;
@@ -69,41 +103,50 @@ std::vector<double> local_slopes(const std::vector<double>& scale,
 }
 
 window choose_window(const std::vector<double>& scale, const std::vector<double>& measure,
-                     const std::vector<double>& local, std::size_t lo, std::size_t hi) {
-  const std::size_t h = kSlopeHalfWidth;
+                     const std::vector<double>& local, std::size_t lo, std::size_t hi,
+                     std::size_t half_width) {
   const std::size_t min_points = std::min(kMinWindowPoints, hi - lo + 1);
   std::optional<window> best;
   double best_width = 0, best_scatter = 0;
   for (std::size_t a = lo; a <= hi; ++a) {
     for (std::size_t b = a + min_points - 1; b <= hi; ++b) {
       const line_fit f = fit_line(scale, measure, a, b);
-      bool flat = true;
-      // Only local slopes whose whole neighbourhood is admissible speak for
-      // the window; the others reach into the excluded scales.
-      for (std::size_t i = std::max(a, lo + h); i <= b && i + h <= hi && flat; ++i) {
-        if (std::isfinite(local[i])) {
-          flat = std::abs(local[i] - f.slope) <= kFlatTolerance * std::abs(f.slope);
-        }
-      }
-      if (!flat) continue;
+      if (!flat_around(local, a, b, lo, hi, f.slope, half_width)) continue;
       const double width = std::log10(scale[b]) - std::log10(scale[a]);
       const double scatter = f.stderr_slope;
       const bool wider = !best || width > best_width + 1e-12;
       const bool same_width = best && std::abs(width - best_width) <= 1e-12;
       if (wider || (same_width && scatter < best_scatter)) {
-        best = window{a, b};
+        best = window{a, b, true};
         best_width = width;
         best_scatter = scatter;
       }
     }
   }
-  return best.value_or(window{lo, hi});
+  return best.value_or(window{lo, hi, false});
+}
+
+double window_spread(const std::vector<double>& scale, const std::vector<double>& measure,
+                     const std::vector<double>& local, std::size_t lo, std::size_t hi,
+                     slope_to_dimension convert, std::size_t half_width) {
+  std::vector<double> dims;
+  for (std::size_t a = lo; a <= hi; ++a) {
+    for (std::size_t b = a + kMinFitPoints - 1; b <= hi; ++b) {
+      if (std::log10(scale[b]) - std::log10(scale[a]) < kTrustedDecades - 1e-9) continue;
+      const line_fit f = fit_line(scale, measure, a, b);
+      if (!flat_around(local, a, b, lo, hi, f.slope, half_width)) continue;
+      const double d = dimension_of(f.slope, convert);
+      if (std::isfinite(d)) dims.push_back(d);
+    }
+  }
+  if (dims.size() < 2) return 0;
+  return gsl_stats_sd(dims.data(), 1, dims.size());
 }
 
 dla::expected<estimate> fit_series(method which, std::vector<double> scale,
                                    std::vector<double> measure, scale_range admissible,
                                    std::optional<scale_range> explicit_range,
-                                   slope_to_dimension convert) {
+                                   slope_to_dimension convert, std::size_t half_width) {
   const std::string name(method_name(which));
   const scale_range want = explicit_range.value_or(admissible);
   if (explicit_range) {
@@ -137,10 +180,18 @@ dla::expected<estimate> fit_series(method which, std::vector<double> scale,
 
   estimate e;
   e.which = which;
-  e.local_slope = local_slopes(scale, measure);
-  const window w =
-      explicit_range ? window{lo, hi} : choose_window(scale, measure, e.local_slope, lo, hi);
+  e.local_slope = local_slopes(scale, measure, half_width);
+  const window w = explicit_range
+                       ? window{lo, hi}
+                       : choose_window(scale, measure, e.local_slope, lo, hi, half_width);
   const line_fit f = fit_line(scale, measure, w.first, w.last);
+  e.window_uncertainty = window_spread(scale, measure, e.local_slope, lo, hi, convert, half_width);
+  if (!w.flat) {
+    e.warnings.push_back(
+        {"no-flat-window", "no range of at least " + std::to_string(kMinWindowPoints) +
+                               " scales has local slopes within " + show(100 * kFlatTolerance) +
+                               " % of its fitted slope; all admissible scales were fitted"});
+  }
 
   const double half = f.t95 * f.stderr_slope;
   switch (convert) {
@@ -180,6 +231,52 @@ dla::expected<estimate> fit_series(method which, std::vector<double> scale,
   e.stderr_slope = f.stderr_slope;
   e.scale = std::move(scale);
   e.measure = std::move(measure);
+  return e;
+}
+
+void add_fit_warnings(estimate& e, int dim) {
+  if (!(e.dimension >= 0 && e.dimension <= dim)) {
+    e.warnings.push_back({"outside-dimension", "D = " + show(e.dimension) + " lies outside [0, " +
+                                                   std::to_string(dim) + "], the values a set in " +
+                                                   std::to_string(dim) + " dimensions can have"});
+  }
+  if (!(e.r2 >= kMinR2)) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer,
+                  "R² %.4f is below %.2f: the fitted points do not follow one power law", e.r2,
+                  kMinR2);
+    e.warnings.push_back({"low-r2", buffer});
+  }
+  const double decades = std::log10(e.range.high) - std::log10(e.range.low);
+  if (e.points < kTrustedPoints || decades < kTrustedDecades - 1e-9) {
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer,
+                  "the fit spans %.2f decades in %zu points; a slope needs at least %.0f decade "
+                  "and %zu points to be trusted",
+                  decades, e.points, kTrustedDecades, kTrustedPoints);
+    e.warnings.push_back({"short-fit", buffer});
+  }
+}
+
+void widen_interval(estimate& e) {
+  const double window = 2 * e.window_uncertainty;
+  const double sampling = std::isfinite(e.sampling_error) ? 2 * e.sampling_error : 0;
+  const auto widen = [&](double fit) {
+    return std::sqrt(fit * fit + window * window + sampling * sampling);
+  };
+  e.ci95_low = e.dimension - widen(e.dimension - e.ci95_low);
+  if (std::isfinite(e.ci95_high)) e.ci95_high = e.dimension + widen(e.ci95_high - e.dimension);
+}
+
+dla::expected<estimate> fit_and_check(method which, std::vector<double> scale,
+                                      std::vector<double> measure, scale_range admissible,
+                                      std::optional<scale_range> explicit_range,
+                                      slope_to_dimension convert, int dim, std::size_t half_width) {
+  auto e = fit_series(which, std::move(scale), std::move(measure), admissible, explicit_range,
+                      convert, half_width);
+  if (!e) return e;
+  widen_interval(e.value());
+  add_fit_warnings(e.value(), dim);
   return e;
 }
 

@@ -1,11 +1,14 @@
-// The straight-line fit shared by the three estimators: a measured series of
+// The straight-line fit shared by the estimators: a measured series of
 // (scale, measure) pairs on a logarithmic grid, its local slopes, the rule
-// that picks the fitting window, and the least-squares line through
-// log10(measure) against log10(scale) with its uncertainty.
+// that picks the fitting window, the spread of the dimension over the other
+// windows the rule would accept, the least-squares line through
+// log10(measure) against log10(scale) with its uncertainty, and the warnings
+// every fit is checked for.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dla/analysis/types.hpp"
@@ -17,6 +20,13 @@ namespace dla::analysis::detail {
 inline constexpr double kPerDecade = 10;
 // Local slopes are fitted over this many grid points either side.
 inline constexpr std::size_t kSlopeHalfWidth = 2;
+// Gyration's local slopes span one decade of n: over two points either side
+// they follow the scale-by-scale wandering of a single aggregate's R_g(n) (on
+// a 30,000-particle DLA run the local gyration dimension swings between 1.55
+// and 1.95), so no long window would ever count as flat and the fit stopped
+// at a tenth of the run; one decade smooths that out and keeps real bends.
+// The spatial series span only one or two decades, too few for that.
+inline constexpr std::size_t kGyrationSlopeHalfWidth = 5;
 // The fewest points a fit has, and the fewest an automatic window has where
 // the admissible scales offer that many.
 inline constexpr std::size_t kMinFitPoints = 3;
@@ -24,6 +34,11 @@ inline constexpr std::size_t kMinWindowPoints = 6;
 // A window is flat when every local slope in it lies within this fraction of
 // the window's fitted slope.
 inline constexpr double kFlatTolerance = 0.1;
+// Below this R² a fit is flagged: the points do not follow one power law.
+inline constexpr double kMinR2 = 0.99;
+// A fit of fewer points, or over less than this many decades, is flagged.
+inline constexpr std::size_t kTrustedPoints = 5;
+inline constexpr double kTrustedDecades = 1;
 
 struct line_fit {
   double slope = 0, intercept = 0, stderr_slope = 0, r2 = 0;
@@ -43,10 +58,12 @@ line_fit fit_line(const std::vector<double>& scale, const std::vector<double>& m
 // points either side; NaN where that neighbourhood leaves the series or holds
 // a measure that is not positive.
 std::vector<double> local_slopes(const std::vector<double>& scale,
-                                 const std::vector<double>& measure);
+                                 const std::vector<double>& measure,
+                                 std::size_t half_width = kSlopeHalfWidth);
 
 struct window {
   std::size_t first = 0, last = 0;
+  bool flat = true;  // false when no window was flat and all admissible scales are used
 };
 
 // The automatic fitting window inside the admissible indices [lo, hi]: the
@@ -56,10 +73,29 @@ struct window {
 // residual scatter, then to the smaller scales. When no window is flat, all of
 // [lo, hi].
 window choose_window(const std::vector<double>& scale, const std::vector<double>& measure,
-                     const std::vector<double>& local, std::size_t lo, std::size_t hi);
+                     const std::vector<double>& local, std::size_t lo, std::size_t hi,
+                     std::size_t half_width = kSlopeHalfWidth);
 
 // How a method turns the fitted slope into a dimension.
 enum class slope_to_dimension { inverse, same, negated };
+
+// The standard deviation of the dimension over every flat window of at least
+// one decade inside [lo, hi] (0 when fewer than two are).
+double window_spread(const std::vector<double>& scale, const std::vector<double>& measure,
+                     const std::vector<double>& local, std::size_t lo, std::size_t hi,
+                     slope_to_dimension convert, std::size_t half_width = kSlopeHalfWidth);
+
+// Adds to `e` the warnings every fit is checked for: a dimension outside
+// [0, dim], R² below kMinR2, fewer than kTrustedPoints points or less than
+// kTrustedDecades decades fitted.
+void add_fit_warnings(estimate& e, int dim);
+
+// Widens the interval of `e` by its window uncertainty and sampling error:
+// each side's half-width becomes sqrt(fit² + (2 window)² + (2 sampling)²).
+void widen_interval(estimate& e);
+
+// A number for a sentence: "%.3g" style, integers up to 10^9 in full.
+std::string show_number(double v);
 
 // The estimate of `which` from a measured series: the fitting window is the
 // explicit range when given (every grid scale inside it), else chosen by
@@ -68,7 +104,16 @@ enum class slope_to_dimension { inverse, same, negated };
 dla::expected<estimate> fit_series(method which, std::vector<double> scale,
                                    std::vector<double> measure, scale_range admissible,
                                    std::optional<scale_range> explicit_range,
-                                   slope_to_dimension convert);
+                                   slope_to_dimension convert,
+                                   std::size_t half_width = kSlopeHalfWidth);
+
+// fit_series with the warnings of add_fit_warnings and the window
+// uncertainty folded into the interval: what an estimator returns.
+dla::expected<estimate> fit_and_check(method which, std::vector<double> scale,
+                                      std::vector<double> measure, scale_range admissible,
+                                      std::optional<scale_range> explicit_range,
+                                      slope_to_dimension convert, int dim,
+                                      std::size_t half_width = kSlopeHalfWidth);
 
 // Scales on the logarithmic grid of kPerDecade points per decade from `low`
 // to `high`, both included (high last even off the grid); rounded to distinct

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -53,6 +54,10 @@ TEST(LocalSlopes, UndefinedAtTheEndsAndWhereTheMeasureVanishes) {
   std::vector<double> measure = bent(scale, 1.5, 1e9);
   measure[15] = 0;
   const std::vector<double> local = local_slopes(scale, measure);
+  const std::vector<double> decade = local_slopes(scale, measure, 5);
+  for (std::size_t i = 0; i < decade.size(); ++i) {
+    EXPECT_EQ(std::isnan(decade[i]), i < 5 || i + 5 >= decade.size() || (i >= 10 && i <= 20)) << i;
+  }
   ASSERT_EQ(local.size(), scale.size());
   for (std::size_t i = 0; i < local.size(); ++i) {
     const bool undefined = i < 2 || i + 2 >= local.size() || (i >= 13 && i <= 17);
@@ -89,6 +94,57 @@ TEST(ChooseWindow, FallsBackToAllAdmissibleScalesWhenNoneAreFlat) {
   const window w = choose_window(scale, measure, local_slopes(scale, measure), 3, 40);
   EXPECT_EQ(w.first, 3u);
   EXPECT_EQ(w.last, 40u);
+}
+
+TEST(WindowSpread, NoneOnAPowerLawSomeOnABentSeries) {
+  const std::vector<double> scale = log_grid(1, 10000, false);
+  const std::vector<double> straight = bent(scale, 1.7, 1e9);
+  EXPECT_NEAR(window_spread(scale, straight, local_slopes(scale, straight), 0, 40,
+                            slope_to_dimension::same),
+              0, 1e-9);
+  // Slope 1.7 then 1.5 beyond 100: the flat windows of a decade or more read
+  // between the two.
+  std::vector<double> kinked;
+  for (double s : scale) {
+    kinked.push_back(s <= 100 ? std::pow(s, 1.7) : std::pow(100, 0.2) * std::pow(s, 1.5));
+  }
+  const double spread =
+      window_spread(scale, kinked, local_slopes(scale, kinked), 0, 40, slope_to_dimension::same);
+  EXPECT_GT(spread, 0.01);
+  EXPECT_LT(spread, 0.2);
+}
+
+TEST(FitWarnings, EachFlagWithItsCode) {
+  const auto codes = [](double d, double r2, std::size_t points, scale_range r, int dim) {
+    estimate e;
+    e.dimension = d;
+    e.r2 = r2;
+    e.points = points;
+    e.range = r;
+    add_fit_warnings(e, dim);
+    std::string out;
+    for (const warning& w : e.warnings) out += (out.empty() ? "" : " ") + w.code;
+    return out;
+  };
+  const struct {
+    double d, r2;
+    std::size_t points;
+    scale_range r;
+    int dim;
+    const char* want;
+  } cases[] = {
+      {1.7, 0.999, 20, {10, 1000}, 2, ""},
+      {2.9, 0.999, 20, {10, 1000}, 3, ""},
+      {3.42, 0.999, 20, {10, 1000}, 3, "outside-dimension"},
+      {2.01, 0.999, 20, {10, 1000}, 2, "outside-dimension"},
+      {1.7, 0.5, 20, {10, 1000}, 2, "low-r2"},
+      {1.7, 0.999, 4, {10, 1000}, 2, "short-fit"},
+      {1.7, 0.999, 20, {10, 50}, 2, "short-fit"},
+      {125.6, 0.3, 3, {2, 5}, 2, "outside-dimension low-r2 short-fit"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(codes(c.d, c.r2, c.points, c.r, c.dim), c.want) << c.d << " " << c.r2;
+  }
 }
 
 TEST(FitSeries, ConvertsTheSlopeForEachMethod) {

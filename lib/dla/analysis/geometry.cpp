@@ -62,26 +62,4 @@ dla::expected<void> check_measurable(const aggregate& a) {
   return {};
 }
 
-dla::expected<void> validate(const aggregate& a) {
-  if (auto ok = check_measurable(a); !ok) return ok;
-  // Collinear when every particle's offset from the seed is parallel to the
-  // offset of the first particle elsewhere: their cross product is zero.
-  // Exact in 64-bit integers for 32-bit coordinates.
-  const point& s = a.points.front();
-  const auto other =
-      std::find_if(a.points.begin(), a.points.end(), [&](const point& p) { return !(p == s); });
-  const std::int64_t ux = std::int64_t{other->x} - s.x, uy = std::int64_t{other->y} - s.y,
-                     uz = std::int64_t{other->z} - s.z;
-  // Offsets reach 2^32 per coordinate, so their products need 128 bits.
-  for (const point& p : a.points) {
-    const std::int64_t vx = std::int64_t{p.x} - s.x, vy = std::int64_t{p.y} - s.y,
-                       vz = std::int64_t{p.z} - s.z;
-    const auto cross = [](std::int64_t a1, std::int64_t b1, std::int64_t a2, std::int64_t b2) {
-      return static_cast<__int128>(a1) * b2 != static_cast<__int128>(a2) * b1;
-    };
-    if (cross(ux, uy, vx, vy) || cross(uy, uz, vy, vz) || cross(ux, uz, vx, vz)) return {};
-  }
-  return dla::unexpected(dla::error("all particles lie on one line"));
-}
-
 }  // namespace dla::analysis

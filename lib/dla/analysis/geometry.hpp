@@ -1,5 +1,5 @@
 // Plain geometry of an aggregate that the estimators and their callers share:
-// its centre of mass, its radius about the seed, and the checks that tell a
+// its centre of mass, its radius about the seed, and the check that tells a
 // measurable aggregate from one no dimension can be had from.
 #pragma once
 
@@ -25,10 +25,5 @@ double radius_about(const aggregate&, centre c);
 // What every estimator needs: a lattice dimension of 2 or 3, z = 0 on the
 // square lattice, at least two particles, and not all of them in one cell.
 dla::expected<void> check_measurable(const aggregate&);
-
-// check_measurable and also refuses particles that all lie on one straight
-// line: no aggregate grows that way, so such a file is not an aggregate. The
-// estimators themselves measure a line (its dimension is 1).
-dla::expected<void> validate(const aggregate&);
 
 }  // namespace dla::analysis

@@ -1,6 +1,5 @@
-// Centre, radius and the checks that refuse what no dimension can be had
-// from, including collinearity far from the origin where products need more
-// than 64 bits.
+// Centre, radius and the check that refuses what no dimension can be had
+// from.
 #include "dla/analysis/geometry.hpp"
 
 #include <gtest/gtest.h>
@@ -46,30 +45,6 @@ TEST(Geometry, CheckMeasurableRefusesWhatHasNoDimension) {
   };
   for (const refusal& c : cases) {
     const auto ok = check_measurable(c.a);
-    if (*c.says == '\0') {
-      EXPECT_TRUE(ok) << c.name;
-    } else {
-      ASSERT_FALSE(ok) << c.name;
-      EXPECT_NE(ok.error().message.find(c.says), std::string::npos) << c.name;
-    }
-  }
-}
-
-TEST(Geometry, ValidateAlsoRefusesALine) {
-  const std::int32_t big = 2147483647, small = -2147483647 - 1;
-  const refusal cases[] = {
-      {"square-lattice line", {2, {{0, 0}, {3, 0}, {1, 0}, {-4, 0}}}, "one line"},
-      {"cubic-lattice diagonal", {3, {{0, 0, 0}, {2, 2, 2}, {-1, -1, -1}, {5, 5, 5}}}, "one line"},
-      {"cubic line with repeats", {3, {{1, 2, 3}, {1, 2, 3}, {1, 2, 9}, {1, 2, -9}}}, "one line"},
-      {"line across the whole range", {2, {{small, small}, {big, big}, {0, 0}}}, "one line"},
-      // Off the line by one cell in 2^32: exact arithmetic tells them apart.
-      {"nearly a line", {2, {{small, small}, {big, big}, {0, 1}}}, ""},
-      {"an L", {2, {{0, 0}, {1, 0}, {1, 1}}}, ""},
-      {"a plane in 3D", {3, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}}, ""},
-      {"one particle", {3, {{0, 0, 0}}}, "only one particle"},
-  };
-  for (const refusal& c : cases) {
-    const auto ok = validate(c.a);
     if (*c.says == '\0') {
       EXPECT_TRUE(ok) << c.name;
     } else {

@@ -1,15 +1,21 @@
 // Gyration: the radius of gyration of the first n particles in join order,
 // accumulated in one pass (Welford's update keeps the spread exact enough
-// however far the aggregate sits from the origin).
+// however far the aggregate sits from the origin). Rows that are not in a
+// growth order give no estimate.
+#include <algorithm>
 #include <cmath>
 
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/fit.hpp"
+#include "dla/analysis/growth_order.hpp"
 
 namespace dla::analysis {
 
 dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scale_range> range) {
   if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
+  if (const growth_order order = test_growth_order(a); !order.usable) {
+    return dla::unexpected(dla::error("gyration: " + order.reason));
+  }
   const std::size_t n = a.points.size();
   std::vector<double> grid = detail::log_grid(1, static_cast<double>(n), true);
   std::vector<double> rg(grid.size(), 0);
@@ -31,17 +37,21 @@ dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scal
     }
   }
 
-  // Admissible: at least ten particles spread over two lattice spacings.
+  // Admissible: particles spread over two lattice spacings, and at least
+  // N / 30 of them, within 10..100: the first hundred particles of a run are
+  // shaped by the lattice more than by the growth (on 3,000-particle cubic
+  // runs fitting from n = 20 reads about 0.1 lower than from n = 100).
+  const double first = std::clamp(static_cast<double>(n) / 30, 10.0, 100.0);
   double low = static_cast<double>(n) + 1;
   for (std::size_t k = 0; k < grid.size(); ++k) {
-    if (grid[k] >= 10 && rg[k] >= 2) {
+    if (grid[k] >= first && rg[k] >= 2) {
       low = grid[k];
       break;
     }
   }
-  return detail::fit_series(method::gyration, std::move(grid), std::move(rg),
-                            {low, static_cast<double>(n)}, range,
-                            detail::slope_to_dimension::inverse);
+  return detail::fit_and_check(
+      method::gyration, std::move(grid), std::move(rg), {low, static_cast<double>(n)}, range,
+      detail::slope_to_dimension::inverse, a.dim, detail::kGyrationSlopeHalfWidth);
 }
 
 }  // namespace dla::analysis

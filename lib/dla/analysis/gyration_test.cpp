@@ -1,11 +1,14 @@
 // Gyration on shapes grown in a known order: a filled square grown in rings
-// and a cube in shells must read 2 and 3, a line grown from one end 1; the
-// join order must matter, and far coordinates must not cost precision.
+// and a cube in shells must read 2 and 3, a line grown from one end 1; rows
+// out of join order give no estimate, and far coordinates must not cost
+// precision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "dla/analysis/dimension.hpp"
+#include "dla/analysis/growth_order.hpp"
 #include "dla/analysis/test_shapes.hpp"
 
 namespace {
@@ -40,12 +43,37 @@ TEST(Gyration, RecoversTheDimensionOfShapesGrownOutwards) {
   }
 }
 
-TEST(Gyration, UsesTheJoinOrder) {
-  // The same square scanned row by row: the first particles form a line, so
-  // R_g(n) grows like n first and the reading is far from 2.
-  const auto rows = estimate_gyration(filled(2, 64));
-  ASSERT_TRUE(rows) << rows.error().message;
-  EXPECT_LT(rows->dimension, 1.6);
+TEST(Gyration, GivesNoEstimateWithoutAGrowthOrder) {
+  // A square scanned row by row (R_g(n) shrinks whenever a row starts again
+  // near the first particle), shells and a Vicsek fractal shuffled, a grown
+  // square read backwards from its rim: none of them is in join order.
+  aggregate reversed = grown_in_rings(filled(2, 64), {32, 32, 0});
+  std::reverse(reversed.points.begin(), reversed.points.end());
+  const struct {
+    const char* name;
+    aggregate a;
+  } cases[] = {
+      {"square scanned by rows", filled(2, 64)},
+      {"square in rings, shuffled", shuffled(grown_in_rings(filled(2, 128), {64, 64, 0}))},
+      {"cube in shells, shuffled", shuffled(grown_in_rings(filled(3, 24), {12, 12, 12}))},
+      {"Vicsek fractal, shuffled", shuffled(vicsek(5))},
+      {"square in rings, reversed", reversed},
+  };
+  for (const auto& c : cases) {
+    const growth_order order = test_growth_order(c.a);
+    EXPECT_FALSE(order.usable) << c.name << ": rho " << order.rank_correlation << ", growing "
+                               << order.growing_steps;
+    const auto e = estimate_gyration(c.a);
+    ASSERT_FALSE(e) << c.name << " gave D = " << e->dimension;
+    EXPECT_EQ(e.error().message.rfind("gyration: no usable growth order: ", 0), 0u)
+        << e.error().message;
+  }
+  // Grown outwards, the same shapes pass.
+  for (const aggregate& a : {grown_in_rings(filled(2, 128), {64, 64, 0}), line(3, 500)}) {
+    const growth_order order = test_growth_order(a);
+    EXPECT_TRUE(order.usable) << order.reason;
+    EXPECT_GT(order.rank_correlation, 0.9);
+  }
 }
 
 TEST(Gyration, FarFromTheOriginReadsTheSame) {

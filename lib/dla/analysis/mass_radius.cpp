@@ -1,12 +1,21 @@
 // Mass-radius: the particles within distance r of a centre, for r on a
-// logarithmic grid, counted in one pass by binning squared distances.
+// logarithmic grid, counted in one pass by binning squared distances. Measured
+// about the first row, it warns when that row is far from the centre of mass:
+// the power law about a point off the middle is not the aggregate's.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/fit.hpp"
 
 namespace dla::analysis {
+
+namespace {
+// The seed counts as the centre while it lies within this many radii of
+// gyration of the centre of mass.
+constexpr double kMaxSeedOffset = 0.5;
+}  // namespace
 
 dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<scale_range> range,
                                              about from) {
@@ -44,8 +53,29 @@ dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<s
   }
   for (std::size_t k = 1; k < mass.size(); ++k) mass[k] += mass[k - 1];
 
-  return detail::fit_series(method::mass_radius, std::move(grid), std::move(mass), {3, far / 2},
-                            range, detail::slope_to_dimension::same);
+  auto e = detail::fit_and_check(method::mass_radius, std::move(grid), std::move(mass),
+                                 {3, far / 2}, range, detail::slope_to_dimension::same, a.dim);
+  if (e && from == about::seed) {
+    const centre m = centre_of_mass(a);
+    double spread = 0;
+    for (const point& p : a.points) {
+      const double dx = p.x - m.x, dy = p.y - m.y, dz = p.z - m.z;
+      spread += dx * dx + dy * dy + dz * dz;
+    }
+    const double rg = std::sqrt(spread / static_cast<double>(a.points.size()));
+    const double ox = s.x - m.x, oy = s.y - m.y, oz = s.z - m.z;
+    const double offset = std::sqrt(ox * ox + oy * oy + oz * oz);
+    if (offset > kMaxSeedOffset * rg) {
+      char buffer[256];
+      std::snprintf(buffer, sizeof buffer,
+                    "the first row, taken as the seed, lies %.2f R_g from the centre of mass (more "
+                    "than %.2f): distances are measured from off the middle; the sandbox and "
+                    "correlation methods need no centre",
+                    offset / rg, kMaxSeedOffset);
+      e.value().warnings.push_back({"centre-not-seed", buffer});
+    }
+  }
+  return e;
 }
 
 }  // namespace dla::analysis

@@ -11,12 +11,22 @@ std::string_view method_name(method m) {
       return "mass-radius";
     case method::box_counting:
       return "box-counting";
+    case method::correlation:
+      return "correlation";
+    case method::sandbox:
+      return "sandbox";
   }
   return "unknown";
 }
 
+std::span<const method> all_method_kinds() {
+  static constexpr method kAll[] = {method::gyration, method::mass_radius, method::box_counting,
+                                    method::correlation, method::sandbox};
+  return kAll;
+}
+
 std::optional<method> method_from_name(std::string_view name) {
-  for (method m : {method::gyration, method::mass_radius, method::box_counting}) {
+  for (method m : all_method_kinds()) {
     if (method_name(m) == name) return m;
   }
   return std::nullopt;

@@ -1,7 +1,9 @@
 // Exact fractals and plain shapes for the estimator tests, whose dimensions
 // are known in closed form: Sierpinski carpet log 8 / log 3, Vicsek fractal
-// log 5 / log 3, Menger sponge log 20 / log 3, and filled squares, cubes and
-// straight lines.
+// log 5 / log 3, Menger sponge log 20 / log 3, Sierpinski triangle
+// log 3 / log 2, middle-thirds Cantor dust log 4 / log 3 (2D) and
+// log 8 / log 3 (3D), and filled squares, cubes, disks, balls and straight
+// lines.
 #pragma once
 
 #include <algorithm>
@@ -53,6 +55,53 @@ inline aggregate vicsek(int level) {
 inline aggregate menger(int level) {
   return {3, self_similar(3, level,
                           [](int a, int b, int c) { return (a == 1) + (b == 1) + (c == 1) < 2; })};
+}
+
+// Pascal's triangle modulo 2 on [0, 2^level)^2: the cells with x AND y = 0.
+inline aggregate sierpinski_triangle(int level) {
+  aggregate a{2, {}};
+  const std::int32_t side = std::int32_t{1} << level;
+  for (std::int32_t y = 0; y < side; ++y) {
+    for (std::int32_t x = 0; x < side; ++x) {
+      if ((x & y) == 0) a.points.push_back({x, y, 0});
+    }
+  }
+  return a;
+}
+
+// Middle-thirds Cantor dust: no digit 1 along any axis.
+inline aggregate cantor_dust(int dim, int level) {
+  return {dim, self_similar(dim, level, [dim](int a, int b, int c) {
+            return a != 1 && b != 1 && (dim == 2 || c != 1);
+          })};
+}
+
+// The cells within `radius` of the origin: a disk, or a ball in 3D.
+inline aggregate round_solid(int dim, std::int32_t radius) {
+  aggregate a{dim, {}};
+  const std::int32_t zr = dim == 3 ? radius : 0;
+  for (std::int32_t z = -zr; z <= zr; ++z) {
+    for (std::int32_t y = -radius; y <= radius; ++y) {
+      for (std::int32_t x = -radius; x <= radius; ++x) {
+        if (std::int64_t{x} * x + std::int64_t{y} * y + std::int64_t{z} * z <=
+            std::int64_t{radius} * radius) {
+          a.points.push_back({x, y, z});
+        }
+      }
+    }
+  }
+  return a;
+}
+
+// The particles in a fixed pseudo-random order (a linear congruential
+// shuffle): a file that has lost its growth order.
+inline aggregate shuffled(aggregate a) {
+  std::uint64_t state = 12345;
+  for (std::size_t i = a.points.size(); i > 1; --i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::swap(a.points[i - 1], a.points[(state >> 33) % i]);
+  }
+  return a;
 }
 
 inline aggregate filled(int dim, std::int32_t side) {

@@ -9,6 +9,7 @@
 
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/geometry.hpp"
+#include "dla/analysis/shape.hpp"
 #include "dla/report/json_text.hpp"
 #include "dla/text/numbers.hpp"
 #include "dla/text/utf8.hpp"
@@ -62,8 +63,18 @@ const char* scale_symbol(method m) {
       return "r";
     case method::box_counting:
       return "s";
+    case method::correlation:
+    case method::sandbox:
+      return "r";
   }
   return "";
+}
+
+// A fitted scale: particles and box sides are whole numbers, printed in full
+// (n 398–30000, not 2e+04); radii with four significant digits.
+std::string scale_text(method m, double v) {
+  if (m == method::gyration || v == std::round(v) || v >= 1000) return format("%.0f", v);
+  return format("%.4g", v);
 }
 
 std::string method_column(method m) {
@@ -96,8 +107,15 @@ dimension_report measure(std::string input, const analysis::aggregate& particles
       case method::box_counting:
         add(report, m, analysis::estimate_box_counting(particles, range));
         break;
+      case method::correlation:
+        add(report, m, analysis::estimate_correlation(particles, range));
+        break;
+      case method::sandbox:
+        add(report, m, analysis::estimate_sandbox(particles, range));
+        break;
     }
   }
+  report.shape = analysis::measure_shape(particles);
   return report;
 }
 
@@ -131,7 +149,18 @@ std::string render_json(const dimension_report& report) {
     out += ", \"ci95\": " + json_pair(e.ci95_low, e.ci95_high);
     out += ", \"range\": " + json_pair(e.range.low, e.range.high);
     out += ", \"points\": " + std::to_string(e.points);
-    out += ", \"r2\": " + json_number(e.r2) + "}";
+    out += ", \"r2\": " + json_number(e.r2);
+    out += ", \"window_uncertainty\": " + json_number(e.window_uncertainty);
+    out += ", \"centres\": ";
+    out += e.centres > 0 ? std::to_string(e.centres) : "null";
+    out += ", \"sampling_error\": " + json_number(e.sampling_error);
+    out += ", \"warnings\": [";
+    for (std::size_t w = 0; w < e.warnings.size(); ++w) {
+      if (w > 0) out += ", ";
+      out += "{\"code\": " + json_string(e.warnings[w].code);
+      out += ", \"text\": " + json_string(e.warnings[w].text) + "}";
+    }
+    out += "]}";
   }
   out += "], \"skipped\": [";
   for (std::size_t i = 0; i < report.skipped.size(); ++i) {
@@ -139,7 +168,19 @@ std::string render_json(const dimension_report& report) {
     out += "{\"method\": " + json_string(analysis::method_name(report.skipped[i].which));
     out += ", \"reason\": " + json_string(report.skipped[i].reason) + "}";
   }
-  return out + "]}\n";
+  out += "], \"shape\": ";
+  if (report.shape) {
+    out += "{\"seed_offset_over_rg\": " + json_number(report.shape->seed_offset_over_rg);
+    out += ", \"shares\": [";
+    for (std::size_t i = 0; i < report.shape->shares.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += json_number(report.shape->shares[i]);
+    }
+    out += "], \"outer_anisotropy\": " + json_number(report.shape->outer_anisotropy) + "}";
+  } else {
+    out += "null";
+  }
+  return out + "}\n";
 }
 
 std::string render_summary(const dimension_report& report) {
@@ -153,14 +194,40 @@ std::string render_summary(const dimension_report& report) {
   }
   out += '\n';
   // Estimates first, in the order asked, then the skipped methods.
+  const std::string indent(2 + 12 + 2, ' ');
   for (const analysis::estimate& e : report.estimates) {
     out += "  " + method_column(e.which);
-    out += format("  D = %.3f ± %.3f  (95 %% CI %.3f–%.3f; %s %.4g–%.4g, %zu points, R² %.4f)\n",
-                  e.dimension, e.stderr_dimension, e.ci95_low, e.ci95_high, scale_symbol(e.which),
-                  e.range.low, e.range.high, e.points, e.r2);
+    out += format("  D = %.3f ± %.3f fit", e.dimension, e.stderr_dimension);
+    if (e.window_uncertainty > 0) out += format(" ± %.3f window", e.window_uncertainty);
+    if (std::isfinite(e.sampling_error)) {
+      out += format(" ± %.3f sampling (%zu centres)", e.sampling_error, e.centres);
+    }
+    out += format("  (95 %% CI %.3f–%s; %s %s–%s, %zu points, R² %.4f)\n", e.ci95_low,
+                  std::isfinite(e.ci95_high) ? format("%.3f", e.ci95_high).c_str() : "∞",
+                  scale_symbol(e.which), scale_text(e.which, e.range.low).c_str(),
+                  scale_text(e.which, e.range.high).c_str(), e.points, e.r2);
+    for (const analysis::warning& w : e.warnings) {
+      out += indent + "warning " + w.code + ": " + w.text + "\n";
+    }
   }
   for (const skipped_method& s : report.skipped) {
     out += "  " + method_column(s.which) + "  skipped: " + s.reason + "\n";
+  }
+  if (report.shape) {
+    const analysis::shape_report& sh = *report.shape;
+    out +=
+        format("  shape         seed %.2f R_g from the centre of mass; ", sh.seed_offset_over_rg);
+    out += sh.shares.size() == 8 ? "octants" : "quadrants";
+    for (std::size_t i = 0; i < sh.shares.size(); ++i) {
+      out += format("%s%.0f", i == 0 ? " " : "/", 100 * sh.shares[i]);
+    }
+    out += format(" %%; outer half %s %.3f\n",
+                  sh.shares.size() == 8 ? "cubic anisotropy" : "cos 4θ", sh.outer_anisotropy);
+  }
+  if (!report.estimates.empty()) {
+    out +=
+        "  (intervals describe this one aggregate; seeds scatter more: measure an ensemble "
+        "with dla sweep)\n";
   }
   return out;
 }

@@ -7,8 +7,13 @@
 //   {"input": PATH, "dim": 2|3, "particles": N (null for a box-count table),
 //    "estimates": [{"method": NAME, "dimension": D, "stderr": SE,
 //                   "ci95": [LO, HI], "range": [LO, HI], "points": K,
-//                   "r2": R2}, ...],
-//    "skipped": [{"method": NAME, "reason": TEXT}, ...]}
+//                   "r2": R2, "window_uncertainty": W,
+//                   "centres": C (null unless the method uses centres),
+//                   "sampling_error": S (null unless the centres are random),
+//                   "warnings": [{"code": CODE, "text": TEXT}, ...]}, ...],
+//    "skipped": [{"method": NAME, "reason": TEXT}, ...],
+//    "shape": {"seed_offset_over_rg": X, "shares": [...],
+//              "outer_anisotropy": A} (null for a box-count table)}
 // Estimates and skipped methods keep the order the methods were asked in.
 // Numbers have the shortest digits that read back to the same double
 // (dla::text::render_f64); a number that is not finite is written null.
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "dla/analysis/shape.hpp"
 #include "dla/analysis/types.hpp"
 
 namespace dla::report {
@@ -37,15 +43,18 @@ struct dimension_report {
   std::optional<double> radius{};          // largest distance from the seed, when known
   std::vector<analysis::estimate> estimates{};
   std::vector<skipped_method> skipped{};
+  std::optional<analysis::shape_report> shape{};  // none for a box-count table
 };
 
-// The three methods in their reporting order.
+// The methods measured when none are asked for, in their reporting order:
+// gyration, mass-radius and box-counting (correlation and sandbox on
+// request).
 std::vector<analysis::method> all_methods();
 
-// Runs each method of `methods` (all three when empty) on the aggregate with
+// Runs each method of `methods` (all_methods() when empty) on the aggregate with
 // the optional fitting range; a method whose estimator fails is listed as
 // skipped with its reason. The aggregate should have passed
-// analysis::validate.
+// analysis::check_measurable.
 dimension_report measure(std::string input, const analysis::aggregate& particles,
                          std::span<const analysis::method> methods,
                          std::optional<analysis::scale_range> range = {});
@@ -59,9 +68,13 @@ dimension_report measure(std::string input, std::span<const analysis::box_count_
 // The JSON object above, ending with a line feed.
 std::string render_json(const dimension_report& report);
 
-// The human summary, one line for the aggregate and one per method:
+// The human summary, one line for the aggregate, one per method with its
+// warnings beneath it, the shape and a closing note on what the intervals
+// mean:
 //   out/a.csv: 5000 particles, square lattice, radius 96.5
-//     gyration      D = 1.716 ± 0.012  (95 % CI 1.691–1.741; n 10–5000, 27 points, R² 0.9987)
+//     gyration      D = 1.716 ± 0.012 fit ± 0.010 window  (95 % CI 1.684–1.748; n 10–5000,
+//                   27 points, R² 0.9987)
+//                   warning short-fit: <sentence>
 //     box-counting  skipped: <reason>
 std::string render_summary(const dimension_report& report);
 

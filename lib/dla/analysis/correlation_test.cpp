@@ -1,0 +1,137 @@
+// Correlation and sandbox on shapes whose dimension is known exactly, on a
+// line and a plane in space (measured, not refused), through both the exact
+// pair count and random centres (with a sampling error, the same on every
+// run), and the shape numbers of plain layouts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "dla/analysis/dimension.hpp"
+#include "dla/analysis/shape.hpp"
+#include "dla/analysis/test_shapes.hpp"
+
+namespace {
+
+using namespace dla::analysis;
+using namespace dla::analysis::testing;
+
+struct known_shape {
+  const char* name;
+  aggregate a;
+  double dimension;
+  double tolerance;  // what the method reaches at this size
+};
+
+// The sizes keep each set a few seconds' work at most under the sanitizers.
+// Lattice discreteness at the small radii and the edge at the large ones
+// bias these small sets; the tolerances are what the estimators reach here.
+std::vector<known_shape> shapes() {
+  aggregate plane{3, {}};
+  for (std::int32_t y = 0; y < 100; ++y) {
+    for (std::int32_t x = 0; x < 100; ++x) plane.points.push_back({x, y, 7});
+  }
+  return {
+      {"Sierpinski triangle", sierpinski_triangle(8), std::log(3.0) / std::log(2.0), 0.03},
+      {"Vicsek fractal", vicsek(6), std::log(5.0) / std::log(3.0), 0.03},
+      {"line", line(2, 3000), 1, 0.03},
+      {"line in space", line(3, 2000), 1, 0.03},
+      {"Sierpinski carpet", carpet(5), std::log(8.0) / std::log(3.0), 0.05},
+      {"filled disk", round_solid(2, 150), 2, 0.05},
+      {"plane in space", plane, 2, 0.08},
+      {"Cantor dust", cantor_dust(2, 6), std::log(4.0) / std::log(3.0), 0.1},
+      {"3D Cantor dust", cantor_dust(3, 5), std::log(8.0) / std::log(3.0), 0.1},
+  };
+}
+
+TEST(Correlation, ReadsKnownDimensions) {
+  for (const known_shape& c : shapes()) {
+    const auto e = estimate_correlation(c.a);
+    ASSERT_TRUE(e) << c.name << ": " << e.error().message;
+    EXPECT_EQ(e->which, method::correlation);
+    EXPECT_NEAR(e->dimension, c.dimension, c.tolerance) << c.name;
+    EXPECT_LE(e->ci95_low, e->dimension) << c.name;
+    EXPECT_GE(e->ci95_high, e->dimension) << c.name;
+    // Every pair up to the stated size, random centres beyond it.
+    if (c.a.points.size() <= kExactCorrelation) {
+      EXPECT_EQ(e->centres, c.a.points.size()) << c.name;
+      EXPECT_TRUE(std::isnan(e->sampling_error)) << c.name;
+    } else {
+      EXPECT_EQ(e->centres, kCorrelationCentres) << c.name;
+      EXPECT_GT(e->sampling_error, 0) << c.name;
+      EXPECT_LT(e->sampling_error, 0.02) << c.name;
+    }
+  }
+}
+
+TEST(Correlation, TheIntervalCoversTheoryOnTheFractalsItResolves) {
+  for (const known_shape& c : shapes()) {
+    if (c.tolerance > 0.05) continue;
+    const auto e = estimate_correlation(c.a);
+    ASSERT_TRUE(e) << c.name;
+    EXPECT_LE(e->ci95_low, c.dimension) << c.name;
+    EXPECT_GE(e->ci95_high, c.dimension) << c.name;
+  }
+}
+
+TEST(Sandbox, ReadsKnownDimensions) {
+  for (const known_shape& c : shapes()) {
+    const auto e = estimate_sandbox(c.a);
+    ASSERT_TRUE(e) << c.name << ": " << e.error().message;
+    EXPECT_EQ(e->which, method::sandbox);
+    EXPECT_NEAR(e->dimension, c.dimension, std::max(c.tolerance, 0.05)) << c.name;
+  }
+}
+
+TEST(RandomCentres, TheSameFileReadsTheSameAndOrderDoesNotMatter) {
+  const aggregate a = vicsek(6);  // above the exact size: random centres
+  const auto first = estimate_correlation(a), again = estimate_correlation(a);
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(first->dimension, again->dimension);
+  EXPECT_EQ(first->sampling_error, again->sampling_error);
+  const aggregate small = vicsek(5);  // exact: every pair, in any order
+  const auto exact = estimate_correlation(small),
+             shuffled_exact = estimate_correlation(shuffled(small));
+  ASSERT_TRUE(exact && shuffled_exact);
+  EXPECT_NEAR(exact->dimension, shuffled_exact->dimension, 1e-12);
+}
+
+TEST(Correlation, RefusesWhatHasNoDimension) {
+  EXPECT_FALSE(estimate_correlation(aggregate{2, {{0, 0}}}));
+  EXPECT_FALSE(estimate_correlation(aggregate{2, {{1, 1}, {1, 1}}}));
+  const auto tiny = estimate_correlation(line(2, 5));
+  ASSERT_FALSE(tiny);
+  EXPECT_NE(tiny.error().message.find("too few points"), std::string::npos);
+}
+
+TEST(Shape, SharesOffsetAndAnisotropyOfPlainLayouts) {
+  // A square centred on its seed: even quadrants, no offset, the outer half's
+  // corners pull towards the diagonals.
+  const aggregate square = seeded_at(filled(2, 41), {20, 20, 0});
+  const shape_report s = measure_shape(square);
+  ASSERT_EQ(s.shares.size(), 4u);
+  for (double share : s.shares) EXPECT_NEAR(share, 0.25, 1e-12);
+  EXPECT_NEAR(s.seed_offset_over_rg, 0, 1e-12);
+  EXPECT_LT(s.outer_anisotropy, 0);
+
+  // A cross along the axes reads 1, a diagonal line −1.
+  aggregate cross{2, {{0, 0}}}, diagonal{2, {{0, 0}}};
+  for (std::int32_t i = 1; i <= 50; ++i) {
+    cross.points.insert(cross.points.end(), {{i, 0}, {-i, 0}, {0, i}, {0, -i}});
+    diagonal.points.insert(diagonal.points.end(), {{i, i}, {-i, -i}});
+  }
+  EXPECT_NEAR(measure_shape(cross).outer_anisotropy, 1, 1e-12);
+  EXPECT_NEAR(measure_shape(diagonal).outer_anisotropy, -1, 1e-12);
+
+  // A cube grown from its corner: everything in the positive octant, the
+  // centre of mass far from the seed; its axes read 1.
+  const shape_report corner = measure_shape(filled(3, 10));
+  ASSERT_EQ(corner.shares.size(), 8u);
+  EXPECT_GT(corner.shares[0], 0.7);
+  EXPECT_GT(corner.seed_offset_over_rg, 1);
+  aggregate axes{3, {{0, 0, 0}}};
+  for (std::int32_t i = 1; i <= 20; ++i)
+    axes.points.insert(axes.points.end(), {{i, 0, 0}, {0, -i, 0}, {0, 0, i}});
+  EXPECT_NEAR(measure_shape(axes).outer_anisotropy, 1, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The growth-order test: a rank correlation and the growth of R_g(n).
+#include "dla/analysis/growth_order.hpp"
+
+#include <gsl/gsl_statistics_double.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+
+#include "dla/analysis/fit.hpp"
+
+namespace dla::analysis {
+
+namespace {
+
+constexpr std::size_t kMaxRanked = std::size_t{1} << 18;
+
+// Ranks 1..n of `v`, ties sharing their mean rank.
+std::vector<double> ranks(const std::vector<double>& v) {
+  std::vector<std::size_t> order(v.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t l, std::size_t r) { return v[l] < v[r]; });
+  std::vector<double> out(v.size());
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j + 1 < order.size() && v[order[j + 1]] == v[order[i]]) ++j;
+    const double mean = (static_cast<double>(i) + static_cast<double>(j)) / 2 + 1;
+    for (std::size_t k = i; k <= j; ++k) out[order[k]] = mean;
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+growth_order test_growth_order(const aggregate& a) {
+  growth_order g;
+  const std::size_t n = a.points.size();
+  if (n < 2) return g;
+  const point& s = a.points.front();
+
+  const std::size_t stride = (n + kMaxRanked - 1) / kMaxRanked;
+  std::vector<double> index, distance;
+  for (std::size_t i = 0; i < n; i += stride) {
+    const point& p = a.points[i];
+    const double dx = static_cast<double>(std::int64_t{p.x} - s.x),
+                 dy = static_cast<double>(std::int64_t{p.y} - s.y),
+                 dz = static_cast<double>(std::int64_t{p.z} - s.z);
+    index.push_back(static_cast<double>(i));
+    distance.push_back(dx * dx + dy * dy + dz * dz);
+  }
+  const std::vector<double> ri = ranks(index), rd = ranks(distance);
+  g.rank_correlation = gsl_stats_correlation(ri.data(), 1, rd.data(), 1, ri.size());
+  if (!std::isfinite(g.rank_correlation)) g.rank_correlation = 0;
+
+  // R_g of the first n particles on the gyration grid, as the estimator
+  // computes it (Welford's update about the first particle).
+  const std::vector<double> grid = detail::log_grid(1, static_cast<double>(n), true);
+  double mx = 0, my = 0, mz = 0, spread = 0, last = -1;
+  std::size_t next = 0, steps = 0, growing = 0;
+  for (std::size_t i = 0; i < n && next < grid.size(); ++i) {
+    const double x = a.points[i].x - s.x, y = a.points[i].y - s.y, z = a.points[i].z - s.z;
+    const double k = static_cast<double>(i + 1);
+    const double dx = x - mx, dy = y - my, dz = z - mz;
+    mx += dx / k;
+    my += dy / k;
+    mz += dz / k;
+    spread += dx * (x - mx) + dy * (y - my) + dz * (z - mz);
+    if (k == grid[next]) {
+      const double rg = std::sqrt(std::max(spread, 0.0) / k);
+      if (k >= 10) {
+        if (last >= 0) {
+          ++steps;
+          if (rg >= last) ++growing;
+        }
+        last = rg;
+      }
+      ++next;
+    }
+  }
+  g.growing_steps = steps > 0 ? static_cast<double>(growing) / static_cast<double>(steps) : 1;
+
+  char buffer[256];
+  if (g.rank_correlation < kMinOrderCorrelation) {
+    std::snprintf(buffer, sizeof buffer,
+                  "no usable growth order: the rank correlation of row and distance from the "
+                  "first row is %.2f (a grown aggregate has at least %.1f); the rows are not in "
+                  "join order",
+                  g.rank_correlation, kMinOrderCorrelation);
+    g.reason = buffer;
+  } else if (g.growing_steps < kMinGrowingSteps) {
+    std::snprintf(buffer, sizeof buffer,
+                  "no usable growth order: R_g(n) grows in only %.0f %% of its steps (a grown "
+                  "aggregate in at least %.0f %%); the rows are not in join order",
+                  100 * g.growing_steps, 100 * kMinGrowingSteps);
+    g.reason = buffer;
+  } else {
+    g.usable = true;
+  }
+  return g;
+}
+
+}  // namespace dla::analysis

@@ -1,0 +1,161 @@
+// The cell grid behind the neighbour counts, and the draw of random centres.
+#include "dla/analysis/neighbour_counts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <gsl/gsl_statistics_double.h>
+
+#include "dla/analysis/fit.hpp"
+#include "dla/random/random_source.hpp"
+
+namespace dla::analysis::detail {
+
+std::vector<std::vector<double>> count_neighbours(const real_points& points,
+                                                  std::span<const std::size_t> centres,
+                                                  std::span<const double> radii,
+                                                  std::size_t batches) {
+  const std::size_t n = points.p.size(), k_count = radii.size();
+  std::vector<std::vector<double>> out(batches, std::vector<double>(k_count, 0));
+  if (n == 0 || k_count == 0 || centres.empty()) return out;
+  const int dim = points.dim;
+
+  std::array<double, 3> lo = points.p[0], hi = points.p[0];
+  for (const auto& q : points.p) {
+    for (int a = 0; a < dim; ++a) {
+      lo[a] = std::min(lo[a], q[a]);
+      hi[a] = std::max(hi[a], q[a]);
+    }
+  }
+  // Cells at least as wide as the largest radius, and no more cells than
+  // about eight per point.
+  double cell = radii.back();
+  std::array<std::size_t, 3> cells{1, 1, 1};
+  for (;;) {
+    std::size_t total = 1;
+    for (int a = 0; a < dim; ++a) {
+      cells[a] = static_cast<std::size_t>(std::floor((hi[a] - lo[a]) / cell)) + 1;
+      total *= cells[a];
+    }
+    if (total <= 8 * n + 1024) break;
+    cell *= 2;
+  }
+  const auto cell_of = [&](const std::array<double, 3>& q, int a) {
+    const auto c = static_cast<std::size_t>((q[a] - lo[a]) / cell);
+    return std::min(c, cells[a] - 1);
+  };
+  const auto flat = [&](std::size_t cx, std::size_t cy, std::size_t cz) {
+    return cx + cells[0] * (cy + cells[1] * cz);
+  };
+
+  // The points sorted by cell (a counting sort), with each cell's first.
+  const std::size_t total = cells[0] * cells[1] * cells[2];
+  std::vector<std::size_t> start(total + 1, 0), home(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& q = points.p[i];
+    home[i] = flat(cell_of(q, 0), cell_of(q, 1), dim == 3 ? cell_of(q, 2) : 0);
+    ++start[home[i] + 1];
+  }
+  for (std::size_t c = 0; c < total; ++c) start[c + 1] += start[c];
+  std::vector<std::array<double, 3>> sorted(n);
+  std::vector<std::size_t> sorted_index(n), fill(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    sorted[fill[home[i]]] = points.p[i];
+    sorted_index[fill[home[i]]++] = i;
+  }
+
+  std::vector<double> bound(k_count);
+  for (std::size_t k = 0; k < k_count; ++k) bound[k] = radii[k] * radii[k];
+  const double far = bound.back();
+  std::vector<std::uint64_t> hist(k_count);
+  for (std::size_t c = 0; c < centres.size(); ++c) {
+    const std::size_t self = centres[c];
+    const auto& o = points.p[self];
+    std::fill(hist.begin(), hist.end(), 0);
+    const std::size_t cx = cell_of(o, 0), cy = cell_of(o, 1), cz = dim == 3 ? cell_of(o, 2) : 0;
+    const std::size_t x0 = cx > 0 ? cx - 1 : 0, x1 = std::min(cx + 1, cells[0] - 1);
+    const std::size_t y0 = cy > 0 ? cy - 1 : 0, y1 = std::min(cy + 1, cells[1] - 1);
+    const std::size_t z0 = cz > 0 ? cz - 1 : 0, z1 = std::min(cz + 1, cells[2] - 1);
+    for (std::size_t z = z0; z <= z1; ++z) {
+      for (std::size_t y = y0; y <= y1; ++y) {
+        // The cells x0..x1 of a row are contiguous in the sorted order.
+        const std::size_t first = start[flat(x0, y, z)], last = start[flat(x1, y, z) + 1];
+        for (std::size_t j = first; j < last; ++j) {
+          const double dx = sorted[j][0] - o[0], dy = sorted[j][1] - o[1], dz = sorted[j][2] - o[2];
+          const double d2 = dx * dx + dy * dy + dz * dz;
+          if (d2 > far || sorted_index[j] == self) continue;
+          const auto k = static_cast<std::size_t>(std::lower_bound(bound.begin(), bound.end(), d2) -
+                                                  bound.begin());
+          ++hist[k];
+        }
+      }
+    }
+    std::vector<double>& sum = out[c % batches];
+    std::uint64_t running = 0;
+    for (std::size_t k = 0; k < k_count; ++k) {
+      running += hist[k];
+      sum[k] += static_cast<double>(running);
+    }
+  }
+  return out;
+}
+
+dla::expected<estimate> fit_neighbour_sums(method which,
+                                           const std::vector<std::vector<double>>& batches,
+                                           std::vector<double> radii, std::size_t centres,
+                                           double plus, double per, scale_range admissible,
+                                           std::optional<scale_range> explicit_range, bool sampled,
+                                           int dim) {
+  const std::size_t k_count = radii.size();
+  std::vector<double> measure(k_count, 0);
+  for (const auto& b : batches) {
+    for (std::size_t k = 0; k < k_count; ++k) measure[k] += b[k];
+  }
+  for (double& m : measure) m = (m / static_cast<double>(centres) + plus) / per;
+  auto e = fit_series(which, std::move(radii), std::move(measure), admissible, explicit_range,
+                      slope_to_dimension::same);
+  if (!e) return e;
+  if (sampled) {
+    // D of each batch over the chosen window; their standard deviation over
+    // the square root of the batches is the standard error of the mean.
+    std::vector<double> dims;
+    const std::size_t per_batch = centres / batches.size();
+    for (const auto& b : batches) {
+      std::vector<double> m(k_count);
+      bool usable = true;
+      for (std::size_t k = 0; k < k_count; ++k) {
+        m[k] = (b[k] / static_cast<double>(per_batch) + plus) / per;
+        if (k >= e->fit_first && k <= e->fit_last && !(m[k] > 0)) usable = false;
+      }
+      if (usable) dims.push_back(fit_line(e->scale, m, e->fit_first, e->fit_last).slope);
+    }
+    e->centres = centres;
+    e->sampling_error = dims.size() >= 2 ? gsl_stats_sd(dims.data(), 1, dims.size()) /
+                                               std::sqrt(static_cast<double>(dims.size()))
+                                         : std::numeric_limits<double>::quiet_NaN();
+  } else {
+    e->centres = centres;
+  }
+  widen_interval(e.value());
+  add_fit_warnings(e.value(), dim);
+  return e;
+}
+
+std::vector<std::size_t> random_indices(std::size_t n, std::size_t count, std::uint64_t seed) {
+  std::vector<std::size_t> all(n);
+  for (std::size_t i = 0; i < n; ++i) all[i] = i;
+  if (count >= n) return all;
+  // A partial Fisher–Yates shuffle: the first `count` places are the draw.
+  auto source = random::RandomSource::seeded(seed);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t left = n - i;
+    const std::size_t j = i + static_cast<std::size_t>(source.next64() % left);
+    std::swap(all[i], all[j]);
+  }
+  all.resize(count);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+}  // namespace dla::analysis::detail

@@ -1,0 +1,45 @@
+// Counting, for a set of centres, the points within each radius of a grid:
+// the one kernel of the correlation integral (every point or random points as
+// centres) and of the sandbox (random centres away from the edge). Pairs are
+// found through a cell grid of cells as wide as the largest radius, so a
+// centre looks only at its own and the neighbouring cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "dla/analysis/real_points.hpp"
+#include "dla/error/expected.hpp"
+
+namespace dla::analysis::detail {
+
+// Per centre, the points other than the centre itself within each radius
+// (distance <= radius); radii increasing and positive. Element [b][k] adds
+// these counts over the centres of batch b (the i-th centre in batch
+// i % batches) for radius k.
+std::vector<std::vector<double>> count_neighbours(const real_points& points,
+                                                  std::span<const std::size_t> centres,
+                                                  std::span<const double> radii,
+                                                  std::size_t batches);
+
+// The estimate from neighbour sums over `centres` (batches as
+// count_neighbours gives them): measure(r) = (sum of counts / centres +
+// `plus`) / `per`, fitted like every series (slope = dimension); with
+// `sampled`, the batches' spread of D in the chosen window gives the sampling
+// error, which joins the interval. `dim` for the warnings.
+dla::expected<estimate> fit_neighbour_sums(method which,
+                                           const std::vector<std::vector<double>>& batches,
+                                           std::vector<double> radii, std::size_t centres,
+                                           double plus, double per, scale_range admissible,
+                                           std::optional<scale_range> explicit_range, bool sampled,
+                                           int dim);
+
+// `count` distinct indices below `n`, drawn without replacement from a
+// xoshiro256++ stream of `seed`, in increasing order (all of them when
+// count >= n).
+std::vector<std::size_t> random_indices(std::size_t n, std::size_t count, std::uint64_t seed);
+
+}  // namespace dla::analysis::detail
