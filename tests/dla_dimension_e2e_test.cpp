@@ -91,9 +91,11 @@ TEST_F(DlaDimension, SummaryOfEachLattice) {
   EXPECT_EQ(first_line(square.out).rfind("square.csv: 2000 particles, square lattice, radius ", 0),
             0u)
       << square.out;
-  EXPECT_EQ(lines(square.out), 4u) << square.out;
   for (const std::string m :
-       {"\n  gyration      D = ", "\n  mass-radius   D = ", "\n  box-counting  D = "}) {
+       {"\n  gyration      D = ", "\n  mass-radius   D = ", "\n  box-counting  D = ",
+        "\n  shape         seed ",
+        "\n  (intervals describe this one aggregate; seeds scatter more: measure an ensemble "
+        "with dla sweep)\n"}) {
     EXPECT_NE(square.out.find(m), std::string::npos) << m << square.out;
   }
   // `clustra` names the cubic columns x,y,z, `model` r0,r1,r2.
@@ -113,9 +115,10 @@ TEST_F(DlaDimension, JsonFieldsAndTheSameParticlesFromAHistory) {
                            0),
             0u)
       << json.out;
-  for (const std::string field : {"\"stderr\": ", "\"ci95\": [", "\"range\": [",
-                                  "\"points\": ", "\"r2\": ", "{\"method\": \"mass-radius\"",
-                                  "{\"method\": \"box-counting\"", "], \"skipped\": []}\n"}) {
+  for (const std::string field :
+       {"\"stderr\": ", "\"ci95\": [", "\"range\": [",
+        "\"points\": ", "\"r2\": ", "{\"method\": \"mass-radius\"", "{\"method\": \"box-counting\"",
+        "\"window_uncertainty\": ", "\"warnings\": [", "], \"skipped\": [], \"shape\": {"}) {
     EXPECT_NE(json.out.find(field), std::string::npos) << field;
   }
   EXPECT_EQ(lines(json.out), 1u);
@@ -182,7 +185,6 @@ TEST(DlaDimensionBadInput, OneLineAndStatusOne) {
       {"header-only.csv", "x,y\n", "no particles"},
       {"one.csv", "x,y\n5,5\n", "only one particle: a dimension needs at least two"},
       {"one-cell.csv", "x,y\n1,1\n1,1\n1,1\n", "all particles lie in one cell"},
-      {"line.csv", "x,y\n0,0\n1,1\n2,2\n3,3\n", "all particles lie on one line"},
       {"nan.csv", "x,y\n0,0\nnan,1\n",
        "invalid integer in field `x`: \"nan\" is not a decimal or 0x-hexadecimal integer at "
        "record 3 (line 3, byte offset 8)"},
@@ -210,6 +212,51 @@ TEST(DlaDimensionBadInput, OneLineAndStatusOne) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, "error: " + c.name + ": " + c.expected + "\n") << c.name;
   }
+}
+
+// A straight line is a set like any other (its dimension is 1); a file whose
+// rows lost their growth order gives no gyration estimate and says why, while
+// the correlation dimension, which needs no order, still reads it.
+TEST(DlaDimensionShapes, ALineIsMeasuredAndAShuffledFileHasNoGyration) {
+  TempDir dir;
+  std::string line = "x,y\n", shuffled = "x,y\n";
+  for (int i = 0; i < 3000; ++i) line += std::to_string(i) + "," + std::to_string(i) + "\n";
+  // A disk written in a scrambled order (a fixed permutation of its cells).
+  std::vector<std::pair<int, int>> disk;
+  for (int y = -60; y <= 60; ++y) {
+    for (int x = -60; x <= 60; ++x) {
+      if (x * x + y * y <= 3600) disk.emplace_back(x, y);
+    }
+  }
+  for (std::size_t i = 0; i < disk.size(); ++i) {
+    const auto& [x, y] = disk[(i * 7919) % disk.size()];
+    shuffled += std::to_string(x) + "," + std::to_string(y) + "\n";
+  }
+  write_file(dir / "line.csv", line);
+  write_file(dir / "shuffled.csv", shuffled);
+
+  const auto l = run_program(
+      "dla", {"dimension", "line.csv", "--json", "--method", "gyration", "--method", "correlation"},
+      in(dir));
+  ASSERT_EQ(l.status, 0) << l.err;
+  const auto read = dla::sweep::parse_dimension_json(l.out);
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read.value().estimates.size(), 2u) << l.out;
+  for (const auto& e : read.value().estimates) EXPECT_NEAR(e.dimension, 1, 0.03) << e.method;
+
+  const auto s = run_program(
+      "dla", {"dimension", "shuffled.csv", "--method", "gyration", "--method", "correlation"},
+      in(dir));
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("\n  gyration      skipped: no usable growth order: "), std::string::npos)
+      << s.out;
+  EXPECT_NE(s.out.find("\n  correlation   D = 1.9"), std::string::npos) << s.out;
+
+  // Asked for gyration alone, nothing can be reported: the run fails with the reason.
+  const auto only =
+      run_program("dla", {"dimension", "shuffled.csv", "--method", "gyration"}, in(dir));
+  EXPECT_EQ(only.status, 1);
+  EXPECT_NE(only.err.find("no usable growth order"), std::string::npos) << only.err;
 }
 
 // Known DLA: on square aggregates of 1,500 particles grown by `model` from

@@ -33,8 +33,19 @@ analysis::estimate fixed_estimate(method which, double d) {
 
 dimension_report fixed_report() {
   dimension_report r{.input = "runs/a \"b\"\\c.csv", .dim = 3, .particles = 5000, .radius = 96.5};
-  r.estimates = {fixed_estimate(method::gyration, 2.5), fixed_estimate(method::box_counting, 1e-7)};
+  r.estimates = {fixed_estimate(method::gyration, 2.5), fixed_estimate(method::box_counting, 1e-7),
+                 fixed_estimate(method::correlation, 3.5)};
+  r.estimates[0].range = {398, 30000};
+  r.estimates[0].window_uncertainty = 0.039;
+  r.estimates[2].window_uncertainty = 0.01;
+  r.estimates[2].centres = 1000;
+  r.estimates[2].sampling_error = 0.005;
+  r.estimates[2].warnings = {{"outside-dimension", "D = 3.5 lies outside [0, 3]"},
+                             {"short-fit", "the fit spans 0.5 decades"}};
   r.skipped = {{method::mass_radius, "too few scales to fit"}};
+  r.shape = analysis::shape_report{.seed_offset_over_rg = 0.25,
+                                   .shares = {0.5, 0.125, 0.125, 0.0625, 0.0625, 0.0625, 0.0625, 0},
+                                   .outer_anisotropy = -0.5};
   return r;
 }
 
@@ -42,11 +53,20 @@ TEST(DimensionReport, JsonHasTheStableFieldsAndShortestNumbers) {
   EXPECT_EQ(render_json(fixed_report()),
             "{\"input\": \"runs/a \\\"b\\\"\\\\c.csv\", \"dim\": 3, \"particles\": 5000, "
             "\"estimates\": [{\"method\": \"gyration\", \"dimension\": 2.5, \"stderr\": 0.1, "
-            "\"ci95\": [2.25, 2.75], \"range\": [3.0, 48.5], \"points\": 13, \"r2\": "
-            "0.9990000000000001}, {\"method\": \"box-counting\", \"dimension\": 1e-7, \"stderr\": "
-            "0.1, \"ci95\": [-0.2499999, 0.2500001], \"range\": [3.0, 48.5], "
-            "\"points\": 13, \"r2\": 0.9990000000000001}], \"skipped\": [{\"method\": "
-            "\"mass-radius\", \"reason\": \"too few scales to fit\"}]}\n");
+            "\"ci95\": [2.25, 2.75], \"range\": [398.0, 30000.0], \"points\": 13, \"r2\": "
+            "0.9990000000000001, \"window_uncertainty\": 0.039, \"centres\": null, "
+            "\"sampling_error\": null, \"warnings\": []}, {\"method\": \"box-counting\", "
+            "\"dimension\": 1e-7, \"stderr\": 0.1, \"ci95\": [-0.2499999, 0.2500001], \"range\": "
+            "[3.0, 48.5], \"points\": 13, \"r2\": 0.9990000000000001, \"window_uncertainty\": 0.0, "
+            "\"centres\": null, \"sampling_error\": null, \"warnings\": []}, {\"method\": "
+            "\"correlation\", \"dimension\": 3.5, \"stderr\": 0.1, \"ci95\": [3.25, 3.75], "
+            "\"range\": [3.0, 48.5], \"points\": 13, \"r2\": 0.9990000000000001, "
+            "\"window_uncertainty\": 0.01, \"centres\": 1000, \"sampling_error\": 0.005, "
+            "\"warnings\": [{\"code\": \"outside-dimension\", \"text\": \"D = 3.5 lies outside [0, "
+            "3]\"}, {\"code\": \"short-fit\", \"text\": \"the fit spans 0.5 decades\"}]}], "
+            "\"skipped\": [{\"method\": \"mass-radius\", \"reason\": \"too few scales to fit\"}], "
+            "\"shape\": {\"seed_offset_over_rg\": 0.25, \"shares\": [0.5, 0.125, 0.125, 0.0625, "
+            "0.0625, 0.0625, 0.0625, 0.0], \"outer_anisotropy\": -0.5}}\n");
 }
 
 TEST(DimensionReport, JsonReadsBackThroughTheEnsembleReader) {
@@ -55,7 +75,7 @@ TEST(DimensionReport, JsonReadsBackThroughTheEnsembleReader) {
   const auto back = sweep::parse_dimension_json(render_json(r));
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(back.value().dim, 3);
-  ASSERT_EQ(back.value().estimates.size(), 2u);
+  ASSERT_EQ(back.value().estimates.size(), 3u);
   EXPECT_EQ(back.value().estimates[0].method, "gyration");
   EXPECT_EQ(back.value().estimates[0].dimension, 2.5);
   EXPECT_EQ(back.value().estimates[1].dimension, 1e-7);
@@ -77,13 +97,21 @@ TEST(DimensionReport, MeasureSkipsWhatCannotApplyAndKeepsTheOrderAsked) {
   ASSERT_EQ(tiny.skipped.size(), 3u);
   for (const auto& s : tiny.skipped) EXPECT_FALSE(s.reason.empty());
 
-  // A carpet has all three; asked in another order, they come in that order.
-  const std::vector<method> asked = {method::box_counting, method::gyration};
+  // Asked in another order, the methods come in that order; a carpet
+  // scanned row by row has no growth order, so gyration is skipped and says
+  // why.
+  const std::vector<method> asked = {method::sandbox, method::box_counting, method::gyration,
+                                     method::correlation};
   const auto carpet = measure("carpet", analysis::testing::carpet(4), asked);
-  ASSERT_EQ(carpet.estimates.size(), 2u);
-  EXPECT_EQ(carpet.estimates[0].which, method::box_counting);
-  EXPECT_EQ(carpet.estimates[1].which, method::gyration);
+  ASSERT_EQ(carpet.estimates.size(), 3u);
+  EXPECT_EQ(carpet.estimates[0].which, method::sandbox);
+  EXPECT_EQ(carpet.estimates[1].which, method::box_counting);
+  EXPECT_EQ(carpet.estimates[2].which, method::correlation);
+  ASSERT_EQ(carpet.skipped.size(), 1u);
+  EXPECT_EQ(carpet.skipped[0].reason.rfind("no usable growth order", 0), 0u);
   EXPECT_EQ(carpet.particles, std::size_t{4096});
+  ASSERT_TRUE(carpet.shape.has_value());
+  EXPECT_EQ(carpet.shape->shares.size(), 4u);
 
   // A table: only box counting applies.
   std::vector<analysis::box_count_row> table;
@@ -98,14 +126,22 @@ TEST(DimensionReport, MeasureSkipsWhatCannotApplyAndKeepsTheOrderAsked) {
   EXPECT_FALSE(from_table.particles.has_value());
 }
 
-TEST(DimensionReport, SummaryHasOneLinePerMethod) {
+TEST(DimensionReport, SummaryHasOneLinePerMethodWithItsWarningsAndTheShape) {
   EXPECT_EQ(render_summary(fixed_report()),
             "runs/a \"b\"\\c.csv: 5000 particles, cubic lattice, radius 96.5\n"
-            "  gyration      D = 2.500 ± 0.100  (95 % CI 2.250–2.750; n 3–48.5, 13 points, R² "
+            "  gyration      D = 2.500 ± 0.100 fit ± 0.039 window  (95 % CI 2.250–2.750; "
+            "n 398–30000, 13 points, R² 0.9990)\n"
+            "  box-counting  D = 0.000 ± 0.100 fit  (95 % CI -0.250–0.250; s 3–48.5, 13 points, R² "
             "0.9990)\n"
-            "  box-counting  D = 0.000 ± 0.100  (95 % CI -0.250–0.250; s 3–48.5, 13 points, R² "
-            "0.9990)\n"
-            "  mass-radius   skipped: too few scales to fit\n");
+            "  correlation   D = 3.500 ± 0.100 fit ± 0.010 window ± 0.005 sampling (1000 centres)  "
+            "(95 % CI 3.250–3.750; r 3–48.5, 13 points, R² 0.9990)\n"
+            "                warning outside-dimension: D = 3.5 lies outside [0, 3]\n"
+            "                warning short-fit: the fit spans 0.5 decades\n"
+            "  mass-radius   skipped: too few scales to fit\n"
+            "  shape         seed 0.25 R_g from the centre of mass; octants "
+            "50/12/12/6/6/6/6/0 %; outer half cubic anisotropy -0.500\n"
+            "  (intervals describe this one aggregate; seeds scatter more: measure an ensemble "
+            "with dla sweep)\n");
 }
 
 }  // namespace
