@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "run_program.hpp"
+#include "svg_text.hpp"
 
 extern char** environ;
 
@@ -61,6 +63,7 @@ class DlaHarmonic : public testing::Test {
     ASSERT_EQ(run_program("model", {"--dim", "3", "3", "1500", "1", "cubic.csv"}, in(*dir_)).status,
               0);
     ASSERT_EQ(run_program("model", {"3", "60", "1", "small.csv"}, in(*dir_)).status, 0);
+    ASSERT_EQ(run_program("model", {"4", "600", "1", "other.csv"}, in(*dir_)).status, 0);
     ASSERT_EQ(run_program("tools", {"box-count", "square.csv", "fd.csv"}, in(*dir_)).status, 0);
   }
   static void TearDownTestSuite() { dir_.reset(); }
@@ -138,6 +141,43 @@ TEST_F(DlaHarmonic, ProbesTheCubicLatticeToo) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto rows = csv_rows(*read_file(*dir_ / "cubic" / "harmonic.csv"));
   EXPECT_EQ(rows[0], (std::vector<std::string>{"r0", "r1", "r2", "hits", "probability"}));
+}
+
+TEST_F(DlaHarmonic, PlotDrawsTheSpectrumAndImageThePerimeter) {
+  ASSERT_EQ(dla({"square.csv", "--probes", "3000", "--out", "drawn"}).status, 0);
+  const auto plotted =
+      run_program("dla", {"plot", "drawn/spectrum.csv", "drawn/spectrum.svg"}, in(*dir_));
+  ASSERT_EQ(plotted.status, 0) << plotted.err;
+  const std::string svg = *read_file(*dir_ / "drawn" / "spectrum.svg");
+  const auto texts = testsupport::svg_texts(svg);
+  for (const char* want :
+       {"spectrum f(α)", "mass exponent τ(q)", "growth probabilities of drawn"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+  }
+  const auto drawn = run_program(
+      "dla", {"image", "square.csv", "drawn/growth.png", "--harmonic", "drawn/harmonic.csv"},
+      in(*dir_));
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(read_file(*dir_ / "drawn" / "growth.png")->substr(1, 3), "PNG");
+
+  struct bad {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const bad& b : std::vector<bad>{
+           {{"plot", "drawn/spectrum.csv", "x.png", "--method", "gyration"}, "drawn whole"},
+           {{"image", "square.csv", "x.ply", "--harmonic", "drawn/harmonic.csv"}, ".png"},
+           {{"image", "cubic.csv", "x.png", "--harmonic", "drawn/harmonic.csv"}, "square lattice"},
+           {{"image", "square.csv", "x.png", "--harmonic", "drawn/spectrum.csv"}, "header"},
+           {{"image", "other.csv", "x.png", "--harmonic", "drawn/harmonic.csv"},
+            "not the harmonic table of other.csv"},
+       }) {
+    const auto run = run_program("dla", b.args, in(*dir_));
+    EXPECT_EQ(run.status, 1) << b.args[1];
+    EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(*dir_ / "x.png"));
+  }
 }
 
 TEST_F(DlaHarmonic, RefusesBadInputWithOneLine) {

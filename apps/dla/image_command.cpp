@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unordered_set>
 
+#include "dla/harmonic/results.hpp"
 #include "dla/image/ply.hpp"
 #include "dla/image/png.hpp"
 #include "dla/input.hpp"
@@ -39,6 +44,11 @@ dla::cmdline::Command Image::command() {
                   .default_value = "z",
                   .possible_values = {"x", "y", "z"},
                   .about = "line of sight on the cubic lattice"},
+              Arg{.id = "harmonic",
+                  .value_name = "HARMONIC_CSV",
+                  .long_name = "harmonic",
+                  .about = "colour the perimeter by the growth probabilities of dla harmonic's "
+                           "harmonic.csv (square lattice, PNG)"},
           },
       .about = "Draw an aggregate coloured by join order (PNG) or as a point cloud (PLY)",
   };
@@ -55,6 +65,7 @@ Image Image::from(const dla::cmdline::Matches& m) {
                                                                    : image::background::black;
   const std::string& axis = m.get<std::string>("axis");
   image.options.view = axis == "x" ? image::axis::x : axis == "y" ? image::axis::y : image::axis::z;
+  if (m.has("harmonic")) image.harmonic = std::filesystem::path(m.get<std::string>("harmonic"));
   return image;
 }
 
@@ -69,9 +80,14 @@ status Image::run(const context&) const {
                                       ": unknown picture type; the name must end in .png "
                                       "(a picture) or .ply (a point cloud)"));
   }
+  if (harmonic && extension != ".png") {
+    return dla::unexpected(
+        dla::error(out.string() + ": the growth probabilities are drawn as a .png picture"));
+  }
   auto particles = read_particles(positions);
   if (!particles) return dla::unexpected(std::move(particles).error());
   const analysis::aggregate& a = particles.value();
+  if (harmonic) return draw_growth(a);
   if (extension == ".ply") {
     if (auto written = image::write_ply(out, a.points, a.dim); !written) {
       return dla::unexpected(std::move(written).error());
@@ -82,6 +98,39 @@ status Image::run(const context&) const {
   if (!picture) {
     return dla::unexpected(dla::error(positions.string() + ": " + picture.error().message));
   }
+  if (auto written = image::write_png(out, picture.value()); !written) {
+    return dla::unexpected(std::move(written).error());
+  }
+  return 0;
+}
+
+status Image::draw_growth(const analysis::aggregate& a) const {
+  const auto refuse = [&](const std::string& why) {
+    return dla::unexpected(dla::error(harmonic->string() + ": " + why));
+  };
+  std::ifstream in(*harmonic, std::ios::binary);
+  if (!in) return refuse("cannot be opened");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto table = harmonic::parse_harmonic_csv(text);
+  if (!table) return refuse(table.error().message);
+  if (a.dim != 2 || table->dim != 2) {
+    return refuse("growth probabilities are drawn on the square lattice only");
+  }
+  // A table of another aggregate would put probabilities on particles.
+  std::unordered_set<std::uint64_t> occupied;
+  const auto key = [](const lattice::site& s) {
+    return (std::uint64_t{static_cast<std::uint32_t>(s.x)} << 32) | static_cast<std::uint32_t>(s.y);
+  };
+  for (const lattice::site& p : a.points) occupied.insert(key(p));
+  for (const lattice::site& s : table->sites) {
+    if (occupied.count(key(s))) {
+      return refuse("not the harmonic table of " + positions.string() +
+                    ": it lists the particle at " + std::to_string(s.x) + "," +
+                    std::to_string(s.y));
+    }
+  }
+  auto picture = image::render_growth(a.points, table->sites, table->probability, options);
+  if (!picture) return refuse(picture.error().message);
   if (auto written = image::write_png(out, picture.value()); !written) {
     return dla::unexpected(std::move(written).error());
   }

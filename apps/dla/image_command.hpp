@@ -1,10 +1,14 @@
 // `dla image POSITIONS OUT [--size PX] [--background black|white]
-// [--axis x|y|z]`: a picture of an aggregate, PNG or PLY by OUT's extension.
+// [--axis x|y|z] [--harmonic HARMONIC_CSV]`: a picture of an aggregate, PNG or
+// PLY by OUT's extension; with --harmonic, a PNG of its perimeter coloured by
+// the growth probabilities `dla harmonic` measured.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
+#include "dla/analysis/types.hpp"
 #include "dla/cmdline/command.hpp"
 #include "dla/cmdline/parser.hpp"
 #include "dla/context.hpp"
@@ -17,10 +21,13 @@ struct Image {
   static dla::cmdline::Command command();
   static Image from(const dla::cmdline::Matches& m);
   status run(const context& io) const;
+  // The --harmonic picture of the aggregate `a`.
+  status draw_growth(const analysis::aggregate& a) const;
 
   std::filesystem::path positions;
   std::filesystem::path out;
   image::render_options options;
+  std::optional<std::filesystem::path> harmonic;
 };
 
 }  // namespace dla::app

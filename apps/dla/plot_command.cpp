@@ -1,14 +1,51 @@
 // `dla plot`: its arguments and its run.
 #include "dla/plot_command.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "dla/fit_panels.hpp"
+#include "dla/harmonic/results.hpp"
 #include "dla/input.hpp"
 #include "dla/options.hpp"
 #include "dla/plot/plot.hpp"
 
 namespace dla::app {
+namespace {
+
+// The file's bytes when it is a spectrum table (its first line the spectrum
+// header); nothing for any other file, which the aggregate readers judge.
+std::optional<std::string> spectrum_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string first;
+  if (!in || !std::getline(in, first) || first != harmonic::kSpectrumHeader) return std::nullopt;
+  in.seekg(0);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+dla::expected<void> draw_spectrum(const std::filesystem::path& path, const std::string& text,
+                                  const std::filesystem::path& out) {
+  auto read = harmonic::parse_spectrum_csv(text);
+  if (!read) return dla::unexpected(dla::error(path.string() + ": " + read.error().message));
+  plot::spectrum_figure fig;
+  fig.title = "growth probabilities of " + path.parent_path().filename().string();
+  if (path.parent_path().empty()) fig.title = "growth probabilities";
+  for (std::size_t j = 0; j < read->rows.size(); ++j) {
+    const harmonic::spectrum_row& r = read->rows[j];
+    const harmonic::spectrum_row& e = read->errors[j];
+    fig.q.push_back(r.q);
+    fig.tau.push_back(r.tau);
+    fig.tau_error.push_back(e.tau);
+    fig.alpha.push_back(r.alpha);
+    fig.alpha_error.push_back(e.alpha);
+    fig.f.push_back(r.f);
+    fig.f_error.push_back(e.f);
+  }
+  return plot::write_spectrum_figure(out, fig);
+}
+
+}  // namespace
 
 dla::cmdline::Command Plot::command() {
   using dla::cmdline::Arg;
@@ -21,7 +58,7 @@ dla::cmdline::Command Plot::command() {
               method_option(),
               range_option(),
           },
-      .about = "Draw the dimension fits of an aggregate",
+      .about = "Draw the dimension fits of an aggregate, or the spectrum of dla harmonic",
   };
 }
 
@@ -37,6 +74,17 @@ status Plot::run(const context& io) const {
   // reading or fitting.
   if (auto format = plot::format_of(out); !format) {
     return dla::unexpected(std::move(format).error());
+  }
+  if (const auto spectrum = spectrum_text(path)) {
+    if (!methods.empty() || range) {
+      return dla::unexpected(dla::error(path.string() +
+                                        ": a spectrum table is drawn whole; --method and --range "
+                                        "apply to aggregates"));
+    }
+    if (auto written = draw_spectrum(path, *spectrum, out); !written) {
+      return dla::unexpected(std::move(written).error());
+    }
+    return 0;
   }
   auto report = measure_input(path, methods, range);
   if (!report) return dla::unexpected(std::move(report).error());

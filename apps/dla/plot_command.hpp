@@ -1,5 +1,6 @@
 // `dla plot PATH OUT [--method M]... [--range LO:HI]`: the figure of the
-// dimension fits of a stored aggregate, PNG or SVG by OUT's extension.
+// dimension fits of a stored aggregate, PNG or SVG by OUT's extension; given
+// the spectrum.csv of `dla harmonic`, the figure of that spectrum.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,8 @@
 // Rendering a probe run and its spectrum as CSV, JSON and a summary.
 #include "dla/harmonic/results.hpp"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -83,7 +85,7 @@ std::string render_harmonic_csv(const probe_counts& counts) {
 }
 
 std::string render_spectrum_csv(const spectrum_estimate& spectrum) {
-  std::string out = "q,tau,tau_stderr,dq,dq_stderr,alpha,alpha_stderr,f,f_stderr\n";
+  std::string out = std::string(kSpectrumHeader) + '\n';
   for (std::size_t j = 0; j < spectrum.rows.size(); ++j) {
     const spectrum_row& r = spectrum.rows[j];
     const spectrum_row& e = spectrum.errors[j];
@@ -91,6 +93,112 @@ std::string render_spectrum_csv(const spectrum_estimate& spectrum) {
            field(e.dq) + ',' + field(r.alpha) + ',' + field(e.alpha) + ',' + field(r.f) + ',' +
            field(e.f) + '\n';
   }
+  return out;
+}
+
+namespace {
+
+// The comma-separated cells of one line.
+std::vector<std::string_view> cells_of(std::string_view line) {
+  std::vector<std::string_view> cells;
+  for (;;) {
+    const std::size_t comma = line.find(',');
+    cells.push_back(line.substr(0, comma));
+    if (comma == std::string_view::npos) return cells;
+    line = line.substr(comma + 1);
+  }
+}
+
+template <typename T>
+bool read_number(std::string_view cell, T& value) {
+  const auto [ptr, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+  return !cell.empty() && ec == std::errc() && ptr == cell.data() + cell.size();
+}
+
+}  // namespace
+
+dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
+  site_probabilities out;
+  std::size_t line_number = 0, fields = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++line_number;
+    const auto refuse = [&](std::string_view why) {
+      std::string message = "line " + std::to_string(line_number) + ": ";
+      message.append(why);
+      return dla::unexpected(dla::error(message));
+    };
+    if (line_number == 1) {
+      if (line == "x,y,hits,probability") {
+        out.dim = 2;
+      } else if (line == "r0,r1,r2,hits,probability") {
+        out.dim = 3;
+      } else {
+        return refuse("not the header of a harmonic table (x,y,hits,probability)");
+      }
+      fields = static_cast<std::size_t>(out.dim) + 2;
+      continue;
+    }
+    const std::vector<std::string_view> cells = cells_of(line);
+    if (cells.size() != fields) return refuse("expected " + std::to_string(fields) + " fields");
+    lattice::site s;
+    std::int32_t* axes[3] = {&s.x, &s.y, &s.z};
+    std::uint64_t hits = 0;
+    double p = 0;
+    for (int k = 0; k < out.dim; ++k) {
+      if (!read_number(cells[k], *axes[k])) return refuse("a coordinate that is not an integer");
+    }
+    if (!read_number(cells[fields - 2], hits) || !read_number(cells[fields - 1], p) || !(p >= 0) ||
+        !(p <= 1)) {
+      return refuse("hits or a probability that cannot be read");
+    }
+    out.sites.push_back(s);
+    out.probability.push_back(p);
+  }
+  if (line_number == 0) return dla::unexpected(dla::error("an empty harmonic table"));
+  return out;
+}
+
+dla::expected<spectrum_estimate> parse_spectrum_csv(std::string_view text) {
+  spectrum_estimate out;
+  std::size_t line_number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++line_number;
+    const auto refuse = [&](const std::string& why) {
+      return dla::unexpected(dla::error("line " + std::to_string(line_number) + ": " + why));
+    };
+    if (line_number == 1) {
+      if (line != kSpectrumHeader) return refuse("not the header of a spectrum table");
+      continue;
+    }
+    if (line.empty()) return refuse("an empty line");
+    std::array<double, 9> v{};
+    std::string_view rest = line;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view cell = rest.substr(0, comma);
+      if ((comma == std::string_view::npos) != (k + 1 == v.size())) {
+        return refuse("expected 9 fields");
+      }
+      const auto [ptr, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), v[k]);
+      if (ec != std::errc() || ptr != cell.data() + cell.size() || cell.empty()) {
+        std::string why = "'";
+        why.append(cell);
+        why.append("' is not a number");
+        return refuse(why);
+      }
+      rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    out.rows.push_back({v[0], v[1], v[3], v[5], v[7]});
+    out.errors.push_back({v[0], v[2], v[4], v[6], v[8]});
+  }
+  if (line_number == 0) return dla::unexpected(dla::error("an empty spectrum table"));
+  if (out.rows.empty()) return dla::unexpected(dla::error("a spectrum table without rows"));
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dla/error/expected.hpp"
@@ -38,8 +39,23 @@ dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
 // "probability" (hits over probes), one row per perimeter site.
 std::string render_harmonic_csv(const probe_counts& counts);
 
-// spectrum.csv: "q,tau,tau_stderr,dq,dq_stderr,alpha,alpha_stderr,f,f_stderr".
+// A harmonic.csv read back: the lattice from its header, the sites and
+// their probabilities. Errors name the line.
+struct site_probabilities {
+  int dim = 2;
+  std::vector<lattice::site> sites;
+  std::vector<double> probability;
+};
+dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text);
+
+// spectrum.csv: the header line below, then one row per order.
+inline constexpr std::string_view kSpectrumHeader =
+    "q,tau,tau_stderr,dq,dq_stderr,alpha,alpha_stderr,f,f_stderr";
 std::string render_spectrum_csv(const spectrum_estimate& spectrum);
+
+// A spectrum.csv read back: the header exactly, then rows of nine numbers
+// ("NaN" where an error is unknown). Errors name the line.
+dla::expected<spectrum_estimate> parse_spectrum_csv(std::string_view text);
 
 // {"input", "probes", "seed", "sites", "range": [lo, hi], "box_dimension",
 //  "spectrum": [{"q", "tau", "dq", "stderr", "dq_stderr", "alpha",

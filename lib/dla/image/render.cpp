@@ -3,6 +3,7 @@
 #include "dla/image/render.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -156,6 +157,76 @@ dla::expected<raster> render(std::span<const point> particles, int dimension,
   const std::int64_t arm = std::max<std::int64_t>(2 * l.scale, 4);
   fill(image, x0 - arm, y0, x0 + l.scale + arm, y0 + l.scale, seed_marker);
   fill(image, x0, y0 - arm, x0 + l.scale, y0 + l.scale + arm, seed_marker);
+  return image;
+}
+
+dla::expected<raster> render_growth(std::span<const point> particles, std::span<const point> sites,
+                                    std::span<const double> probability,
+                                    const render_options& options) {
+  if (particles.empty()) return dla::unexpected(dla::error("cannot draw an empty aggregate"));
+  if (options.size < 1)
+    return dla::unexpected(
+        dla::error("image size must be at least 1 pixel, not " + std::to_string(options.size)));
+  if (sites.size() != probability.size())
+    return dla::unexpected(dla::error("sites and probabilities differ in number"));
+  double low = std::numeric_limits<double>::infinity(), high = 0;
+  for (double p : probability) {
+    if (!(p >= 0) || !std::isfinite(p))
+      return dla::unexpected(dla::error("a probability must be finite and at least 0"));
+    if (p > 0) low = std::min(low, p), high = std::max(high, p);
+  }
+  if (!(high > 0)) return dla::unexpected(dla::error("no site has a positive probability"));
+
+  std::int64_t u_min = std::numeric_limits<std::int64_t>::max(), u_max = -u_min - 1;
+  std::int64_t v_min = u_min, v_max = u_max;
+  const auto extend = [&](const point& p) {
+    u_min = std::min<std::int64_t>(u_min, p.x), u_max = std::max<std::int64_t>(u_max, p.x);
+    v_min = std::min<std::int64_t>(v_min, p.y), v_max = std::max<std::int64_t>(v_max, p.y);
+  };
+  for (const point& p : particles) extend(p);
+  for (const point& p : sites) extend(p);
+  const layout l = make_layout(u_min, u_max, v_min, v_max, options.size);
+  const std::int64_t width = l.grid_w * l.scale, height = l.grid_h * l.scale;
+  if (width * height > kMaxPixels)
+    return dla::unexpected(dla::error("an image of " + std::to_string(width) + " x " +
+                                      std::to_string(height) + " pixels is too large"));
+
+  // Per grid cell: the largest probability of a site in it (0: none), and
+  // whether a particle lies in it.
+  const std::size_t cells = static_cast<std::size_t>(l.grid_w * l.grid_h);
+  std::vector<double> most(cells, 0.0);
+  std::vector<bool> particle(cells, false);
+  const auto cell_of = [&](const point& p) {
+    return static_cast<std::size_t>(l.row(p.y) * l.grid_w + l.column(p.x));
+  };
+  for (const point& p : particles) particle[cell_of(p)] = true;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const std::size_t cell = cell_of(sites[i]);
+    most[cell] = std::max(most[cell], probability[i]);
+  }
+
+  raster image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  const bool white = options.back == background::white;
+  image.rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, white ? 255 : 0);
+  const std::uint8_t grey = white ? 160 : 96;
+  const double span = std::log10(high) - std::log10(low);
+  for (std::int64_t gy = 0; gy < l.grid_h; ++gy) {
+    for (std::int64_t gx = 0; gx < l.grid_w; ++gx) {
+      const std::size_t cell = static_cast<std::size_t>(gy * l.grid_w + gx);
+      rgb c;
+      if (most[cell] > 0) {
+        const double t = span > 0 ? (std::log10(most[cell]) - std::log10(low)) / span : 1.0;
+        c = viridis()[static_cast<std::size_t>(std::clamp(t * 255.0, 0.0, 255.0))];
+      } else if (particle[cell]) {
+        c = {grey, grey, grey};
+      } else {
+        continue;
+      }
+      fill(image, gx * l.scale, gy * l.scale, (gx + 1) * l.scale, (gy + 1) * l.scale, c);
+    }
+  }
   return image;
 }
 

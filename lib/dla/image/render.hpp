@@ -58,4 +58,17 @@ struct raster {
 dla::expected<raster> render(std::span<const point> particles, int dimension,
                              const render_options& options = {});
 
+// The growth probabilities of a square-lattice aggregate: the particles in
+// grey (96 on black, 160 on white) and each perimeter site with a positive
+// probability coloured through viridis by log10 of it, from the smallest
+// positive probability (entry 0) to the largest (entry 255); sites never hit
+// stay background. The layout is render's over the particles and the sites
+// together; a pixel several cells share shows the most probable site among
+// them, else a particle. No seed marker: the seed's neighbours carry colours
+// of their own. Errors: render's, sites and probabilities of different
+// lengths, a probability that is negative or not finite, no positive one.
+dla::expected<raster> render_growth(std::span<const point> particles, std::span<const point> sites,
+                                    std::span<const double> probability,
+                                    const render_options& options = {});
+
 }  // namespace dla::image

@@ -269,3 +269,46 @@ TEST_F(RenderTest, ALoneSeedIsItsMarker) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two particles and four perimeter sites of probabilities 0.5, 0.05, 0.005
+// and 0: at scale 2 each cell is a 2 x 2 square, coloured by log10 p from
+// viridis entry 255 (the largest) down to 0 (the smallest positive), the
+// particles grey, the unhit site background.
+TEST_F(RenderTest, GrowthProbabilitiesColourThePerimeterByTheirLogarithm) {
+  const std::vector<point> particles = {{0, 0, 0}, {1, 0, 0}};
+  const std::vector<point> sites = {{2, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  const std::vector<double> p = {0.5, 0.05, 0.005, 0.0};
+  for (background back : {background::black, background::white}) {
+    render_options options;
+    options.size = 8;  // extent 4 cells: scale 2
+    options.back = back;
+    auto image = dla::image::render_growth(particles, sites, p, options);
+    ASSERT_TRUE(image) << image.error().message;
+    const fs::path out = dir / "growth.png";
+    ASSERT_TRUE(dla::image::write_png(out, *image));
+    const auto png = dla::image::testing::read_png(out.string());
+    ASSERT_TRUE(png.ok) << png.message;
+    EXPECT_EQ(png.width, 8u);
+    EXPECT_EQ(png.height, 4u);
+    const std::uint8_t grey = back == background::white ? 160 : 96;
+    const std::uint8_t none = back == background::white ? 255 : 0;
+    const auto v = dla::image::viridis();
+    // Columns: x = -1, 0, 1, 2 at pixels 0, 2, 4, 6; rows: y = 1 on top.
+    EXPECT_EQ(pixel(png, 7, 3), v[255]);                   // (2, 0)
+    EXPECT_EQ(pixel(png, 0, 2), v[127]);                   // (-1, 0): halfway in log10
+    EXPECT_EQ(pixel(png, 3, 0), v[0]);                     // (0, 1)
+    EXPECT_EQ(pixel(png, 4, 1), (rgb{none, none, none}));  // (1, 1), never hit
+    EXPECT_EQ(pixel(png, 2, 3), (rgb{grey, grey, grey}));  // the seed
+    EXPECT_EQ(pixel(png, 5, 2), (rgb{grey, grey, grey}));  // (1, 0)
+  }
+  const std::vector<double> negative = {0.5, -0.1, 0, 0};
+  const std::vector<double> nothing(4, 0.0);
+  EXPECT_FALSE(dla::image::render_growth(particles, sites, negative));
+  EXPECT_FALSE(dla::image::render_growth(particles, sites, nothing));
+  EXPECT_FALSE(dla::image::render_growth(particles, sites, std::vector<double>{1.0}));
+  EXPECT_FALSE(dla::image::render_growth({}, sites, p));
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Figures of dimension estimates drawn by PLplot: the log-log fit of each
-// estimate above the local slope that shows its plateau, and the dimension of
-// ensembles against the sticking probability.
+// estimate above the local slope that shows its plateau, the dimension of
+// ensembles against the sticking probability, and the multifractal spectrum
+// of an aggregate's growth probabilities.
 //
 // Output by the file's extension: ".png" through PLplot's cairo driver
 // (pngcairo; its sans-serif text is set in DejaVu Sans through fontconfig),
@@ -49,6 +50,13 @@ struct summary_figure {
   std::vector<summary_series> series;
 };
 
+// A multifractal spectrum: τ(q) against q and f(α) against α, each value with
+// its standard error (NaN where there is none: no bar is drawn).
+struct spectrum_figure {
+  std::string title;
+  std::vector<double> q, tau, tau_error, alpha, alpha_error, f, f_error;
+};
+
 enum class format { png, svg };
 
 // The format a path's extension asks for, ".png" or ".svg" in any case.
@@ -69,5 +77,12 @@ dla::expected<void> write_fit_figure(const std::filesystem::path& out,
 // differ, values that are not finite, the file's own errors.
 dla::expected<void> write_summary_figure(const std::filesystem::path& out,
                                          const summary_figure& figure);
+
+// Two panels side by side: τ(q) against q and f(α) against α, the points
+// joined in order of q with their standard errors as bars (α's horizontal,
+// f's vertical). Errors: no points, lengths that differ, a q, τ, α or f that
+// is not finite, the file's own errors.
+dla::expected<void> write_spectrum_figure(const std::filesystem::path& out,
+                                          const spectrum_figure& figure);
 
 }  // namespace dla::plot

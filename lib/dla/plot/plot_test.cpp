@@ -300,6 +300,58 @@ TEST_F(PlotTest, SummaryFigureAsPngAndSvg) {
   }
 }
 
+// The spectrum of a binomial cascade (p = 0.3) at q = 0 … 4, with errors.
+dla::plot::spectrum_figure cascade_spectrum() {
+  dla::plot::spectrum_figure fig;
+  fig.title = "growth probabilities";
+  for (int k = 0; k <= 8; ++k) {
+    const double q = 0.5 * k, a = std::pow(0.3, q), b = std::pow(0.7, q);
+    const double tau = -std::log2(a + b);
+    const double alpha = -(a * std::log2(0.3) + b * std::log2(0.7)) / (a + b);
+    fig.q.push_back(q);
+    fig.tau.push_back(tau);
+    fig.tau_error.push_back(k == 2 ? 0.0 : 0.01 * q);
+    fig.alpha.push_back(alpha);
+    fig.alpha_error.push_back(k == 0 ? NAN : 0.005);
+    fig.f.push_back(q * alpha - tau);
+    fig.f_error.push_back(0.01);
+  }
+  return fig;
+}
+
+TEST_F(PlotTest, SpectrumFigureAsPngAndSvg) {
+  const auto fig = cascade_spectrum();
+  ::testing::internal::CaptureStderr();
+  auto png_done = dla::plot::write_spectrum_figure(dir / "spectrum.png", fig);
+  auto svg_done = dla::plot::write_spectrum_figure(dir / "spectrum.svg", fig);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(png_done) << png_done.error().message;
+  ASSERT_TRUE(svg_done) << svg_done.error().message;
+  auto png = dla::image::testing::read_png((dir / "spectrum.png").string());
+  ASSERT_TRUE(png.ok) << png.message;
+  EXPECT_EQ(png.width, 1200u);
+  EXPECT_EQ(png.height, 560u);
+  EXPECT_GT(distinct_colours(png), 5);
+  const std::string svg = slurp(dir / "spectrum.svg");
+  std::string why;
+  EXPECT_TRUE(well_formed(svg, why)) << why;
+  const auto texts = testsupport::svg_texts(svg);
+  for (const char* want : {"order q", "mass exponent τ(q)", "singularity strength α",
+                           "spectrum f(α)", "growth probabilities"}) {
+    EXPECT_TRUE(contains(texts, want)) << want;
+  }
+  expect_legible(svg, 1200, 560);
+
+  auto short_column = fig;
+  short_column.f_error.pop_back();
+  auto not_finite = fig;
+  not_finite.alpha[3] = NAN;
+  for (const auto& bad : {dla::plot::spectrum_figure{}, short_column, not_finite}) {
+    EXPECT_FALSE(dla::plot::write_spectrum_figure(dir / "bad.svg", bad));
+  }
+  EXPECT_FALSE(fs::exists(dir / "bad.svg"));
+}
+
 TEST_F(PlotTest, FitFigureTextStaysOnThePageAndApart) {
   // One to three panels share the page; the third repeats the first with a
   // longer legend, as a falling fit's negative slope has.
