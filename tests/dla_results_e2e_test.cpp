@@ -4,14 +4,23 @@
 // a signal, and leaves no figure that is not whole and no temporary behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_program.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -201,6 +210,116 @@ TEST_F(DlaResults, LimitsEndARunWithOneErrorLineAndTheResultsBeforeThemWhole) {
       }
     }
   }
+}
+
+// `dla args...` started in the background in its own process group, its
+// standard output in `out`.
+struct background_run {
+  pid_t pid = -1;
+  background_run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out) {
+    std::vector<std::string> words = {dla()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  // Stops the whole group and waits for the process.
+  ~background_run() {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+};
+
+// Waits (at most 30 s) until `ready` holds.
+template <typename Ready>
+bool eventually(Ready ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// A second run into a folder a run is using is refused, naming the first
+// one's pid, and writes nothing there: two grows would mix their files, two
+// sweeps their plans and summaries.
+TEST(DlaFolderLock, ASecondRunIntoABusyFolderIsRefusedWithTheHoldersPid) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> first, second;
+    std::string folder;   // as the refusal names it, relative to the test's folder
+    std::string started;  // a file whose presence shows the first run under way
+  };
+  const Case cases[] = {
+      {"grow",
+       {"grow", "--particles", "100000", "--out", "d"},
+       {"grow", "--seed", "2", "--particles", "100", "--out", "d"},
+       "d",
+       "out.txt"},
+      {"sweep",
+       {"sweep", "--out", "s", "--seeds", "1..6", "--particles", "100000", "--stick", "1", "--jobs",
+        "1"},
+       {"sweep", "--out", "s", "--seeds", "1..8", "--particles", "100000", "--stick", "1"},
+       "s",
+       "s/plan.tsv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const background_run first(c.first, dir.path(), dir / "out.txt");
+    ASSERT_GT(first.pid, 0);
+    ASSERT_TRUE(eventually([&] {
+      return fs::exists(dir / c.started) && fs::exists(dir / c.folder / ".lock") &&
+             read_file(dir / c.folder / ".lock").value_or("").ends_with("\n");
+    }));
+    const std::string plan_before = read_file(dir / c.folder / "plan.tsv").value_or("");
+    testsupport::RunOptions options;
+    options.cwd = dir.path();
+    const RunResult second = run_program("dla", c.second, options);
+    const std::string named = c.folder == "s" ? (dir / "s").string() : c.folder;
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "error: " + named + " is in use by another run (pid " +
+                              std::to_string(first.pid) +
+                              "); wait for it to end, or give another folder\n");
+    EXPECT_EQ(read_file(dir / c.folder / "plan.tsv").value_or(""), plan_before);
+  }
+}
+
+// Temporaries a killed run left are removed when the folder is next used;
+// other hidden files stay.
+TEST(DlaFolderLock, StaleTemporariesAreRemovedWhenTheFolderIsNextUsed) {
+  const TempDir dir;
+  fs::create_directories(dir / "d");
+  for (const char* name :
+       {".positions.csv.99999.0.tmp", ".dimension.png.12.3.tmp", ".notes.tmp", ".keep.1.tmp"}) {
+    testsupport::write_file(dir / "d" / name, "x");
+  }
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  const RunResult r = run_program("dla", {"grow", "--particles", "200", "--out", "d"}, options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> names = names_in(dir / "d");
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.starts_with("."); }),
+            2);
+  EXPECT_TRUE(fs::exists(dir / "d" / ".notes.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "d" / ".keep.1.tmp"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "dla/file/folder_lock.hpp"
 #include "dla/grow/folder.hpp"
 #include "dla/grow/run.hpp"
 #include "dla/grow_results.hpp"
@@ -151,6 +152,16 @@ status Grow::run(const context& io) const {
   const std::filesystem::path dir = out ? *out : *resume;
   const std::filesystem::path checkpoint_path = dir / dla::run::checkpoint_name;
 
+  // One run at a time in a folder: the second is refused with the first's pid.
+  std::optional<dla::file::folder_lock> lock;
+  const auto lock_dir = [&]() -> dla::expected<void> {
+    auto taken = dla::file::lock_folder(dir);
+    if (!taken) return dla::unexpected(std::move(taken).error());
+    lock = std::move(taken).value();
+    dla::file::remove_stale_temporaries(*lock);
+    return {};
+  };
+
   std::optional<grow::grow_run> run;
   double elapsed_before = 0;
   if (out) {
@@ -164,6 +175,7 @@ status Grow::run(const context& io) const {
     if (auto ready = grow::prepare_folder(dir); !ready) {
       return dla::unexpected(std::move(ready).error());
     }
+    if (auto locked = lock_dir(); !locked) return dla::unexpected(std::move(locked).error());
     // A new run starts afresh: a checkpoint of an earlier one must not be
     // taken for this run's if it stops before writing its own.
     std::error_code ec;
@@ -176,6 +188,10 @@ status Grow::run(const context& io) const {
     run = grow::grow_run::start(p);
     io.out << "dla grow: " << describe(p) << ", into " << dir.string() << '\n';
   } else {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) {
+      if (auto locked = lock_dir(); !locked) return dla::unexpected(std::move(locked).error());
+    }
     auto saved = grow::read_checkpoint(checkpoint_path);
     if (!saved) return dla::unexpected(std::move(saved).error());
     if (const std::string differs = mismatch(*this, saved->params); !differs.empty()) {

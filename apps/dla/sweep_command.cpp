@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "dla/file/folder_lock.hpp"
 #include "dla/options.hpp"
 #include "dla/summary_plot.hpp"
 #include "dla/sweep/number_text.hpp"
@@ -152,8 +154,26 @@ dla::expected<void> finish_summary(const context& io, const std::filesystem::pat
   return {};
 }
 
+// Holds the sweep's folder for this process while it plans, runs and
+// summarizes there: a second sweep on the folder is refused meanwhile.
+struct folder_claim {
+  std::optional<dla::file::folder_lock> lock;
+  void attach(sw::sweep_options& options) {
+    options.claim_folder = [this](const std::filesystem::path& dir) -> dla::expected<void> {
+      auto taken = dla::file::lock_folder(dir);
+      if (!taken) return dla::unexpected(std::move(taken).error());
+      lock = std::move(taken).value();
+      dla::file::remove_stale_temporaries(*lock);
+      return {};
+    };
+    options.release_folder = [this] { lock.reset(); };
+  }
+};
+
 status run_local_sweep(const context& io, sw::sweep_options options,
                        const std::filesystem::path& dla) {
+  folder_claim claim;
+  claim.attach(options);
   stop_signal_guard guard;
   progress_line progress{io};
   options.local.stop_requested = [] { return g_stop_signal != 0; };
@@ -196,8 +216,10 @@ status run_local_sweep(const context& io, sw::sweep_options options,
   return 0;
 }
 
-status run_slurm_sweep(const context& io, const sw::sweep_options& options,
+status run_slurm_sweep(const context& io, sw::sweep_options options,
                        const std::filesystem::path& dla) {
+  folder_claim claim;
+  claim.attach(options);
   auto outcome = sw::run_sweep(options, dla);
   if (!outcome) return dla::unexpected(std::move(outcome).error());
   const sw::slurm_submission& jobs = *outcome->submission;
@@ -275,6 +297,12 @@ status run_summarize(const context& io, const std::filesystem::path& dir) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
   if (ec) return dla::unexpected(dla::error(dir.string() + ": " + ec.message(), ec.value()));
+  std::optional<dla::file::folder_lock> lock;
+  if (std::filesystem::is_directory(absolute, ec)) {
+    auto taken = dla::file::lock_folder(absolute);
+    if (!taken) return dla::unexpected(std::move(taken).error());
+    lock = std::move(taken).value();
+  }
   auto summary = sw::summarize(absolute);
   if (!summary) return dla::unexpected(std::move(summary).error());
   if (auto finished = finish_summary(io, absolute, *summary); !finished) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
 #include "dla/sweep/plan_file.hpp"
 
@@ -58,6 +59,12 @@ expected<sweep_outcome> run_sweep(const sweep_options& options, const std::files
 
   sweep_outcome outcome;
   outcome.dir = dir;
+  if (auto made = make_folders(dir); !made) return unexpected(std::move(made).error());
+  if (options.claim_folder) {
+    if (auto claimed = options.claim_folder(dir); !claimed) {
+      return unexpected(std::move(claimed).error());
+    }
+  }
   auto plan = make_plan(dir, *space);
   if (!plan) return unexpected(std::move(plan).error());
   outcome.plan = std::move(plan).value();
@@ -79,6 +86,7 @@ expected<sweep_outcome> run_sweep(const sweep_options& options, const std::files
   auto submission = submit_sweep(dla, dir, outcome.plan.size(), cluster);
   if (!submission) return unexpected(std::move(submission).error());
   outcome.submission = *submission;
+  if (options.release_folder) options.release_folder();
   if (options.wait) {
     auto ended = wait_for_summary(dir, submission->summary_job, cluster);
     if (!ended) return unexpected(std::move(ended).error());

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ struct sweep_options {
   bool slurm = false;
   std::vector<std::string> sbatch_args;
   bool wait = false;  // with slurm: wait for the summary job
+  // Called once the folder exists and before anything is written into it:
+  // the caller takes the folder for this sweep (an error stops the sweep);
+  // `release_folder` when the sweep no longer writes there itself (a Slurm
+  // sweep once its jobs are submitted, whose summary job writes next).
+  std::function<expected<void>(const std::filesystem::path& dir)> claim_folder;
+  std::function<void()> release_folder;
   // Pauses between checks on children (local) and on squeue (Slurm).
   local_options local;
   slurm_options cluster;

@@ -1,0 +1,121 @@
+// The folder lock: flock on DIR/.lock, with the holder's pid inside.
+#include "dla/file/folder_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace dla::file {
+namespace {
+
+dla::unexpected<dla::error> cannot_lock(const std::filesystem::path& dir, int code) {
+  return dla::unexpected(
+      dla::error("cannot lock " + dir.string() + ": " + std::strerror(code), code));
+}
+
+// The pid the holder wrote, or empty when the file holds none yet.
+std::string holder_of(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  std::string pid;
+  for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) pid += text[i];
+  return pid;
+}
+
+// ".<name>.<pid>.<n>.tmp", the name dla::file::open gives a temporary.
+bool is_temporary_name(std::string_view name) {
+  if (name.size() < 9 || name.front() != '.' || !name.ends_with(".tmp")) return false;
+  name.remove_suffix(4);
+  for (int field = 0; field < 2; ++field) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
+    for (char c : name.substr(dot + 1)) {
+      if (c < '0' || c > '9') return false;
+    }
+    name = name.substr(0, dot);
+  }
+  return name.size() > 1;
+}
+
+}  // namespace
+
+std::size_t remove_stale_temporaries(const folder_lock& lock) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(lock.path.parent_path(), ec)) {
+    if (!is_temporary_name(entry.path().filename().string())) continue;
+    if (!entry.is_regular_file(ec)) continue;
+    if (std::filesystem::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
+}
+
+folder_lock::folder_lock(folder_lock&& other) noexcept
+    : path(std::move(other.path)), fd(std::exchange(other.fd, -1)) {}
+
+folder_lock& folder_lock::operator=(folder_lock&& other) noexcept {
+  if (this != &other) {
+    unlock(*this);
+    path = std::move(other.path);
+    fd = std::exchange(other.fd, -1);
+  }
+  return *this;
+}
+
+folder_lock::~folder_lock() {
+  unlock(*this);
+}
+
+dla::expected<folder_lock> lock_folder(const std::filesystem::path& dir) {
+  folder_lock lock;
+  lock.path = dir / lock_name;
+  // A holder may remove the file between our open and our flock; the lock
+  // then sits on a removed file, and the next attempt opens the new one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::open(lock.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return cannot_lock(dir, errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int code = errno;
+      const std::string pid = code == EWOULDBLOCK ? holder_of(fd) : "";
+      ::close(fd);
+      if (code != EWOULDBLOCK) return cannot_lock(dir, code);
+      return dla::unexpected(dla::error(dir.string() + " is in use by another run" +
+                                            (pid.empty() ? "" : " (pid " + pid + ")") +
+                                            "; wait for it to end, or give another folder",
+                                        EWOULDBLOCK));
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) != 0 || ::stat(lock.path.c_str(), &named) != 0 ||
+        held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+      const int code = errno;
+      ::close(fd);
+      return cannot_lock(dir, code);
+    }
+    lock.fd = fd;
+    return lock;
+  }
+  return cannot_lock(dir, EAGAIN);
+}
+
+void unlock(folder_lock& lock) noexcept {
+  if (lock.fd < 0) return;
+  // Removed while still held, so no other run locks the old file after it.
+  ::unlink(lock.path.c_str());
+  ::close(std::exchange(lock.fd, -1));
+}
+
+}  // namespace dla::file
