@@ -322,4 +322,116 @@ TEST(DlaFolderLock, StaleTemporariesAreRemovedWhenTheFolderIsNextUsed) {
   EXPECT_TRUE(fs::exists(dir / "d" / ".keep.1.tmp"));
 }
 
+// A folder holding another run: refused as it stands, emptied of that run's
+// results first with --force, so no file of the old run stays beside the new.
+TEST(DlaRunRecord, ANewRunIntoAnotherRunsFolderNeedsForceAndLeavesNothingOfIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> first, second;
+    std::vector<std::string> gone;  // files of the first run that must not stay
+  };
+  const Case cases[] = {
+      {"square, then cubic",
+       {"grow", "--seed", "1", "--particles", "300", "--out", "d"},
+       {"grow", "--dim", "3", "--particles", "300", "--out", "d"},
+       {"boxcount.csv"}},
+      {"cubic, then a smaller square run",
+       {"grow", "--dim", "3", "--particles", "300", "--out", "d"},
+       {"grow", "--particles", "3", "--out", "d"},
+       {"aggregate.ply", "dimension.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    testsupport::RunOptions options;
+    options.cwd = dir.path();
+    ASSERT_EQ(run_program("dla", c.first, options).status, 0);
+    const auto before = read_file(dir / "d" / "run.json");
+    const RunResult refused = run_program("dla", c.second, options);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.starts_with("error: d holds another run's results (run.json, "))
+        << refused.err;
+    EXPECT_EQ(read_file(dir / "d" / "run.json"), before);
+    std::vector<std::string> forced = c.second;
+    forced.push_back("--force");
+    const RunResult r = run_program("dla", forced, options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& name : c.gone) EXPECT_FALSE(fs::exists(dir / "d" / name)) << name;
+    // The positions are the new run's, as its record says.
+    const RunResult measured = run_program("dla", {"dimension", "d/positions.csv"}, options);
+    EXPECT_EQ(measured.err.find("recorded"), std::string::npos) << measured.err;
+  }
+}
+
+// A file of a run's folder that is not the one its run.json records (a kill
+// between the renames of a new run, a file copied in from another run) is
+// refused by the readers and left out of a sweep's summary, whose next run
+// grows it again.
+TEST_F(DlaResults, AFileTheRunDidNotRecordIsRefused) {
+  const TempDir dir;
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  ASSERT_EQ(
+      run_program("dla", {"grow", "--seed", "2", "--particles", "300", "--out", "other"}, options)
+          .status,
+      0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // on the folder "d", a copy of the 3,000-particle run
+    std::string file;               // replaced by the other run's
+  };
+  const Case cases[] = {
+      {"positions measured", {"dimension", "d/positions.csv"}, "positions.csv"},
+      {"box counts measured", {"dimension", "d/boxcount.csv"}, "boxcount.csv"},
+      {"positions drawn", {"image", "d/positions.csv", "x.png"}, "positions.csv"},
+      {"positions plotted", {"plot", "d/positions.csv", "x.svg"}, "positions.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "d");
+    fs::copy(ref(), dir / "d");
+    ASSERT_EQ(run_program("dla", c.args, options).status, 0);
+    fs::remove(dir / "x.png");
+    fs::remove(dir / "x.svg");
+    fs::copy_file(dir / "other" / c.file, dir / "d" / c.file, fs::copy_options::overwrite_existing);
+    const RunResult r = run_program("dla", c.args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: d/" + c.file + " is not the file its run recorded in d/run.json " +
+                         "(changed or left by another run)\n");
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+    EXPECT_FALSE(fs::exists(dir / "x.svg"));
+  }
+  // A file the record does not name at all.
+  fs::copy_file(dir / "other" / "dimension.png", dir / "d" / "stray.csv");
+  EXPECT_EQ(run_program("dla", {"dimension", "d/stray.csv"}, options).err,
+            "error: d/stray.csv is not among the files its run recorded in d/run.json (left by "
+            "another run)\n");
+}
+
+TEST(DlaRunRecord, ASweepLeavesOutARunWhoseFilesAreNotTheRecordedOnesAndRegrowsIt) {
+  const TempDir dir;
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  const std::vector<std::string> sweep = {"sweep",       "--out", "s",       "--seeds", "1..2",
+                                          "--particles", "300",   "--stick", "1"};
+  ASSERT_EQ(run_program("dla", sweep, options).status, 0);
+  const auto summary = read_file(dir / "s" / "summary.csv");
+  const fs::path runs = dir / "s" / "runs" / "d2-n300-p1-sphere";
+  ASSERT_TRUE(fs::exists(runs / "seed-1" / "dimension.json"));
+  fs::copy_file(runs / "seed-2" / "dimension.json", runs / "seed-1" / "dimension.json",
+                fs::copy_options::overwrite_existing);
+  const RunResult summarized = run_program("dla", {"sweep", "summarize", "s"}, options);
+  EXPECT_EQ(summarized.status, 1);
+  EXPECT_NE(summarized.err.find("task 0 (runs/d2-n300-p1-sphere/seed-1) is missing from the "
+                                "summary: " +
+                                (fs::absolute(runs) / "seed-1" / "dimension.json").string() +
+                                " is not the file its run recorded"),
+            std::string::npos)
+      << summarized.err;
+  const RunResult again = run_program("dla", sweep, options);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("1 run now, 1 already done"), std::string::npos) << again.out;
+  EXPECT_EQ(read_file(dir / "s" / "summary.csv"), summary);
+}
+
 }  // namespace

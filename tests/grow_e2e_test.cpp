@@ -253,8 +253,9 @@ TEST(GrowE2e, DamagedOrForeignCheckpointsAreRefused) {
 
 TEST(GrowE2e, ProgressOnATerminalOnly) {
   const TempDir dir;
-  const std::vector<std::string> args = {"grow", "--particles", "1000", "--out",
-                                         (dir / "a").string()};
+  // The same folder three times: each run replaces the one before.
+  const std::vector<std::string> args = {"grow",  "--particles",        "1000",
+                                         "--out", (dir / "a").string(), "--force"};
   const RunResult on_terminal = testsupport::run_on_terminal("dla", args);
   EXPECT_EQ(on_terminal.status, 0) << on_terminal.out;
   const std::string& terminal = on_terminal.out;
@@ -307,13 +308,25 @@ TEST(GrowE2e, CommandLineErrorsAndUnwritableFolders) {
 
 // A folder holding an earlier attempt's files and a checkpoint of other
 // parameters: a new run starts afresh and replaces them all.
-TEST(GrowE2e, ANewRunReplacesAnEarlierAttempt) {
+// A folder holding another run is refused as it stands; --force replaces it.
+TEST(GrowE2e, ANewRunReplacesAnEarlierAttemptOnlyWithForce) {
   const TempDir dir;
   const fs::path checkpoint = stopped_run(dir);
   testsupport::write_file(dir / "run" / "positions.csv", "stale");
   testsupport::write_file(dir / "run" / "dimension.json", "{");
-  const RunResult r = run_program(
-      "dla", {"grow", "--seed", "3", "--particles", "400", "--out", (dir / "run").string()});
+  const std::string run = (dir / "run").string();
+  const RunResult refused =
+      run_program("dla", {"grow", "--seed", "3", "--particles", "400", "--out", run});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "error: " + run +
+                " holds another run's checkpoint and results (positions.csv, "
+                "dimension.json, checkpoint); give --force to replace them, --resume " +
+                run + " to continue that run, or another --out\n");
+  EXPECT_EQ(read_file(dir / "run" / "positions.csv"), "stale");
+  EXPECT_TRUE(fs::exists(checkpoint));
+  const RunResult r =
+      run_program("dla", {"grow", "--seed", "3", "--particles", "400", "--out", run, "--force"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(fs::exists(checkpoint));
   ASSERT_EQ(run_program("model", {"3", "400", "1", (dir / "m.csv").string()}).status, 0);

@@ -4,11 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "dla/file/folder_lock.hpp"
 #include "dla/grow/folder.hpp"
@@ -101,6 +103,10 @@ dla::cmdline::Command Grow::command() {
                   .value_name = "DIR",
                   .long_name = "out",
                   .about = "folder of the results (made when missing)"},
+              Arg{.id = "force",
+                  .long_name = "force",
+                  .flag = true,
+                  .about = "with --out: replace the results of another run in DIR"},
               Arg{.id = "resume",
                   .value_name = "DIR",
                   .long_name = "resume",
@@ -131,6 +137,7 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
   if (m.has("resume")) g.resume = std::filesystem::path(m.get<std::string>("resume"));
   g.checkpoint_every = m.get<double>("checkpoint_every");
   g.progress = m.flag("progress");
+  g.force = m.flag("force");
   return g;
 }
 
@@ -176,14 +183,25 @@ status Grow::run(const context& io) const {
       return dla::unexpected(std::move(ready).error());
     }
     if (auto locked = lock_dir(); !locked) return dla::unexpected(std::move(locked).error());
-    // A new run starts afresh: a checkpoint of an earlier one must not be
-    // taken for this run's if it stops before writing its own.
-    std::error_code ec;
-    std::filesystem::remove(checkpoint_path, ec);
-    if (ec) {
-      return dla::unexpected(dla::error(
-          "cannot remove the old checkpoint " + checkpoint_path.string() + ": " + ec.message(),
-          ec.value()));
+    // A new run starts afresh, in a folder of its own: another run's results
+    // or checkpoint beside this run's would be taken for its own. They are
+    // replaced only when asked to, and removed before anything is written.
+    if (const std::vector<std::string> held = grow::results_in(dir); !held.empty()) {
+      if (!force) {
+        std::string names;
+        for (const std::string& n : held) names += (names.empty() ? "" : ", ") + n;
+        const bool stopped =
+            std::find(held.begin(), held.end(), dla::run::checkpoint_name) != held.end();
+        return dla::unexpected(
+            dla::error(dir.string() + " holds another run's " +
+                       (stopped ? "checkpoint and results" : "results") + " (" + names +
+                       "); give --force to replace them" +
+                       (stopped ? ", --resume " + dir.string() + " to continue that run" : "") +
+                       ", or another --out"));
+      }
+      if (auto removed = grow::remove_results(dir); !removed) {
+        return dla::unexpected(std::move(removed).error());
+      }
     }
     run = grow::grow_run::start(p);
     io.out << "dla grow: " << describe(p) << ", into " << dir.string() << '\n';

@@ -4,7 +4,7 @@
 // that writes one and says how to resume.
 //
 //   dla grow [--dim 2|3] [--seed S] [--particles N] [--stick P]
-//            [--release sphere|octant] --out DIR
+//            [--release sphere|octant] --out DIR [--force]
 //            [--checkpoint-every SECONDS] [--progress]
 //   dla grow --resume DIR [the same options, which must match the checkpoint]
 //
@@ -43,6 +43,7 @@ struct Grow {
   std::optional<std::filesystem::path> resume;
   double checkpoint_every = 60;
   bool progress = false;
+  bool force = false;  // a new run replaces another run's results in its folder
 };
 
 }  // namespace dla::app

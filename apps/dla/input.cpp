@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dla/analysis/geometry.hpp"
+#include "dla/file/run_record.hpp"
 
 namespace dla::app {
 
@@ -26,6 +27,11 @@ std::vector<analysis::box_count_row> rows_of(const std::vector<io::table_row>& t
 }  // namespace
 
 dla::expected<io::stored_aggregate> read_input(const std::filesystem::path& path) {
+  // A file in a run's folder is measured only while it is the one the run
+  // recorded: not one left by an earlier run, nor one of a run cut short.
+  if (auto recorded = dla::file::check_recorded(path); !recorded) {
+    return dla::unexpected(std::move(recorded).error());
+  }
   auto read = io::read_aggregate(path);
   if (!read) return about(path, read.error());
   return read;

@@ -95,8 +95,47 @@ dla::expected<void> prepare_folder(const std::filesystem::path& dir) {
   return {};
 }
 
+namespace {
+
+// The names of result_files in the order a removal takes them: run.json
+// first, the checkpoint last.
+std::vector<std::string> result_names() {
+  std::vector<std::string> names = {
+      std::string(dla::run::file_name(dla::run::result_file::run_record))};
+  for (dla::run::result_file f : dla::run::all_result_files) {
+    if (f != dla::run::result_file::run_record) names.emplace_back(dla::run::file_name(f));
+  }
+  names.emplace_back(dla::run::checkpoint_name);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> results_in(const std::filesystem::path& dir) {
+  std::vector<std::string> held;
+  for (const std::string& name : result_names()) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(dir / name, ec))) {
+      held.push_back(name);
+    }
+  }
+  return held;
+}
+
+dla::expected<void> remove_results(const std::filesystem::path& dir) {
+  for (const std::string& name : result_names()) {
+    std::error_code ec;
+    std::filesystem::remove(dir / name, ec);
+    if (ec) {
+      return dla::unexpected(
+          dla::error("cannot remove " + (dir / name).string() + ": " + ec.message(), ec.value()));
+    }
+  }
+  return {};
+}
+
 std::string run_json(const grow_run& run, const std::string& toolkit_version,
-                     double elapsed_seconds) {
+                     double elapsed_seconds, std::span<const dla::file::file_record> files) {
   const dla::run::parameters& p = run.params();
   // Milliseconds are all a wall-clock time is good for; the rate is whole.
   const double elapsed = std::round(elapsed_seconds * 1000.0) / 1000.0;
@@ -111,12 +150,12 @@ std::string run_json(const grow_run& run, const std::string& toolkit_version,
   out += ",\n  \"updates\": " + std::to_string(run.updates());
   out += ",\n  \"elapsed_seconds\": " + std::string(dla::text::render_f64(elapsed).view());
   out += ",\n  \"updates_per_second\": " + std::string(dla::text::render_f64(rate).view());
+  out += ",\n  " + dla::file::render_records(files);
   out += "\n}\n";
   return out;
 }
 
-dla::expected<void> write_results(const std::filesystem::path& dir, const grow_run& run,
-                                  const std::string& toolkit_version, double elapsed_seconds) {
+dla::expected<void> write_results(const std::filesystem::path& dir, const grow_run& run) {
   const auto path_of = [&](dla::run::result_file f) { return dir / dla::run::file_name(f); };
   if (auto w = write_positions_file(path_of(dla::run::result_file::positions), run); !w) {
     return failed("cannot write " + path_of(dla::run::result_file::positions).string(), w.error());
@@ -134,10 +173,22 @@ dla::expected<void> write_results(const std::filesystem::path& dir, const grow_r
                     w.error());
     }
   }
-  if (auto w = dla::file::write_whole_file(path_of(dla::run::result_file::run_record),
-                                           run_json(run, toolkit_version, elapsed_seconds));
+  return {};
+}
+
+dla::expected<void> write_run_record(const std::filesystem::path& dir, const grow_run& run,
+                                     const std::string& toolkit_version, double elapsed_seconds) {
+  std::vector<dla::file::file_record> files;
+  for (const std::string& name : results_in(dir)) {
+    if (name == dla::file::run_record_name || name == dla::run::checkpoint_name) continue;
+    auto record = dla::file::record_of(dir / name);
+    if (!record) return dla::unexpected(std::move(record).error());
+    files.push_back(std::move(record).value());
+  }
+  if (auto w = dla::file::write_whole_file(dir / dla::file::run_record_name,
+                                           run_json(run, toolkit_version, elapsed_seconds, files));
       !w) {
-    return failed("cannot write " + path_of(dla::run::result_file::run_record).string(), w.error());
+    return failed("cannot write " + (dir / dla::file::run_record_name).string(), w.error());
   }
   return {};
 }
@@ -171,11 +222,12 @@ dla::expected<grow_result> grow_into(const std::filesystem::path& dir, grow_run&
     }
   }
   const double total = elapsed();
-  if (auto w = write_results(dir, run, toolkit_version, total); !w) {
-    return dla::unexpected(std::move(w).error());
-  }
+  if (auto w = write_results(dir, run); !w) return dla::unexpected(std::move(w).error());
   if (hooks.more_results) {
     if (auto w = hooks.more_results(dir, run); !w) return dla::unexpected(std::move(w).error());
+  }
+  if (auto w = write_run_record(dir, run, toolkit_version, total); !w) {
+    return dla::unexpected(std::move(w).error());
   }
   // The results are complete: a checkpoint left behind would only invite a
   // resume of a finished run.

@@ -5,20 +5,32 @@
 // Files of DIR (named in run/result_files.hpp): positions.csv, the bytes
 // `model` writes; on the square lattice boxcount.csv, the table
 // `tools box-count` writes; run.json, with the parameters, toolkit version,
-// updates, elapsed time and rate; and the checkpoint while a run is stopped or
-// under way, removed at its end. The caller's hook adds the measured ones.
+// updates, elapsed time and rate and the record of every other result file
+// (dla::file's run_record), written last, so that a folder holds a complete
+// set exactly when its run.json names each file as it is; and the checkpoint while a run is stopped
+// or under way, removed at its end. The caller's hook adds the measured ones.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "dla/error/expected.hpp"
+#include "dla/file/run_record.hpp"
 #include "dla/grow/run.hpp"
 #include "dla/run/result_files.hpp"
 
 namespace dla::grow {
+
+// Which of the result files and the checkpoint `dir` holds, run.json first.
+std::vector<std::string> results_in(const std::filesystem::path& dir);
+
+// Removes every result file and the checkpoint from `dir`, run.json first, so
+// that a removal cut short never leaves a set that looks complete.
+dla::expected<void> remove_results(const std::filesystem::path& dir);
 
 // Creates `dir` (and its parents) when missing and proves that a file can be
 // made in it, so that a run that could not keep its results never starts.
@@ -56,12 +68,16 @@ dla::expected<grow_result> grow_into(const std::filesystem::path& dir, grow_run&
                                      double elapsed_before, const std::string& toolkit_version,
                                      const grow_hooks& hooks);
 
-// The result files of a finished run (all but the checkpoint).
-dla::expected<void> write_results(const std::filesystem::path& dir, const grow_run& run,
-                                  const std::string& toolkit_version, double elapsed_seconds);
+// The data files of a finished run: positions.csv and (square lattice)
+// boxcount.csv.
+dla::expected<void> write_results(const std::filesystem::path& dir, const grow_run& run);
 
-// run.json's text.
+// run.json, last: records every result file `dir` holds.
+dla::expected<void> write_run_record(const std::filesystem::path& dir, const grow_run& run,
+                                     const std::string& toolkit_version, double elapsed_seconds);
+
+// run.json's text, with the records of the result files.
 std::string run_json(const grow_run& run, const std::string& toolkit_version,
-                     double elapsed_seconds);
+                     double elapsed_seconds, std::span<const dla::file::file_record> files);
 
 }  // namespace dla::grow

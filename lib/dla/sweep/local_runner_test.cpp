@@ -34,7 +34,7 @@ std::string fake_dla_script(const std::filesystem::path& home) {
 shift
 if [ "$1" = --resume ]; then out=$2; seed=resumed; else
   while [ $# -gt 0 ]; do
-    case $1 in --seed) seed=$2 ;; --out) out=$2 ;; esac
+    case $1 in --seed) seed=$2 ;; --out) out=$2 ;; --force) shift; continue ;; esac
     shift 2
   done
 fi
@@ -93,7 +93,7 @@ TEST(LocalRunner, RunsEveryTaskThenSkipsByMarker) {
   auto calls = s.calls();
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ(calls[0], "grow --dim 2 --seed 1 --particles 10 --stick 0.5 --release sphere --out " +
-                          (s.dir / "runs/d2-n10-p0.5-sphere/seed-1").string());
+                          (s.dir / "runs/d2-n10-p0.5-sphere/seed-1").string() + " --force");
   EXPECT_EQ(slurp(s.dir / "logs/0.log"), "growing seed 1\n");
 
   // A second run finds every marker and starts nothing.

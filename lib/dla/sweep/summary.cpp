@@ -12,6 +12,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "dla/file/run_record.hpp"
 #include "dla/run/result_files.hpp"
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
@@ -140,6 +141,14 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
     if (!std::filesystem::exists(run / done_marker, ec)) {
       report.missing.push_back(
           missing_run{t.index, run_folder(t), "not finished (no done marker)"});
+      continue;
+    }
+    // A run's record names its files as it wrote them: a dimension.json
+    // that is not the one recorded belongs to another run.
+    if (auto recorded =
+            dla::file::check_recorded(run / dla::run::file_name(dla::run::result_file::dimension));
+        !recorded) {
+      report.missing.push_back(missing_run{t.index, run_folder(t), recorded.error().message});
       continue;
     }
     auto text = read_file_if_present(run / dla::run::file_name(dla::run::result_file::dimension));

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "dla/file/run_record.hpp"
 #include "dla/run/result_files.hpp"
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
@@ -16,6 +17,8 @@ std::vector<std::string> grow_command(const std::filesystem::path& dla,
   if (std::filesystem::exists(run / dla::run::checkpoint_name, ec)) {
     return {dla.string(), "grow", "--resume", run.string()};
   }
+  // The run folder is the task's own: what an earlier attempt left there
+  // (results of a run that failed before its end) is replaced.
   return {dla.string(),
           "grow",
           dla::run::dim_option.flag(),
@@ -29,14 +32,21 @@ std::vector<std::string> grow_command(const std::filesystem::path& dla,
           dla::run::release_option.flag(),
           std::string(dla::run::release_name(t.point.release)),
           "--out",
-          run.string()};
+          run.string(),
+          "--force"};
 }
 
 expected<task_start> start_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
                                 const task& t) {
   const std::filesystem::path run = dir / run_folder(t);
   std::error_code ec;
-  if (std::filesystem::exists(run / done_marker, ec)) return task_start{true, {t, 0}};
+  // Done, unless the results the marker vouches for are no longer the ones
+  // the run recorded: then the task runs again.
+  if (std::filesystem::exists(run / done_marker, ec) &&
+      dla::file::check_recorded(run / dla::run::file_name(dla::run::result_file::dimension))
+          .has_value()) {
+    return task_start{true, {t, 0}};
+  }
   if (auto made = make_folders(dir / "logs"); !made) return unexpected(std::move(made).error());
   if (auto made = make_folders(run.parent_path()); !made) {
     return unexpected(std::move(made).error());
