@@ -1,7 +1,8 @@
 // `dla dimension` on a 1,000,000-point positions file without the process
-// around it: the file read and recognised, the particles checked, all three
-// estimators run and the JSON rendered. The goal is under 1 s. Items are
-// particles.
+// around it: the file read and recognised, the particles checked, the three
+// default estimators run and the JSON rendered (goal: under 1 s); and the
+// correlation dimension of the same points, from random centres (goal: under
+// 5 s). Items are particles.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "aggregate_like.hpp"
+#include "dla/analysis/dimension.hpp"
 #include "dla/analysis/geometry.hpp"
 #include "dla/io/read_aggregate.hpp"
 #include "dla/io/write_positions.hpp"
@@ -43,7 +45,8 @@ void BM_DimensionCommand(benchmark::State& state) {
       state.SkipWithError(read.error().message.c_str());
       break;
     }
-    if (!dla::analysis::check_measurable(read.value().particles)) state.SkipWithError("not measurable");
+    if (!dla::analysis::check_measurable(read.value().particles))
+      state.SkipWithError("not measurable");
     const auto report =
         dla::report::measure(path.string(), read.value().particles, dla::report::all_methods());
     benchmark::DoNotOptimize(dla::report::render_json(report));
@@ -53,6 +56,23 @@ void BM_DimensionCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DimensionCommand)->Unit(benchmark::kMillisecond);
+
+void BM_CorrelationMillion(benchmark::State& state) {
+  auto read = dla::io::read_aggregate(million_file());
+  if (!read) {
+    state.SkipWithError(read.error().message.c_str());
+    return;
+  }
+  const dla::analysis::aggregate& a = read.value().particles;
+  for (auto _ : state) {
+    auto e = dla::analysis::estimate_correlation(a);
+    if (!e) state.SkipWithError(e.error().message.c_str());
+    benchmark::DoNotOptimize(e);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(a.points.size()));
+}
+
+BENCHMARK(BM_CorrelationMillion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,8 +3,17 @@
 // beyond, the pairs of kCorrelationCentres random points with all others,
 // and the spread between batches of them gives the sampling error. It needs
 // no order and no centre, only the points.
+//
+// Two choices, each tried on the exact shapes of the tests: a centre counts
+// only for radii whose ball stays inside the bounding box (without it a filled
+// disk read 1.96, a carpet 1.86), and the flatness of a window is judged on
+// local slopes over one decade, which smooth the log-periodic swings of exact
+// fractals (a middle-thirds Cantor dust's C(r) is a staircase with a step
+// every factor 3) instead of cutting the window at each one.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/fit.hpp"
@@ -14,8 +23,8 @@ namespace dla::analysis {
 
 namespace {
 
-// The largest extent of the points along an axis.
-double extent(const real_points& pts) {
+// The lowest and highest coordinate along each axis.
+std::pair<std::array<double, 3>, std::array<double, 3>> bounds(const real_points& pts) {
   std::array<double, 3> lo = pts.p[0], hi = pts.p[0];
   for (const auto& q : pts.p) {
     for (int a = 0; a < 3; ++a) {
@@ -23,6 +32,12 @@ double extent(const real_points& pts) {
       hi[a] = std::max(hi[a], q[a]);
     }
   }
+  return {lo, hi};
+}
+
+// The largest extent of the points along an axis.
+double extent(const real_points& pts) {
+  const auto [lo, hi] = bounds(pts);
   return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
 }
 
@@ -44,10 +59,25 @@ dla::expected<estimate> estimate_correlation(const real_points& pts,
   const bool sampled = n > kExactCorrelation;
   const std::vector<std::size_t> centres =
       detail::random_indices(n, sampled ? kCorrelationCentres : n, kCentreSeed);
-  const auto sums = detail::count_neighbours(pts, centres, radii, sampled ? kBatches : 1);
-  return detail::fit_neighbour_sums(
-      method::correlation, sums, std::move(radii), centres.size(), 0, static_cast<double>(n - 1),
-      {kSmallestRadius, e / kCorrelationOuter}, range, sampled, pts.dim);
+  // Border correction: a centre counts for the radii that keep its ball
+  // inside the bounding box, so that no C(r) is lowered by the empty space
+  // beyond the set's edge (a filled disk read 1.96 without it).
+  // An axis the set does not extend along (a line's y) sets no border.
+  std::vector<double> reach;
+  const auto [lo, hi] = bounds(pts);
+  reach.reserve(centres.size());
+  for (std::size_t i : centres) {
+    double r = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < pts.dim; ++a) {
+      if (hi[a] > lo[a]) r = std::min({r, pts.p[i][a] - lo[a], hi[a] - pts.p[i][a]});
+    }
+    reach.push_back(r);
+  }
+  const auto sums = detail::count_neighbours(pts, centres, radii, sampled ? kBatches : 1, reach);
+  return detail::fit_neighbour_sums(method::correlation, sums, std::move(radii), centres.size(), 0,
+                                    static_cast<double>(n - 1),
+                                    {kCorrelationSmallest, e / kCorrelationOuter}, range, sampled,
+                                    pts.dim, detail::kGyrationSlopeHalfWidth);
 }
 
 dla::expected<estimate> estimate_correlation(const aggregate& a, std::optional<scale_range> range) {

@@ -42,10 +42,11 @@
 //    spacings, up to all N particles; mass-radius 3 ≤ r ≤ R/2, R the largest distance of a particle
 //    from the centre (the outer half is the still-growing rim); box counting
 //    2 ≤ s ≤ E/4, E the largest extent of the aggregate along an axis (for a
-//    table, the largest w); correlation 2 ≤ r ≤ E/8; sandbox 2 ≤ r ≤ R/4
+//    table, the largest w); correlation 4 ≤ r ≤ E/8; sandbox 2 ≤ r ≤ R/4
 //    (R about the centre of mass).
 // 2. The local slope at a scale is the least-squares slope over the two grid
-//    points either side of it (five, one decade, for gyration).
+//    points either side of it (five, one decade, for gyration and
+//    correlation).
 // 3. Among the windows of consecutive admissible scales with at least six
 //    points (all of them when fewer are admissible), the fit uses the widest
 //    in log scale whose local slopes (those whose points are all admissible)
@@ -95,14 +96,16 @@ dla::expected<estimate> estimate_box_counting(std::span<const box_count_row> tab
 
 // Correlation: every pair counted up to kExactCorrelation points, else the
 // pairs of kCorrelationCentres random points (seeded with kCentreSeed, so the
-// same file reads the same); fitted for kSmallestRadius <= r <= E /
-// kCorrelationOuter, E the largest extent along an axis.
+// same file reads the same); fitted for kCorrelationSmallest <= r <= E /
+// kCorrelationOuter, E the largest extent along an axis (below 4 spacings
+// the lattice's discrete shells of neighbours still show).
 inline constexpr std::size_t kExactCorrelation = 10000;
 inline constexpr std::size_t kCorrelationCentres = 1000;
+inline constexpr double kCorrelationSmallest = 4;
 inline constexpr double kCorrelationOuter = 8;
 // Sandbox: kSandboxCentres random points of the inner half.
 inline constexpr std::size_t kSandboxCentres = 1000;
-// Shared by both.
+// The sandbox's smallest radius, and what both share.
 inline constexpr double kSmallestRadius = 2;
 inline constexpr std::size_t kBatches = 10;
 inline constexpr std::uint64_t kCentreSeed = 1;

@@ -12,12 +12,12 @@
 
 namespace dla::analysis::detail {
 
-std::vector<std::vector<double>> count_neighbours(const real_points& points,
-                                                  std::span<const std::size_t> centres,
-                                                  std::span<const double> radii,
-                                                  std::size_t batches) {
+neighbour_sums count_neighbours(const real_points& points, std::span<const std::size_t> centres,
+                                std::span<const double> radii, std::size_t batches,
+                                std::span<const double> reach) {
   const std::size_t n = points.p.size(), k_count = radii.size();
-  std::vector<std::vector<double>> out(batches, std::vector<double>(k_count, 0));
+  neighbour_sums out{std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0)),
+                     std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0))};
   if (n == 0 || k_count == 0 || centres.empty()) return out;
   const int dim = points.dim;
 
@@ -91,41 +91,50 @@ std::vector<std::vector<double>> count_neighbours(const real_points& points,
         }
       }
     }
-    std::vector<double>& sum = out[c % batches];
+    std::vector<double>& sum = out.counts[c % batches];
+    std::vector<double>& used = out.centres[c % batches];
+    const double limit = reach.empty() ? radii.back() : reach[c];
     std::uint64_t running = 0;
-    for (std::size_t k = 0; k < k_count; ++k) {
+    for (std::size_t k = 0; k < k_count && radii[k] <= limit; ++k) {
       running += hist[k];
       sum[k] += static_cast<double>(running);
+      used[k] += 1;
     }
   }
   return out;
 }
 
-dla::expected<estimate> fit_neighbour_sums(method which,
-                                           const std::vector<std::vector<double>>& batches,
+dla::expected<estimate> fit_neighbour_sums(method which, const neighbour_sums& sums,
                                            std::vector<double> radii, std::size_t centres,
                                            double plus, double per, scale_range admissible,
                                            std::optional<scale_range> explicit_range, bool sampled,
-                                           int dim) {
-  const std::size_t k_count = radii.size();
+                                           int dim, std::size_t half_width) {
+  const std::size_t k_count = radii.size(), batches = sums.counts.size();
+  // A radius no centre reaches has no measure (0, left out of every fit).
+  const auto measure_of = [&](double count, double used) {
+    return used > 0 ? (count / used + plus) / per : 0.0;
+  };
   std::vector<double> measure(k_count, 0);
-  for (const auto& b : batches) {
-    for (std::size_t k = 0; k < k_count; ++k) measure[k] += b[k];
+  for (std::size_t k = 0; k < k_count; ++k) {
+    double count = 0, used = 0;
+    for (std::size_t b = 0; b < batches; ++b) {
+      count += sums.counts[b][k];
+      used += sums.centres[b][k];
+    }
+    measure[k] = measure_of(count, used);
   }
-  for (double& m : measure) m = (m / static_cast<double>(centres) + plus) / per;
   auto e = fit_series(which, std::move(radii), std::move(measure), admissible, explicit_range,
-                      slope_to_dimension::same);
+                      slope_to_dimension::same, half_width);
   if (!e) return e;
   if (sampled) {
     // D of each batch over the chosen window; their standard deviation over
     // the square root of the batches is the standard error of the mean.
     std::vector<double> dims;
-    const std::size_t per_batch = centres / batches.size();
-    for (const auto& b : batches) {
+    for (std::size_t b = 0; b < batches; ++b) {
       std::vector<double> m(k_count);
       bool usable = true;
       for (std::size_t k = 0; k < k_count; ++k) {
-        m[k] = (b[k] / static_cast<double>(per_batch) + plus) / per;
+        m[k] = measure_of(sums.counts[b][k], sums.centres[b][k]);
         if (k >= e->fit_first && k <= e->fit_last && !(m[k] > 0)) usable = false;
       }
       if (usable) dims.push_back(fit_line(e->scale, m, e->fit_first, e->fit_last).slope);

@@ -11,31 +11,36 @@
 #include <span>
 #include <vector>
 
+#include "dla/analysis/fit.hpp"
 #include "dla/analysis/real_points.hpp"
 #include "dla/error/expected.hpp"
 
 namespace dla::analysis::detail {
 
 // Per centre, the points other than the centre itself within each radius
-// (distance <= radius); radii increasing and positive. Element [b][k] adds
+// (distance <= radius); radii increasing and positive. counts[b][k] adds
 // these counts over the centres of batch b (the i-th centre in batch
-// i % batches) for radius k.
-std::vector<std::vector<double>> count_neighbours(const real_points& points,
-                                                  std::span<const std::size_t> centres,
-                                                  std::span<const double> radii,
-                                                  std::size_t batches);
+// i % batches) for radius k, and centres[b][k] how many centres contributed:
+// a centre contributes only to the radii up to its reach (reach[i] for the
+// i-th centre; every radius when `reach` is empty).
+struct neighbour_sums {
+  std::vector<std::vector<double>> counts, centres;
+};
 
-// The estimate from neighbour sums over `centres` (batches as
-// count_neighbours gives them): measure(r) = (sum of counts / centres +
-// `plus`) / `per`, fitted like every series (slope = dimension); with
-// `sampled`, the batches' spread of D in the chosen window gives the sampling
-// error, which joins the interval. `dim` for the warnings.
-dla::expected<estimate> fit_neighbour_sums(method which,
-                                           const std::vector<std::vector<double>>& batches,
+neighbour_sums count_neighbours(const real_points& points, std::span<const std::size_t> centres,
+                                std::span<const double> radii, std::size_t batches,
+                                std::span<const double> reach = {});
+
+// The estimate from neighbour sums over `centres` centres:
+// measure(r) = (counts / contributing centres + `plus`) / `per`, fitted like
+// every series (slope = dimension); with `sampled`, the batches' spread of D
+// in the chosen window gives the sampling error, which joins the interval.
+// `dim` for the warnings; `half_width` the local slopes' (fit.hpp).
+dla::expected<estimate> fit_neighbour_sums(method which, const neighbour_sums& sums,
                                            std::vector<double> radii, std::size_t centres,
                                            double plus, double per, scale_range admissible,
                                            std::optional<scale_range> explicit_range, bool sampled,
-                                           int dim);
+                                           int dim, std::size_t half_width);
 
 // `count` distinct indices below `n`, drawn without replacement from a
 // xoshiro256++ stream of `seed`, in increasing order (all of them when

@@ -69,11 +69,24 @@ inline aggregate sierpinski_triangle(int level) {
   return a;
 }
 
-// Middle-thirds Cantor dust: no digit 1 along any axis.
+// Middle-thirds Cantor dust: no digit 1 along any axis. Enumerated from its
+// digits (the cells 0 and 2 of every third), not scanned, so that a 3D dust
+// of 8^6 cells costs no more than its cells.
 inline aggregate cantor_dust(int dim, int level) {
-  return {dim, self_similar(dim, level, [dim](int a, int b, int c) {
-            return a != 1 && b != 1 && (dim == 2 || c != 1);
-          })};
+  std::vector<std::int32_t> line_cells{0};
+  for (int k = 0; k < level; ++k) {
+    const std::int32_t step = 2 * power_of_three(k);
+    const std::size_t n = line_cells.size();
+    for (std::size_t i = 0; i < n; ++i) line_cells.push_back(line_cells[i] + step);
+  }
+  aggregate a{dim, {}};
+  const std::vector<std::int32_t> zs = dim == 3 ? line_cells : std::vector<std::int32_t>{0};
+  for (std::int32_t z : zs) {
+    for (std::int32_t y : line_cells) {
+      for (std::int32_t x : line_cells) a.points.push_back({x, y, z});
+    }
+  }
+  return a;
 }
 
 // The cells within `radius` of the origin: a disk, or a ball in 3D.
