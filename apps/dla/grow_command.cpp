@@ -141,6 +141,17 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
   return g;
 }
 
+dla::expected<dla::run::parameters> Grow::new_run_parameters() const {
+  dla::run::parameters p;  // the defaults
+  if (dim) p.dim = *dim;
+  if (seed) p.seed = *seed;
+  if (particles) p.particles = *particles;
+  if (stick) p.stick = *stick;
+  if (release) p.release = *release;
+  if (auto ok = dla::run::check(p); !ok) return dla::unexpected(std::move(ok).error());
+  return p;
+}
+
 status Grow::run(const context& io) const {
   if (out.has_value() == resume.has_value()) {
     return usage_error(io, "give either --out DIR for a new run or --resume DIR to continue one");
@@ -172,13 +183,9 @@ status Grow::run(const context& io) const {
   std::optional<grow::grow_run> run;
   double elapsed_before = 0;
   if (out) {
-    dla::run::parameters p;  // the defaults
-    if (dim) p.dim = *dim;
-    if (seed) p.seed = *seed;
-    if (particles) p.particles = *particles;
-    if (stick) p.stick = *stick;
-    if (release) p.release = *release;
-    if (auto ok = dla::run::check(p); !ok) return usage_error(io, ok.error().message);
+    auto checked = new_run_parameters();
+    if (!checked) return usage_error(io, checked.error().message);
+    const dla::run::parameters p = *checked;
     if (auto ready = grow::prepare_folder(dir); !ready) {
       return dla::unexpected(std::move(ready).error());
     }

@@ -31,6 +31,11 @@ struct Grow {
   static Grow from(const dla::cmdline::Matches& m);
   status run(const context& io) const;
 
+  // The parameters of a new run: the defaults with the given ones over
+  // them, checked (dla::run::check's message when refused). The Python module
+  // takes its runs' parameters from here too.
+  dla::expected<dla::run::parameters> new_run_parameters() const;
+
   // Each parameter as given; a new run fills the missing ones with the
   // defaults (those of dla::run::parameters), a resumed run checks the given
   // ones against its checkpoint.
