@@ -12,7 +12,7 @@ BUILD ?= build
 TEST_BUILD ?= build-test
 FUZZ_SECONDS ?= 30
 
-.PHONY: deps build demo test test-release test-sanitize fuzz-smoke clean
+.PHONY: deps build demo test test-release test-sanitize fuzz-smoke deb clean
 
 deps:
 	./scripts/install-deps
@@ -45,5 +45,12 @@ test-sanitize: deps
 fuzz-smoke: deps
 	FUZZ_BUILD_DIR=$(CURDIR)/$(TEST_BUILD)-fuzz FUZZ_BUILD_JOBS=$(JOBS) ./scripts/fuzz-smoke $(FUZZ_SECONDS)
 
+# The Debian package dla-toolkit_<version>_<arch>.deb, built in build-deb/.
+deb: deps
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DDLA_TESTS=OFF -DDLA_BENCH=OFF
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+	@ls build-deb/dla-toolkit_*.deb
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(TEST_BUILD)-sanitize $(TEST_BUILD)-fuzz out
+	rm -rf $(BUILD) $(TEST_BUILD) $(TEST_BUILD)-sanitize $(TEST_BUILD)-fuzz build-deb out
