@@ -17,9 +17,11 @@ FUZZ_SECONDS ?= 30
 deps:
 	./scripts/install-deps
 
-# The programs and the libraries they link, nothing else.
+# The programs and the libraries they link, nothing else (no tests,
+# benchmarks, shared libraries or Python module).
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDLA_TESTS=OFF -DDLA_BENCH=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DDLA_TESTS=OFF -DDLA_BENCH=OFF \
+	  -DDLA_PYTHON=OFF -DDLA_SHARED_LIBS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -47,7 +49,8 @@ fuzz-smoke: deps
 
 # The Debian package dla-toolkit_<version>_<arch>.deb, built in build-deb/.
 deb: deps
-	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DDLA_TESTS=OFF -DDLA_BENCH=OFF
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DDLA_TESTS=OFF -DDLA_BENCH=OFF \
+	  -DDLA_SHARED_LIBS=OFF
 	cmake --build build-deb -j $(JOBS)
 	cd build-deb && cpack -G DEB
 	@ls build-deb/dla-toolkit_*.deb

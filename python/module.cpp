@@ -128,7 +128,7 @@ std::string dimension_json(const dla::lattice::aggregate& particles,
   argv.insert(argv.end(), args.begin(), args.end());
   const dla::app::Dimension given =
       dla::app::Dimension::from(parse_arguments(dla::app::Dimension::command(), argv));
-  if (auto valid = dla::analysis::validate(particles); !valid) {
+  if (auto valid = dla::analysis::check_measurable(particles); !valid) {
     throw py::value_error(valid.error().message);
   }
   dla::report::dimension_report report;

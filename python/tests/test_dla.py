@@ -157,7 +157,7 @@ def test_dimension_of_arrays_methods_and_ranges(tmp_path, bin_dir):
 
 @pytest.mark.parametrize("points, kwargs, message", [
     ([[0, 0]], {}, ""),
-    ([[0, 0], [1, 0], [2, 0], [3, 0]], {}, "line"),
+    ([[0, 0], [1, 0], [2, 0], [3, 0]], {}, "no dimension could be estimated"),
     ([[0.5, 0], [1, 1]], {}, "points must be lattice coordinates"),
     ([[0, 0, 0, 0]], {}, "points must be an N×2 or N×3 array"),
     ([[0, 0], [1, 1], [0, 2]], dict(methods="nope"), "invalid value 'nope' for '--method"),
