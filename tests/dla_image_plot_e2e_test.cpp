@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -70,17 +71,21 @@ class DlaPictures : public testing::Test {
 std::unique_ptr<TempDir> DlaPictures::dir_;
 
 TEST_F(DlaPictures, PngSizeFollowsSizeAndAxis) {
+  // The long side is --size exactly, the short one in proportion, whether
+  // cells are larger than a pixel (at 1024 and 300) or smaller (at 64 and 7).
   const std::vector<int> square = extents(*read_file(*dir_ / "square.csv"));
-  for (const int size : {1024, 300, 64}) {
+  for (const int size : {1024, 300, 64, 7}) {
     const auto r = dla({"image", "square.csv", "s.png", "--size", std::to_string(size)});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
     const auto png = dla::image::testing::read_png(path("s.png"));
     ASSERT_TRUE(png.ok) << png.message;
     const int long_side = std::max(square[0], square[1]);
-    const int scale = std::max(1, size / long_side);
-    const int expected = long_side <= size ? long_side * scale : size;
-    EXPECT_EQ(static_cast<int>(std::max(png.width, png.height)), expected) << size;
+    const int short_side = std::min(square[0], square[1]);
+    EXPECT_EQ(static_cast<int>(std::max(png.width, png.height)), size);
+    EXPECT_EQ(static_cast<int>(std::min(png.width, png.height)),
+              std::max(1L, std::lround(double(short_side) * size / long_side)))
+        << size;
   }
   // Cubic views: along z the picture spans x and y, along x it spans y and z.
   const std::vector<int> cubic = extents(*read_file(*dir_ / "cubic.csv"));
@@ -94,9 +99,71 @@ TEST_F(DlaPictures, PngSizeFollowsSizeAndAxis) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto png = dla::image::testing::read_png(path("c.png"));
     ASSERT_TRUE(png.ok) << png.message;
-    const int scale = 1000 / std::max(v.across, v.up);
-    EXPECT_EQ(static_cast<int>(png.width), v.across * scale) << v.axis;
-    EXPECT_EQ(static_cast<int>(png.height), v.up * scale) << v.axis;
+    const double per_cell = 1000.0 / std::max(v.across, v.up);
+    EXPECT_EQ(static_cast<int>(png.width), std::lround(v.across * per_cell)) << v.axis;
+    EXPECT_EQ(static_cast<int>(png.height), std::lround(v.up * per_cell)) << v.axis;
+  }
+}
+
+// A 3D picture reads as 3D: spheres shaded across their pixels (neighbouring
+// lit pixels mostly differ) in many more colours than the 256 of the colour
+// map alone, from an axis and from a free view.
+TEST_F(DlaPictures, CubicPicturesAreShadedSpheres) {
+  for (const std::vector<std::string>& view :
+       {std::vector<std::string>{}, std::vector<std::string>{"--view", "30,20"}}) {
+    std::vector<std::string> args = {"image", "cubic.csv", "shaded.png", "--size", "600"};
+    args.insert(args.end(), view.begin(), view.end());
+    const auto r = dla(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto png = dla::image::testing::read_png(path("shaded.png"));
+    ASSERT_TRUE(png.ok) << png.message;
+    EXPECT_EQ(std::max(png.width, png.height), 600u);
+    std::size_t pairs = 0, differ = 0;
+    std::vector<bool> colours(1 << 24);
+    std::size_t distinct = 0;
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+      for (std::uint32_t x = 0; x + 1 < png.width; ++x) {
+        const std::uint8_t *a = png.at(x, y), *b = png.at(x + 1, y);
+        const int la = a[0] + a[1] + a[2], lb = b[0] + b[1] + b[2];
+        const std::size_t key = std::size_t{a[0]} << 16 | std::size_t{a[1]} << 8 | a[2];
+        if (la > 0 && !colours[key]) colours[key] = true, ++distinct;
+        if (la == 0 || lb == 0) continue;
+        ++pairs;
+        differ += la != lb;
+      }
+    }
+    EXPECT_GT(pairs, 5000u);
+    EXPECT_GT(differ, pairs * 3 / 4);
+    EXPECT_GT(distinct, 2000u);
+  }
+}
+
+// A line of sight belongs to a 3D aggregate: asked of a planar one, or asked
+// twice, it is a usage error (status 2) and nothing is written.
+TEST_F(DlaPictures, LinesOfSightAreRefusedWhereTheyMeanNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"image", "square.csv", "bad.png", "--axis", "x"},
+       "error: --axis chooses a line of sight in space, but square.csv is a planar aggregate\n"},
+      {{"image", "square.csv", "bad.png", "--view", "10,20"},
+       "error: --view chooses a line of sight in space, but square.csv is a planar aggregate\n"},
+      {{"image", "cubic.csv", "bad.png", "--axis", "x", "--view", "10,20"},
+       "error: --axis and --view both choose the line of sight; give one of them\n"},
+      {{"image", "cubic.csv", "bad.png", "--view", "10"},
+       "error: invalid value '10' for '--view <AZ,EL>': expected two finite numbers of degrees, "
+       "azimuth and elevation, as AZ,EL\n"},
+      {{"image", "cubic.csv", "bad.png", "--view", "nan,1"},
+       "error: invalid value 'nan,1' for '--view <AZ,EL>': expected two finite numbers of "
+       "degrees, azimuth and elevation, as AZ,EL\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = dla(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[4];
+    EXPECT_EQ(r.err, c.error + "\nFor more information, try '--help'.\n");
+    EXPECT_FALSE(std::filesystem::exists(path("bad.png")));
   }
 }
 

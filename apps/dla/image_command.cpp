@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 #include "dla/harmonic/results.hpp"
@@ -30,7 +33,7 @@ dla::cmdline::Command Image::command() {
                   .type = ValueType::U32,
                   .long_name = "size",
                   .default_value = "1024",
-                  .about = "pixels on the long side at most"},
+                  .about = "pixels on the long side"},
               Arg{.id = "background",
                   .value_name = "COLOUR",
                   .type = ValueType::OneOf,
@@ -41,9 +44,25 @@ dla::cmdline::Command Image::command() {
                   .value_name = "AXIS",
                   .type = ValueType::OneOf,
                   .long_name = "axis",
-                  .default_value = "z",
                   .possible_values = {"x", "y", "z"},
-                  .about = "line of sight on the cubic lattice"},
+                  .about = "line of sight of a 3D aggregate [default: z]"},
+              Arg{.id = "view",
+                  .value_name = "AZ,EL",
+                  .long_name = "view",
+                  .about = "line of sight of a 3D aggregate from azimuth AZ and elevation EL, "
+                           "in degrees",
+                  .check = [](std::string_view text) -> dla::expected<void> {
+                    if (!angles_of(text)) {
+                      return dla::unexpected(dla::error(
+                          "expected two finite numbers of degrees, azimuth and elevation, as "
+                          "AZ,EL"));
+                    }
+                    return {};
+                  }},
+              Arg{.id = "legend",
+                  .long_name = "legend",
+                  .flag = true,
+                  .about = "draw a colour bar of the join order and a scale bar"},
               Arg{.id = "harmonic",
                   .value_name = "HARMONIC_CSV",
                   .long_name = "harmonic",
@@ -63,13 +82,40 @@ Image Image::from(const dla::cmdline::Matches& m) {
   image.options.size = size > 0x7fffffffu ? 0x7fffffff : static_cast<std::int32_t>(size);
   image.options.back = m.get<std::string>("background") == "white" ? image::background::white
                                                                    : image::background::black;
-  const std::string& axis = m.get<std::string>("axis");
-  image.options.view = axis == "x" ? image::axis::x : axis == "y" ? image::axis::y : image::axis::z;
+  if (m.has("axis")) {
+    const std::string& axis = m.get<std::string>("axis");
+    image.options.view = axis == "x"   ? image::axis::x
+                         : axis == "y" ? image::axis::y
+                                       : image::axis::z;
+    image.axis_given = true;
+  }
+  if (m.has("view")) image.options.angles = angles_of(m.get<std::string>("view"));
+  image.options.legend = m.flag("legend");
   if (m.has("harmonic")) image.harmonic = std::filesystem::path(m.get<std::string>("harmonic"));
   return image;
 }
 
-status Image::run(const context&) const {
+std::optional<image::view_angles> angles_of(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view part) -> std::optional<double> {
+    double value = 0;
+    const char* end = part.data() + part.size();
+    auto [at, ec] = std::from_chars(part.data(), end, value);
+    if (ec != std::errc() || at != end || part.empty() || !std::isfinite(value)) {
+      return std::nullopt;
+    }
+    return value;
+  };
+  const auto azimuth = number(text.substr(0, comma)), elevation = number(text.substr(comma + 1));
+  if (!azimuth || !elevation) return std::nullopt;
+  return image::view_angles{*azimuth, *elevation};
+}
+
+status Image::run(const context& io) const {
+  if (axis_given && options.angles) {
+    return usage_error(io, "--axis and --view both choose the line of sight; give one of them");
+  }
   // The kind of picture comes first: a wrong name is refused before any
   // reading or drawing.
   std::string extension = out.extension().string();
@@ -87,6 +133,12 @@ status Image::run(const context&) const {
   auto particles = read_particles(positions);
   if (!particles) return dla::unexpected(std::move(particles).error());
   const analysis::aggregate& a = particles.value();
+  if (a.dim == 2 && (axis_given || options.angles)) {
+    return usage_error(io, std::string(axis_given ? "--axis" : "--view") +
+                               " chooses a line of "
+                               "sight in space, but " +
+                               positions.string() + " is a planar aggregate");
+  }
   if (harmonic) return draw_growth(a);
   if (extension == ".ply") {
     if (auto written = image::write_ply(out, a.points, a.dim); !written) {

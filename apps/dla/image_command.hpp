@@ -1,7 +1,9 @@
 // `dla image POSITIONS OUT [--size PX] [--background black|white]
-// [--axis x|y|z] [--harmonic HARMONIC_CSV]`: a picture of an aggregate, PNG or
-// PLY by OUT's extension; with --harmonic, a PNG of its perimeter coloured by
-// the growth probabilities `dla harmonic` measured.
+// [--axis x|y|z | --view AZ,EL] [--legend] [--harmonic HARMONIC_CSV]`: a
+// picture of an aggregate, PNG or PLY by OUT's extension; with --harmonic, a
+// PNG of its perimeter coloured by the growth probabilities `dla harmonic`
+// measured. A line of sight asked of a planar aggregate is a usage error
+// (status 2), found once the file shows its dimension.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +30,10 @@ struct Image {
   std::filesystem::path out;
   image::render_options options;
   std::optional<std::filesystem::path> harmonic;
+  bool axis_given = false;
 };
+
+// "AZ,EL" as two finite numbers of degrees; nullopt otherwise.
+std::optional<image::view_angles> angles_of(std::string_view text);
 
 }  // namespace dla::app

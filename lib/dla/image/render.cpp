@@ -1,69 +1,56 @@
-// The raster: bounding box, cell-to-pixel layout, nearest particle per cell,
-// then the seed marker.
+// The raster: the picture's size from the extent, then either the planar
+// cells (crisp blocks or area-weighted) or the z-buffered spheres, then the
+// seed and the legend.
 #include "dla/image/render.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "dla/image/colour.hpp"
+#include "dla/image/legend.hpp"
 
 namespace dla::image {
 namespace {
 
-struct view_coords {
-  std::int64_t u, v, w;
-};
-
-view_coords project(const point& p, int dimension, axis view) {
-  if (dimension == 2) return {p.x, p.y, 0};
-  switch (view) {
-    case axis::x:
-      return {p.y, p.z, p.x};
-    case axis::y:
-      return {p.z, p.x, p.y};
-    case axis::z:
-      break;
-  }
-  return {p.x, p.y, p.z};
-}
-
-// Where cells land: on a grid of grid_w x grid_h cells of `scale` pixels each.
-struct layout {
-  std::int64_t u_min = 0, v_max = 0;
-  std::int64_t extent = 1;  // cells on the long side
-  std::int64_t size = 1;
-  bool reduced = false;  // several cells per pixel
-  std::int64_t scale = 1;
-  std::int64_t grid_w = 1, grid_h = 1;
-
-  std::int64_t map(std::int64_t cells_from_corner) const {
-    return reduced ? cells_from_corner * size / extent : cells_from_corner;
-  }
-  std::int64_t column(std::int64_t u) const { return map(u - u_min); }
-  std::int64_t row(std::int64_t v) const { return map(v_max - v); }
-};
-
-layout make_layout(std::int64_t u_min, std::int64_t u_max, std::int64_t v_min, std::int64_t v_max,
-                   std::int64_t size) {
-  layout l;
-  l.u_min = u_min;
-  l.v_max = v_max;
-  l.size = size;
-  const std::int64_t ew = u_max - u_min + 1, eh = v_max - v_min + 1;
-  l.extent = std::max(ew, eh);
-  l.reduced = l.extent > size;
-  l.scale = l.reduced ? 1 : size / l.extent;
-  l.grid_w = l.map(ew - 1) + 1;
-  l.grid_h = l.map(eh - 1) + 1;
-  return l;
-}
-
 // 16384 x 16384: a 768 MB raster, far beyond any screen or print.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
-
 constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+
+dla::unexpected<dla::error> refused(const std::string& why) {
+  return dla::unexpected(dla::error(why));
+}
+
+dla::expected<void> check_common(std::size_t count, const render_options& options) {
+  if (count == 0) return refused("cannot draw an empty aggregate");
+  if (count >= kEmpty - 1) return refused("cannot draw more than 4294967293 particles");
+  if (options.size < 1)
+    return refused("image size must be at least 1 pixel, not " + std::to_string(options.size));
+  return {};
+}
+
+// The short side of a picture whose long side of `extent` units is `size`
+// pixels: round(short_extent * size / extent), at least 1.
+template <class T>
+std::int64_t short_side(T short_extent, T extent, std::int64_t size) {
+  const double exact =
+      static_cast<double>(short_extent) * static_cast<double>(size) / static_cast<double>(extent);
+  return std::max<std::int64_t>(1, std::llround(exact));
+}
+
+dla::expected<raster> blank(std::int64_t width, std::int64_t height, background back) {
+  if (width * height > kMaxPixels)
+    return refused("an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels is too large");
+  raster image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  image.rgb.assign(static_cast<std::size_t>(width * height) * 3,
+                   back == background::white ? 255 : 0);
+  return image;
+}
 
 void fill(raster& image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
           rgb c) {
@@ -81,83 +68,270 @@ void fill(raster& image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std:
   }
 }
 
+// ---- planar aggregates -------------------------------------------------
+
+dla::expected<raster> render_planar(std::span<const point> particles,
+                                    const render_options& options) {
+  std::int64_t x_min = std::numeric_limits<std::int64_t>::max(), x_max = -x_min - 1;
+  std::int64_t y_min = x_min, y_max = x_max;
+  for (const point& p : particles) {
+    x_min = std::min<std::int64_t>(x_min, p.x), x_max = std::max<std::int64_t>(x_max, p.x);
+    y_min = std::min<std::int64_t>(y_min, p.y), y_max = std::max<std::int64_t>(y_max, p.y);
+  }
+  const std::int64_t ew = x_max - x_min + 1, eh = y_max - y_min + 1;
+  const std::int64_t extent = std::max(ew, eh), size = options.size;
+  const std::int64_t width = ew == extent ? size : short_side(ew, extent, size);
+  const std::int64_t height = eh == extent ? size : short_side(eh, extent, size);
+  auto made = blank(width, height, options.back);
+  if (!made) return made;
+  raster& image = *made;
+  const std::uint64_t count = particles.size();
+  const double back = options.back == background::white ? 255 : 0;
+
+  // The seed's cell in pixels: [x0, x1) x [y0, y1).
+  std::int64_t sx0, sx1, sy0, sy1;
+  const point& seed = particles.front();
+  if (extent <= size) {
+    // Crisp blocks: the cell of each pixel, through a cell grid.
+    std::vector<std::uint32_t> shown(static_cast<std::size_t>(ew * eh), kEmpty);
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+      const std::size_t cell =
+          static_cast<std::size_t>((y_max - particles[i].y) * ew + (particles[i].x - x_min));
+      if (shown[cell] == kEmpty) shown[cell] = static_cast<std::uint32_t>(i);
+    }
+    for (std::int64_t py = 0; py < height; ++py) {
+      const std::int64_t row = py * extent / size;
+      for (std::int64_t px = 0; px < width; ++px) {
+        const std::uint32_t order = shown[static_cast<std::size_t>(row * ew + px * extent / size)];
+        if (order == kEmpty) continue;
+        const rgb c = order_colour(order, count);
+        std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(py * width + px) * 3;
+        out[0] = c.r, out[1] = c.g, out[2] = c.b;
+      }
+    }
+    // First pixel of a cell c: ceil(c * size / extent).
+    auto first = [&](std::int64_t c) { return (c * size + extent - 1) / extent; };
+    sx0 = first(seed.x - x_min), sx1 = first(seed.x - x_min + 1);
+    sy0 = first(y_max - seed.y), sy1 = first(y_max - seed.y + 1);
+  } else {
+    // Area-weighted: a cell [c s, (c + 1) s) with s < 1 meets at most two
+    // pixels per axis.
+    const double s = static_cast<double>(size) / static_cast<double>(extent);
+    std::vector<double> sum(static_cast<std::size_t>(width * height) * 3, 0.0);
+    std::vector<double> covered(static_cast<std::size_t>(width * height), 0.0);
+    auto spans = [&](std::int64_t c, std::int64_t limit, std::int64_t pixel[2], double share[2]) {
+      const double lo = static_cast<double>(c) * s, hi = static_cast<double>(c + 1) * s;
+      pixel[0] = std::min<std::int64_t>(static_cast<std::int64_t>(lo), limit - 1);
+      const double edge = static_cast<double>(pixel[0] + 1);
+      if (hi > edge && pixel[0] + 1 < limit) {
+        pixel[1] = pixel[0] + 1;
+        share[0] = edge - lo, share[1] = hi - edge;
+      } else {
+        pixel[1] = -1;
+        share[0] = std::min(hi, edge) - lo, share[1] = 0;
+      }
+    };
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+      std::int64_t px[2], py[2];
+      double ax[2], ay[2];
+      spans(particles[i].x - x_min, width, px, ax);
+      spans(y_max - particles[i].y, height, py, ay);
+      const rgb c = order_colour(i, count);
+      for (int a = 0; a < 2; ++a) {
+        if (py[a] < 0) continue;
+        for (int b = 0; b < 2; ++b) {
+          if (px[b] < 0) continue;
+          const double area = ax[b] * ay[a];
+          const std::size_t at = static_cast<std::size_t>(py[a] * width + px[b]);
+          covered[at] += area;
+          sum[at * 3] += c.r * area, sum[at * 3 + 1] += c.g * area, sum[at * 3 + 2] += c.b * area;
+        }
+      }
+    }
+    for (std::size_t at = 0; at < covered.size(); ++at) {
+      const double rest = 1.0 - std::min(covered[at], 1.0);
+      for (int k = 0; k < 3; ++k) {
+        const double v = sum[at * 3 + k] + back * rest;
+        image.rgb[at * 3 + k] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+      }
+    }
+    sx0 = static_cast<std::int64_t>(static_cast<double>(seed.x - x_min) * s), sx1 = sx0 + 1;
+    sy0 = static_cast<std::int64_t>(static_cast<double>(y_max - seed.y) * s), sy1 = sy0 + 1;
+  }
+  const std::int64_t cell = std::max<std::int64_t>(sx1 - sx0, 1);
+  const std::int64_t arm = std::max<std::int64_t>(2 * cell, 4);
+  fill(image, sx0 - arm, sy0, sx1 + arm, sy1, seed_marker);
+  fill(image, sx0, sy0 - arm, sx1, sy1 + arm, seed_marker);
+  return made;
+}
+
+// ---- spheres in space --------------------------------------------------
+
+struct basis {
+  std::array<double, 3> u, v, w;
+};
+
+basis basis_of(const render_options& options) {
+  if (options.angles) {
+    const double a = options.angles->azimuth * std::numbers::pi / 180;
+    const double e = options.angles->elevation * std::numbers::pi / 180;
+    basis b;
+    b.w = {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
+    b.u = {-std::sin(a), std::cos(a), 0};
+    b.v = {b.w[1] * b.u[2] - b.w[2] * b.u[1], b.w[2] * b.u[0] - b.w[0] * b.u[2],
+           b.w[0] * b.u[1] - b.w[1] * b.u[0]};
+    return b;
+  }
+  switch (options.view) {
+    case axis::x:
+      return {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+    case axis::y:
+      return {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    case axis::z:
+      break;
+  }
+  return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+}
+
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+constexpr std::uint32_t kSeedSphere = kEmpty - 1;
+
 }  // namespace
+
+dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> centres,
+                                     double diameter, const render_options& options) {
+  if (auto ok = check_common(centres.size(), options); !ok) return dla::unexpected(ok.error());
+  if (!(diameter > 0) || !std::isfinite(diameter))
+    return refused("the sphere diameter must be positive and finite");
+  const basis b = basis_of(options);
+  const double inf = std::numeric_limits<double>::infinity();
+  double u_min = inf, u_max = -inf, v_min = inf, v_max = -inf, w_min = inf, w_max = -inf;
+  std::vector<std::array<double, 3>> seen(centres.size());
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    const auto& c = centres[i];
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
+      return refused("a particle has a coordinate that is not finite");
+    seen[i] = {dot(c, b.u), dot(c, b.v), dot(c, b.w)};
+    u_min = std::min(u_min, seen[i][0]), u_max = std::max(u_max, seen[i][0]);
+    v_min = std::min(v_min, seen[i][1]), v_max = std::max(v_max, seen[i][1]);
+    w_min = std::min(w_min, seen[i][2]), w_max = std::max(w_max, seen[i][2]);
+  }
+  const double eu = u_max - u_min + diameter, ev = v_max - v_min + diameter;
+  const double extent = std::max(eu, ev);
+  if (!std::isfinite(extent)) return refused("the particles lie too far apart to be drawn");
+  const std::int64_t size = options.size;
+  const std::int64_t width = eu >= ev ? size : short_side(eu, extent, size);
+  const std::int64_t height = ev >= eu ? size : short_side(ev, extent, size);
+  auto made = blank(width, height, options.back);
+  if (!made) return made;
+  raster& image = *made;
+
+  // Spheres under a pixel across are drawn finer and averaged down, as long
+  // as the finer raster stays within 64 M pixels.
+  const double radius = diameter / 2;
+  const double scale = static_cast<double>(size) / extent;
+  std::int64_t k = radius * scale >= 1 ? 1 : radius * scale >= 0.5 ? 2 : 3;
+  while (k > 1 && width * height * k * k > (std::int64_t{1} << 26)) --k;
+  const std::int64_t fw = width * k, fh = height * k;
+  const double fs = scale * static_cast<double>(k);
+  std::vector<float> depth(static_cast<std::size_t>(fw * fh), -std::numeric_limits<float>::max());
+  std::vector<std::uint32_t> shown(depth.size(), kEmpty);
+  std::vector<std::uint8_t> light(depth.size(), 0);
+
+  // Light from the upper left front, in view coordinates.
+  const double l_norm = std::sqrt(0.45 * 0.45 + 0.55 * 0.55 + 0.7 * 0.7);
+  const double lx = -0.45 / l_norm, ly = 0.55 / l_norm, lz = 0.7 / l_norm;
+  auto draw = [&](const std::array<double, 3>& at, double r, std::uint32_t id) {
+    const double cx = (at[0] - u_min + radius) * fs, cy = (v_max + radius - at[1]) * fs;
+    // Never thinner than the pixel holding its centre: a disc of 0.71 pixels
+    // always covers the nearest pixel centre.
+    const double rp = std::max(r * fs, 0.71);
+    const std::int64_t x0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(cx - rp));
+    const std::int64_t x1 = std::min<std::int64_t>(fw - 1, static_cast<std::int64_t>(cx + rp));
+    const std::int64_t y0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(cy - rp));
+    const std::int64_t y1 = std::min<std::int64_t>(fh - 1, static_cast<std::int64_t>(cy + rp));
+    for (std::int64_t py = y0; py <= y1; ++py) {
+      const double dy = (static_cast<double>(py) + 0.5 - cy) / rp;
+      for (std::int64_t px = x0; px <= x1; ++px) {
+        const double dx = (static_cast<double>(px) + 0.5 - cx) / rp;
+        const double r2 = dx * dx + dy * dy;
+        if (r2 > 1) continue;
+        const double nz = std::sqrt(1 - r2);
+        const float d = static_cast<float>(at[2] + nz * r);
+        const std::size_t cell = static_cast<std::size_t>(py * fw + px);
+        if (d <= depth[cell]) continue;
+        depth[cell] = d;
+        shown[cell] = id;
+        const double lambert = std::max(0.0, dx * lx - dy * ly + nz * lz);
+        light[cell] = static_cast<std::uint8_t>(std::lround((0.3 + 0.7 * lambert) * 255));
+      }
+    }
+  };
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    draw(seen[i], radius, static_cast<std::uint32_t>(i));
+  draw(seen.front(), radius * 1.8, kSeedSphere);
+
+  const bool white = options.back == background::white;
+  const double back = white ? 255 : 0, haze = white ? 200 : 80;
+  const double near = w_max + radius, span = near - w_min;
+  const std::uint64_t count = centres.size();
+  for (std::int64_t y = 0; y < height; ++y) {
+    for (std::int64_t x = 0; x < width; ++x) {
+      double sum[3] = {0, 0, 0};
+      for (std::int64_t sy = y * k; sy < (y + 1) * k; ++sy) {
+        for (std::int64_t sx = x * k; sx < (x + 1) * k; ++sx) {
+          const std::size_t cell = static_cast<std::size_t>(sy * fw + sx);
+          if (shown[cell] == kEmpty) {
+            for (double& s : sum) s += back;
+            continue;
+          }
+          const rgb c = shown[cell] == kSeedSphere ? seed_marker : order_colour(shown[cell], count);
+          const double lit = light[cell] / 255.0;
+          const double t = span > 0 ? 0.45 * (near - depth[cell]) / span : 0.0;
+          const double channel[3] = {double(c.r), double(c.g), double(c.b)};
+          for (int q = 0; q < 3; ++q) {
+            sum[q] += std::min(255.0, channel[q] * lit) * (1 - t) + haze * t;
+          }
+        }
+      }
+      std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(y * width + x) * 3;
+      for (int q = 0; q < 3; ++q) {
+        out[q] = static_cast<std::uint8_t>(
+            std::clamp(std::lround(sum[q] / static_cast<double>(k * k)), 0L, 255L));
+      }
+    }
+  }
+  if (options.legend) draw_legend(image, extent, options.back);
+  return made;
+}
 
 dla::expected<raster> render(std::span<const point> particles, int dimension,
                              const render_options& options) {
   if (dimension != 2 && dimension != 3)
-    return dla::unexpected(dla::error("cannot draw a " + std::to_string(dimension) +
-                                      "-dimensional lattice: only 2 and 3 are drawn"));
-  if (particles.empty()) return dla::unexpected(dla::error("cannot draw an empty aggregate"));
-  if (particles.size() >= kEmpty)
-    return dla::unexpected(dla::error("cannot draw more than 4294967294 particles"));
-  if (options.size < 1)
-    return dla::unexpected(
-        dla::error("image size must be at least 1 pixel, not " + std::to_string(options.size)));
-
-  std::int64_t u_min = std::numeric_limits<std::int64_t>::max(), u_max = -u_min - 1;
-  std::int64_t v_min = u_min, v_max = u_max, w_min = u_min, w_max = u_max;
-  for (const point& p : particles) {
-    view_coords c = project(p, dimension, options.view);
-    u_min = std::min(u_min, c.u), u_max = std::max(u_max, c.u);
-    v_min = std::min(v_min, c.v), v_max = std::max(v_max, c.v);
-    w_min = std::min(w_min, c.w), w_max = std::max(w_max, c.w);
+    return refused("cannot draw a " + std::to_string(dimension) +
+                   "-dimensional lattice: only 2 and 3 are drawn");
+  if (auto ok = check_common(particles.size(), options); !ok) return dla::unexpected(ok.error());
+  if (dimension == 3) {
+    std::vector<std::array<double, 3>> centres;
+    centres.reserve(particles.size());
+    for (const point& p : particles) centres.push_back({double(p.x), double(p.y), double(p.z)});
+    return render_spheres(centres, 1.0, options);
   }
-  const layout l = make_layout(u_min, u_max, v_min, v_max, options.size);
-  const std::int64_t width = l.grid_w * l.scale, height = l.grid_h * l.scale;
-  if (width * height > kMaxPixels)
-    return dla::unexpected(dla::error("an image of " + std::to_string(width) + " x " +
-                                      std::to_string(height) + " pixels is too large"));
-
-  // Per grid cell: the order of the particle it shows and that particle's w.
-  const std::size_t cells = static_cast<std::size_t>(l.grid_w * l.grid_h);
-  std::vector<std::uint32_t> shown(cells, kEmpty);
-  std::vector<std::int64_t> depth(dimension == 3 ? cells : 0);
-  for (std::size_t i = 0; i < particles.size(); ++i) {
-    view_coords c = project(particles[i], dimension, options.view);
-    std::size_t cell = static_cast<std::size_t>(l.row(c.v) * l.grid_w + l.column(c.u));
-    if (shown[cell] == kEmpty) {
-      shown[cell] = static_cast<std::uint32_t>(i);
-      if (dimension == 3) depth[cell] = c.w - w_min;
-    } else if (dimension == 3 && c.w - w_min > depth[cell]) {
-      shown[cell] = static_cast<std::uint32_t>(i);
-      depth[cell] = c.w - w_min;
+  auto picture = render_planar(particles, options);
+  if (picture && options.legend) {
+    std::int64_t x_min = particles.front().x, x_max = x_min, y_min = particles.front().y,
+                 y_max = y_min;
+    for (const point& p : particles) {
+      x_min = std::min<std::int64_t>(x_min, p.x), x_max = std::max<std::int64_t>(x_max, p.x);
+      y_min = std::min<std::int64_t>(y_min, p.y), y_max = std::max<std::int64_t>(y_max, p.y);
     }
+    draw_legend(*picture, static_cast<double>(std::max(x_max - x_min, y_max - y_min) + 1),
+                options.back);
   }
-
-  raster image;
-  image.width = static_cast<std::uint32_t>(width);
-  image.height = static_cast<std::uint32_t>(height);
-  const std::uint8_t back = options.back == background::white ? 255 : 0;
-  image.rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, back);
-
-  const std::uint64_t count = particles.size();
-  const std::int64_t depth_span = w_max - w_min;
-  for (std::int64_t gy = 0; gy < l.grid_h; ++gy) {
-    for (std::int64_t gx = 0; gx < l.grid_w; ++gx) {
-      const std::size_t cell = static_cast<std::size_t>(gy * l.grid_w + gx);
-      if (shown[cell] == kEmpty) continue;
-      rgb c = order_colour(shown[cell], count);
-      if (dimension == 3 && depth_span > 0) {
-        const std::int64_t f = 77 + 179 * depth[cell] / depth_span;
-        c = {static_cast<std::uint8_t>(c.r * f / 256), static_cast<std::uint8_t>(c.g * f / 256),
-             static_cast<std::uint8_t>(c.b * f / 256)};
-      }
-      if (l.scale == 1) {
-        std::uint8_t* px = image.rgb.data() + (static_cast<std::size_t>(gy) * image.width + gx) * 3;
-        px[0] = c.r, px[1] = c.g, px[2] = c.b;
-      } else {
-        fill(image, gx * l.scale, gy * l.scale, (gx + 1) * l.scale, (gy + 1) * l.scale, c);
-      }
-    }
-  }
-
-  view_coords seed = project(particles.front(), dimension, options.view);
-  const std::int64_t x0 = l.column(seed.u) * l.scale, y0 = l.row(seed.v) * l.scale;
-  const std::int64_t arm = std::max<std::int64_t>(2 * l.scale, 4);
-  fill(image, x0 - arm, y0, x0 + l.scale + arm, y0 + l.scale, seed_marker);
-  fill(image, x0, y0 - arm, x0 + l.scale, y0 + l.scale + arm, seed_marker);
-  return image;
+  return picture;
 }
 
 dla::expected<raster> render_growth(std::span<const point> particles, std::span<const point> sites,
@@ -185,19 +359,26 @@ dla::expected<raster> render_growth(std::span<const point> particles, std::span<
   };
   for (const point& p : particles) extend(p);
   for (const point& p : sites) extend(p);
-  const layout l = make_layout(u_min, u_max, v_min, v_max, options.size);
-  const std::int64_t width = l.grid_w * l.scale, height = l.grid_h * l.scale;
-  if (width * height > kMaxPixels)
-    return dla::unexpected(dla::error("an image of " + std::to_string(width) + " x " +
-                                      std::to_string(height) + " pixels is too large"));
+  const std::int64_t ew = u_max - u_min + 1, eh = v_max - v_min + 1;
+  const std::int64_t extent = std::max(ew, eh), size = options.size;
+  const std::int64_t width = ew == extent ? size : short_side(ew, extent, size);
+  const std::int64_t height = eh == extent ? size : short_side(eh, extent, size);
+  auto made = blank(width, height, options.back);
+  if (!made) return made;
+  raster& image = *made;
 
-  // Per grid cell: the largest probability of a site in it (0: none), and
-  // whether a particle lies in it.
-  const std::size_t cells = static_cast<std::size_t>(l.grid_w * l.grid_h);
+  // Per cell (crisp blocks) or per pixel (cells smaller than a pixel): the
+  // largest probability of a site in it (0: none), and whether a particle
+  // lies in it.
+  const bool blocks = extent <= size;
+  const std::int64_t grid_w = blocks ? ew : width, grid_h = blocks ? eh : height;
+  const std::size_t cells = static_cast<std::size_t>(grid_w * grid_h);
   std::vector<double> most(cells, 0.0);
   std::vector<bool> particle(cells, false);
   const auto cell_of = [&](const point& p) {
-    return static_cast<std::size_t>(l.row(p.y) * l.grid_w + l.column(p.x));
+    std::int64_t gx = p.x - u_min, gy = v_max - p.y;
+    if (!blocks) gx = gx * size / extent, gy = gy * size / extent;
+    return static_cast<std::size_t>(gy * grid_w + gx);
   };
   for (const point& p : particles) particle[cell_of(p)] = true;
   for (std::size_t i = 0; i < sites.size(); ++i) {
@@ -205,16 +386,14 @@ dla::expected<raster> render_growth(std::span<const point> particles, std::span<
     most[cell] = std::max(most[cell], probability[i]);
   }
 
-  raster image;
-  image.width = static_cast<std::uint32_t>(width);
-  image.height = static_cast<std::uint32_t>(height);
   const bool white = options.back == background::white;
-  image.rgb.assign(static_cast<std::size_t>(image.width) * image.height * 3, white ? 255 : 0);
   const std::uint8_t grey = white ? 160 : 96;
   const double span = std::log10(high) - std::log10(low);
-  for (std::int64_t gy = 0; gy < l.grid_h; ++gy) {
-    for (std::int64_t gx = 0; gx < l.grid_w; ++gx) {
-      const std::size_t cell = static_cast<std::size_t>(gy * l.grid_w + gx);
+  for (std::int64_t py = 0; py < height; ++py) {
+    for (std::int64_t px = 0; px < width; ++px) {
+      const std::int64_t gx = blocks ? px * extent / size : px;
+      const std::int64_t gy = blocks ? py * extent / size : py;
+      const std::size_t cell = static_cast<std::size_t>(gy * grid_w + gx);
       rgb c;
       if (most[cell] > 0) {
         const double t = span > 0 ? (std::log10(most[cell]) - std::log10(low)) / span : 1.0;
@@ -224,10 +403,11 @@ dla::expected<raster> render_growth(std::span<const point> particles, std::span<
       } else {
         continue;
       }
-      fill(image, gx * l.scale, gy * l.scale, (gx + 1) * l.scale, (gy + 1) * l.scale, c);
+      std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(py * width + px) * 3;
+      out[0] = c.r, out[1] = c.g, out[2] = c.b;
     }
   }
-  return image;
+  return made;
 }
 
 }  // namespace dla::image

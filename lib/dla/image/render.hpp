@@ -1,34 +1,47 @@
-// Drawing an aggregate as an RGB raster, one crisp square per lattice cell,
-// coloured by join order.
+// Drawing an aggregate as an RGB raster coloured by join order.
 //
-// Layout. The picture spans the aggregate's bounding box in the two image
-// axes, extent E cells on its long side. When E <= size, every cell becomes a
-// square of scale x scale pixels with scale = max(1, floor(size / E)), so the
-// long side is E * scale pixels: at most `size`, and exactly E at scale 1 (no
-// margin is added). When E > size the long side is exactly `size` pixels and
-// cell c (counted from the box's corner) lands on pixel floor(c * size / E), so
-// several cells share a pixel. Rows run from the top: image up is +v.
+// Size. The picture spans the aggregate's extent in the two image axes plus
+// one particle (a lattice cell, or a sphere's diameter), E units on its long
+// side, and its long side is exactly `size` pixels: s = size / E pixels per
+// unit, the short side round(e * s) pixels for an extent e (at least 1).
 //
-// Image axes (u right, v up) and the line of sight w, with the viewer on the
-// +w side looking towards -w, so each view is a right-handed one:
-//   square lattice: u = x, v = y (z ignored);
-//   cubic, axis z: u = x, v = y, w = z;   axis x: u = y, v = z, w = x;
-//   axis y: u = z, v = x, w = y.
+// Planar aggregates (square lattice). Each cell is a square of the raster:
+// - s >= 1: crisp blocks; pixel (px, py) shows the cell floor(px * E / size)
+//   columns and floor(py * E / size) rows from the box's corner (blocks of
+//   floor(s) or ceil(s) pixels), the particle there in its colour;
+// - s < 1: area-weighted; a pixel is the mean of the cells it covers, each
+//   weighted by the area it shares with the pixel, empty cells counting as
+//   background. Rows run from the top: image up is +y.
+//   The seed carries a red plus centred on its cell, one cell (at least one
+//   pixel) wide, its arms reaching max(2 cells, 4 pixels) beyond the cell.
 //
-// Colour. A pixel shows one particle in its join-order colour (colour.hpp).
-// Square lattice: the earliest particle among those sharing the pixel. Cubic:
-// the nearest one (largest w), the earliest among equally near ones (cells
-// that share a pixel), its colour scaled by
-// (77 + 179 * (w - w_min) / (w_max - w_min)) / 256 in integer arithmetic: the
-// nearest layer at full colour, the farthest at 30 %. Pixels without a
-// particle have the background colour, which no particle colour equals.
+// Aggregates in space (cubic lattice, or any real-coordinate cloud). Each
+// particle is a sphere of the given diameter (one cell on the lattice) seen
+// in orthographic projection along a line of sight, drawn with a z-buffer:
+// - along an axis (u right, v up, the viewer on the +w side):
+//   axis z: u = x, v = y, w = z;  axis x: u = y, v = z, w = x;
+//   axis y: u = z, v = x, w = y;
+// - or from a direction of azimuth a (about z, from +x towards +y) and
+//   elevation e (above the xy plane), in degrees: w = (cos e cos a,
+//   cos e sin a, sin e), u = (-sin a, cos a, 0), v = w x u; (0, 0) is the
+//   view along x, (0, 90) looks down z with +y to the right.
+// A sphere's pixels are lit by Lambert's law from the upper left front
+// (ambient 0.3, diffuse 0.7), so neighbouring pixels of one sphere differ in
+// brightness. The depth cue is haze, not darkness: the farthest surface is
+// mixed 45 % towards a grey (80 on black, 200 on white), the nearest not at
+// all, so the old dark-purple core stays distinct from far young particles.
+// The seed is a red sphere 1.8 particles across, z-buffered like the others,
+// so whatever lies in front of it covers it. Spheres smaller than a pixel are
+// drawn at 2 or 3 times the resolution and averaged down (area-weighted).
 //
-// Seed marker, drawn over everything on both lattices: a red plus (colour.hpp)
-// centred on the seed's pixel square, one cell wide, its arms reaching
-// max(2 cells, 4 pixels) beyond the square on each side, clipped to the image.
+// A legend (`legend`) is drawn over the bottom left corner: the join-order
+// colour bar (seed on the left) above a scale bar of a round number of units
+// (1, 2 or 5 times a power of ten) with its length in digits.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,10 +53,17 @@ namespace dla::image {
 enum class background { black, white };
 enum class axis { x, y, z };
 
+// A free line of sight, in degrees.
+struct view_angles {
+  double azimuth = 0, elevation = 0;
+};
+
 struct render_options {
-  std::int32_t size = 1024;  // pixels on the long side at most; >= 1
+  std::int32_t size = 1024;  // pixels on the long side, exactly; >= 1
   background back = background::black;
-  axis view = axis::z;  // line of sight on the cubic lattice
+  axis view = axis::z;                  // line of sight in space
+  std::optional<view_angles> angles{};  // replaces `view` when set
+  bool legend = false;
 };
 
 // Row-major RGB, the top row first, 3 bytes per pixel.
@@ -62,13 +82,20 @@ dla::expected<raster> render(std::span<const point> particles, int dimension,
 // grey (96 on black, 160 on white) and each perimeter site with a positive
 // probability coloured through viridis by log10 of it, from the smallest
 // positive probability (entry 0) to the largest (entry 255); sites never hit
-// stay background. The layout is render's over the particles and the sites
-// together; a pixel several cells share shows the most probable site among
-// them, else a particle. No seed marker: the seed's neighbours carry colours
+// stay background. The picture spans the particles and the sites together,
+// its long side exactly `size`: crisp blocks as render's planar ones where a
+// cell is at least a pixel, else cell c on pixel floor(c * size / E), a pixel
+// several cells share showing the most probable site among them, else a
+// particle. No seed marker: the seed's neighbours carry colours
 // of their own. Errors: render's, sites and probabilities of different
 // lengths, a probability that is negative or not finite, no positive one.
 dla::expected<raster> render_growth(std::span<const point> particles, std::span<const point> sites,
                                     std::span<const double> probability,
                                     const render_options& options = {});
+// Spheres of `diameter` centred at real coordinates (x, y, z), in join order.
+// Errors as render's, and a coordinate or diameter that is not finite, a
+// diameter that is not positive.
+dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> centres,
+                                     double diameter, const render_options& options = {});
 
 }  // namespace dla::image

@@ -7,11 +7,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dla/image/colour.hpp"
+#include "dla/image/legend.hpp"
 #include "dla/image/png.hpp"
 #include "dla/image/png_read.hpp"
 
@@ -53,46 +56,38 @@ rgb pixel(const dla::image::testing::decoded_png& png, std::uint32_t x, std::uin
   return {p[0], p[1], p[2]};
 }
 
-rgb shade(rgb c, int f) {
-  return {std::uint8_t(c.r * f / 256), std::uint8_t(c.g * f / 256), std::uint8_t(c.b * f / 256)};
-}
-
-// The picture as the layout rules describe it, pixel by pixel: which particles
-// land on a pixel, which of them shows, whether the seed's plus covers it.
-// Slow and plain, for fixtures of a few dozen particles at scale >= 1.
-std::vector<rgb> expected_picture(const std::vector<point>& ps, int dimension, axis view,
-                                  std::int64_t scale, std::uint32_t w, std::uint32_t h, rgb back) {
-  auto uvw = [&](const point& p) -> std::array<std::int64_t, 3> {
-    if (dimension == 2) return {p.x, p.y, 0};
-    if (view == axis::x) return {p.y, p.z, p.x};
-    if (view == axis::y) return {p.z, p.x, p.y};
-    return {p.x, p.y, p.z};
-  };
-  std::int64_t u0 = INT64_MAX, v1 = INT64_MIN, w0 = INT64_MAX, w1 = INT64_MIN;
+// The planar picture as the layout rules describe it, pixel by pixel: the
+// cell each pixel shows (floor(p * E / size) from the corner), whether the
+// seed's plus covers it. Slow and plain, for fixtures of a few dozen
+// particles drawn at least one pixel per cell.
+std::vector<rgb> expected_picture(const std::vector<point>& ps, std::int64_t size, std::uint32_t w,
+                                  std::uint32_t h, rgb back) {
+  std::int64_t u0 = INT64_MAX, u1 = INT64_MIN, v0 = INT64_MAX, v1 = INT64_MIN;
   for (const point& p : ps) {
-    auto c = uvw(p);
-    u0 = std::min(u0, c[0]), v1 = std::max(v1, c[1]);
-    w0 = std::min(w0, c[2]), w1 = std::max(w1, c[2]);
+    u0 = std::min<std::int64_t>(u0, p.x), u1 = std::max<std::int64_t>(u1, p.x);
+    v0 = std::min<std::int64_t>(v0, p.y), v1 = std::max<std::int64_t>(v1, p.y);
   }
+  const std::int64_t extent = std::max(u1 - u0, v1 - v0) + 1;
+  auto cell_of = [&](std::int64_t pixel) { return pixel * extent / size; };
+  const std::int64_t seed_u = ps[0].x - u0, seed_v = v1 - ps[0].y;
+  std::int64_t sx0 = -1, sx1 = -1, sy0 = -1, sy1 = -1;
+  for (std::int64_t p = 0; p < size; ++p) {
+    if (cell_of(p) == seed_u) sx0 = sx0 < 0 ? p : sx0, sx1 = p + 1;
+    if (cell_of(p) == seed_v) sy0 = sy0 < 0 ? p : sy0, sy1 = p + 1;
+  }
+  const std::int64_t arm = std::max<std::int64_t>(2 * (sx1 - sx0), 4);
   std::vector<rgb> out(std::size_t{w} * h, back);
-  auto seed = uvw(ps[0]);
-  const std::int64_t sx = (seed[0] - u0) * scale, sy = (v1 - seed[1]) * scale;
-  const std::int64_t arm = std::max<std::int64_t>(2 * scale, 4);
   for (std::int64_t y = 0; y < h; ++y) {
     for (std::int64_t x = 0; x < w; ++x) {
       rgb& o = out[y * w + x];
-      int best = -1;
       for (int i = 0; i < int(ps.size()); ++i) {
-        auto c = uvw(ps[i]);
-        if ((c[0] - u0) != x / scale || (v1 - c[1]) != y / scale) continue;
-        if (best < 0 || (dimension == 3 && c[2] > uvw(ps[best])[2])) best = i;
+        if (ps[i].x - u0 == cell_of(x) && v1 - ps[i].y == cell_of(y)) {
+          o = dla::image::order_colour(i, ps.size());
+          break;
+        }
       }
-      if (best >= 0) {
-        o = dla::image::order_colour(best, ps.size());
-        if (dimension == 3 && w1 > w0) o = shade(o, 77 + 179 * (uvw(ps[best])[2] - w0) / (w1 - w0));
-      }
-      const bool in_row = y >= sy && y < sy + scale && x >= sx - arm && x < sx + scale + arm;
-      const bool in_col = x >= sx && x < sx + scale && y >= sy - arm && y < sy + scale + arm;
+      const bool in_row = y >= sy0 && y < sy1 && x >= sx0 - arm && x < sx1 + arm;
+      const bool in_col = x >= sx0 && x < sx1 && y >= sy0 - arm && y < sy1 + arm;
       if (in_row || in_col) o = dla::image::seed_marker;
     }
   }
@@ -121,21 +116,20 @@ std::vector<point> square_fixture() {
   return ps;
 }
 
-TEST_F(RenderTest, SquareLatticeCellsAreSquaresColouredByOrder) {
-  const auto ps = square_fixture();
+TEST_F(RenderTest, SquareLatticeCellsAreCrispBlocksAtTheSizeAsked) {
+  const auto ps = square_fixture();  // 24 x 11 cells
   struct Case {
     const char* name;
     std::int32_t size;
     background back;
-    std::int64_t scale;
     std::uint32_t width, height;
   };
   const Case cases[] = {
-      {"scale 4 on black", 96, background::black, 4, 96, 44},
-      {"scale 4 on white, size not a multiple", 99, background::white, 4, 96, 44},
-      {"scale 1: one pixel per cell", 24, background::black, 1, 24, 11},
-      {"scale 1 below twice the extent", 47, background::white, 1, 24, 11},
-      {"default size 1024: scale 42", 1024, background::black, 42, 1008, 462},
+      {"4 pixels a cell on black", 96, background::black, 96, 44},
+      {"4.125 pixels a cell on white: blocks of 4 and 5", 99, background::white, 99, 45},
+      {"one pixel per cell", 24, background::black, 24, 11},
+      {"just under two pixels a cell", 47, background::white, 47, 22},
+      {"default size 1024", 1024, background::black, 1024, 469},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -146,41 +140,64 @@ TEST_F(RenderTest, SquareLatticeCellsAreSquaresColouredByOrder) {
     ASSERT_EQ(png.width, c.width);
     ASSERT_EQ(png.height, c.height);
     const rgb back = c.back == background::white ? rgb{255, 255, 255} : rgb{0, 0, 0};
-    // Hard facts first: the seed's pixel, the rightmost particle (the map's
-    // middle: order 20 of 30) at the right edge, the top of the branch (order
-    // 28), and the last particle (the map's end) at the bottom left.
-    const std::uint32_t s = c.scale;
-    EXPECT_EQ(pixel(png, 3 * s, 8 * s), dla::image::seed_marker);
-    EXPECT_EQ(pixel(png, c.width - 1, 8 * s), dla::image::viridis()[20 * 255 / 29]);
-    EXPECT_EQ(pixel(png, 13 * s, 0), dla::image::viridis()[28 * 255 / 29]);
+    // Hard facts first: the rightmost particle (order 20 of 30) at the right
+    // edge, the last particle (the map's end) at the bottom left corner.
+    EXPECT_EQ(pixel(png, c.width - 1, (8 * c.size + 23) / 24),
+              dla::image::viridis()[20 * 255 / 29]);
     EXPECT_EQ(pixel(png, 0, c.height - 1), (rgb{0xfd, 0xe7, 0x25}));
     EXPECT_EQ(pixel(png, c.width - 1, 0), back);
-    expect_picture(png, expected_picture(ps, 2, axis::z, c.scale, c.width, c.height, back));
+    expect_picture(png, expected_picture(ps, c.size, c.width, c.height, back));
   }
 }
 
-// 100 cells in a row drawn 10 pixels wide: pixel k holds cells 10k .. 10k+9
-// and shows the earliest of them, order 10k; the seed's plus covers pixels 0-4.
-TEST_F(RenderTest, WideAggregatesShareOnePixelAmongSeveralCells) {
-  std::vector<point> ps;
-  for (int x = 0; x < 100; ++x) ps.push_back({x, 0, 0});
+// Cells smaller than a pixel: each pixel is the mean of what it covers, by
+// area, empty cells counting as background.
+TEST_F(RenderTest, WideAggregatesAreAveragedByArea) {
+  // A filled 30 x 30 square at 10 pixels: each pixel the mean of its 9 cells.
+  std::vector<point> filled;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 30; ++x) filled.push_back({x, -y, 0});
   render_options o;
   o.size = 10;
-  auto png = draw(ps, 2, o);
+  auto png = draw(filled, 2, o);
   ASSERT_EQ(png.width, 10u);
-  ASSERT_EQ(png.height, 1u);
-  for (std::uint32_t k = 0; k < 10; ++k) {
-    const rgb want = k < 5 ? dla::image::seed_marker : dla::image::order_colour(10 * k, 100);
-    EXPECT_EQ(pixel(png, k, 0), want) << k;
+  ASSERT_EQ(png.height, 10u);
+  for (std::uint32_t py = 5; py < 10; ++py) {
+    for (std::uint32_t px = 5; px < 10; ++px) {
+      double sum[3] = {0, 0, 0};
+      for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+          const rgb c = dla::image::order_colour((py * 3 + y) * 30 + px * 3 + x, 900);
+          sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
+        }
+      }
+      const rgb want{std::uint8_t(std::lround(sum[0] / 9)), std::uint8_t(std::lround(sum[1] / 9)),
+                     std::uint8_t(std::lround(sum[2] / 9))};
+      EXPECT_EQ(pixel(png, px, py), want) << px << ", " << py;
+    }
   }
 
-  // The long side is exactly `size` when cells must share pixels.
-  std::vector<point> square{{0, 0, 0}, {2999, 1499, 0}};
+  // A one-cell line of 100 cells on white at 10 pixels: each pixel holds ten
+  // cells, a tenth of a pixel high, so nine tenths of it stay background.
+  std::vector<point> line;
+  for (int x = 0; x < 100; ++x) line.push_back({x, 0, 0});
+  o.back = background::white;
+  auto thin = draw(line, 2, o);
+  ASSERT_EQ(thin.width, 10u);
+  ASSERT_EQ(thin.height, 1u);
+  for (std::uint32_t k = 5; k < 10; ++k) {
+    double r = 255 * 0.9;
+    for (int c = 0; c < 10; ++c) r += dla::image::order_colour(10 * k + c, 100).r * 0.01;
+    EXPECT_EQ(pixel(thin, k, 0).r, std::lround(r)) << k;
+  }
+  // The seed's plus: one pixel, its arms 4 pixels long.
+  for (std::uint32_t k = 0; k < 5; ++k) EXPECT_EQ(pixel(thin, k, 0), dla::image::seed_marker);
+
+  // The long side is exactly `size`, the short one rounded.
   o.size = 1024;
-  auto big = draw(square, 2, o);
+  auto big = draw({{0, 0, 0}, {2999, 1499, 0}}, 2, o);
   EXPECT_EQ(big.width, 1024u);
-  EXPECT_EQ(big.height, 1499u * 1024 / 3000 + 1);
-  EXPECT_EQ(pixel(big, 1023, 0), (rgb{0xfd, 0xe7, 0x25}));
+  EXPECT_EQ(big.height, 512u);  // 1500 * 1024 / 3000
 }
 
 // Seed at the origin, an arm along x, a tower along z at its end, an arm
@@ -196,18 +213,39 @@ std::vector<point> cubic_fixture() {
   return ps;
 }
 
-TEST_F(RenderTest, CubicLatticeShowsTheNearestParticleShadedByDepth) {
+int brightness(rgb c) {
+  return c.r + c.g + c.b;
+}
+
+// The seed's red, however lit and hazed.
+bool reddish(rgb c) {
+  return c.r > c.g + 40 && c.r > c.b + 40;
+}
+
+// The hue a pixel is nearest to among `choices`.
+std::size_t nearest(rgb c, std::initializer_list<rgb> choices) {
+  std::size_t best = 0, at = 0;
+  long best_d = LONG_MAX;
+  for (rgb o : choices) {
+    const long d = long(c.r - o.r) * (c.r - o.r) + long(c.g - o.g) * (c.g - o.g) +
+                   long(c.b - o.b) * (c.b - o.b);
+    if (d < best_d) best_d = d, best = at;
+    ++at;
+  }
+  return best;
+}
+
+TEST_F(RenderTest, CubicParticlesAreShadedSpheresAtTheSizeAsked) {
   const auto ps = cubic_fixture();
   struct Case {
     const char* name;
     axis view;
-    std::int64_t scale;
-    std::uint32_t width, height;  // the projection's extent in cells times scale
+    std::uint32_t width, height;  // the long side of the projection's extent is 70
   };
   const Case cases[] = {
-      {"along z: x right, y up, 7 x 4 cells", axis::z, 10, 70, 40},
-      {"along x: y right, z up, 4 x 6 cells", axis::x, 11, 44, 66},
-      {"along y: z right, x up, 6 x 7 cells", axis::y, 10, 60, 70},
+      {"along z: x right, y up, 7 x 4 cells", axis::z, 70, 40},
+      {"along x: y right, z up, 4 x 6 cells", axis::x, 47, 70},
+      {"along y: z right, x up, 6 x 7 cells", axis::y, 60, 70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,24 +253,136 @@ TEST_F(RenderTest, CubicLatticeShowsTheNearestParticleShadedByDepth) {
     o.size = 70;
     o.view = c.view;
     auto png = draw(ps, 3, o);
-    ASSERT_EQ(png.width, c.width);
-    ASSERT_EQ(png.height, c.height);
-    expect_picture(png, expected_picture(ps, 3, c.view, c.scale, c.width, c.height, {0, 0, 0}));
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, c.height);
   }
 
-  // Along z (depth -1 .. 4), pixel rows from the top: y = 0 is row 3.
+  // Along z at 10 pixels a cell; pixel rows from the top: y = 0 is row 3.
   render_options o;
   o.size = 70;
   auto png = draw(ps, 3, o);
-  auto at = [&](int x, int y) { return pixel(png, x * 10 + 5, (3 - y) * 10 + 5); };
-  // The tower's top, the nearest layer, at full colour although it joined
-  // before the arm along y.
-  EXPECT_EQ(at(6, 0), dla::image::order_colour(10, 16));
-  // A later particle nearer the viewer hides an earlier one...
-  EXPECT_EQ(at(4, 0), shade(dla::image::order_colour(14, 16), 77 + 179 * 2 / 5));
-  // ...and a later one behind stays hidden.
-  EXPECT_EQ(at(5, 0), shade(dla::image::order_colour(5, 16), 77 + 179 * 1 / 5));
+  auto at = [&](int x, int y, int dx = 0, int dy = 0) {
+    return pixel(png, x * 10 + 5 + dx, (3 - y) * 10 + 5 + dy);
+  };
+  // Lambert: the upper left of a sphere, towards the light, is brighter than
+  // its lower right, and neighbouring pixels differ.
+  EXPECT_GT(brightness(at(2, 0, -2, -2)), brightness(at(2, 0, 2, 2)) + 60);
+  EXPECT_NE(at(2, 0, -1, 0), at(2, 0, 0, 0));
+  // A later particle nearer the viewer hides an earlier one, and a later one
+  // behind stays hidden.
+  const rgb o4 = dla::image::order_colour(4, 16), o14 = dla::image::order_colour(14, 16);
+  const rgb o5 = dla::image::order_colour(5, 16), o15 = dla::image::order_colour(15, 16);
+  EXPECT_EQ(nearest(at(4, 0), {o4, o14}), 1u);
+  EXPECT_EQ(nearest(at(5, 0), {o5, o15}), 0u);
   EXPECT_EQ(at(0, 3), (rgb{0, 0, 0}));
+  // The seed is a red sphere, larger than a particle.
+  EXPECT_TRUE(reddish(at(0, 0)));
+  EXPECT_TRUE(reddish(at(0, 0, 0, -7)));
+}
+
+TEST_F(RenderTest, DepthIsHazeAndTheSeedHidesBehindWhatIsInFront) {
+  // The same particle near the viewer and far from it (the others fixed):
+  // far, it is mixed towards grey, not darkened into the colour map's end.
+  auto centre_of_last = [&](int z) {
+    render_options o;
+    o.size = 100;
+    auto png = draw({{0, 0, 0}, {4, 0, 3}, {8, 0, z}}, 3, o);
+    return pixel(png, 8 * 100 / 9 + 5, png.height / 2);
+  };
+  const rgb near = centre_of_last(3), far = centre_of_last(-3);
+  EXPECT_GT(far.b, near.b + 10);  // yellow's blue is low; the haze's is not
+  EXPECT_LT(far.r, near.r - 10);
+  EXPECT_GT(brightness(far), 3 * 80);
+
+  // A particle straight in front of the seed covers its middle; the seed's
+  // larger sphere still shows around it. Seen from the side, the seed is whole.
+  const std::vector<point> ps{{0, 0, 0}, {0, 0, 3}, {5, 3, 0}};
+  render_options o;
+  o.size = 60;
+  auto front = draw(ps, 3, o);
+  ASSERT_EQ(front.height, 40u);
+  EXPECT_FALSE(reddish(pixel(front, 5, 35)));
+  EXPECT_TRUE(reddish(pixel(front, 5, 28)));
+  o.view = axis::y;
+  auto side = draw(ps, 3, o);
+  EXPECT_TRUE(reddish(pixel(side, 5, side.height - 5)));
+}
+
+TEST_F(RenderTest, AFreeViewTurnsTheLineOfSight) {
+  const auto ps = cubic_fixture();
+  render_options along_x;
+  along_x.size = 80;
+  along_x.view = axis::x;
+  render_options angles = along_x;
+  angles.angles = dla::image::view_angles{0, 0};
+  auto a = dla::image::render(ps, 3, along_x), b = dla::image::render(ps, 3, angles);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->rgb, b->rgb);
+
+  // A rod of 10 cells along x: end on from azimuth 0, full length from 90.
+  std::vector<point> rod;
+  for (int x = 0; x < 10; ++x) rod.push_back({x, 0, 0});
+  render_options o;
+  o.size = 100;
+  o.angles = dla::image::view_angles{0, 0};
+  auto end_on = dla::image::render(rod, 3, o);
+  o.angles = dla::image::view_angles{90, 0};
+  auto side = dla::image::render(rod, 3, o);
+  o.angles = dla::image::view_angles{45, 0};
+  auto oblique = dla::image::render(rod, 3, o);
+  ASSERT_TRUE(end_on && side && oblique);
+  EXPECT_EQ(end_on->width, 100u);
+  EXPECT_EQ(end_on->height, 100u);
+  EXPECT_EQ(side->width, 100u);
+  EXPECT_EQ(side->height, 10u);
+  // At 45 degrees the rod spans 9 / sqrt(2) + 1 cells.
+  EXPECT_EQ(oblique->height, static_cast<std::uint32_t>(std::lround(100 / (9 / std::sqrt(2) + 1))));
+}
+
+TEST_F(RenderTest, SpheresSmallerThanAPixelStayVisible) {
+  // 1000 cells across at 100 pixels: a tenth of a pixel a sphere.
+  std::vector<point> ps{{0, 0, 0}};
+  for (int x = 500; x < 1000; x += 50) ps.push_back({x, 0, x});
+  render_options o;
+  o.size = 100;
+  auto png = draw(ps, 3, o);
+  ASSERT_EQ(png.width, 100u);
+  int lit = 0;
+  for (std::uint32_t x = 0; x < png.width; ++x) lit += brightness(pixel(png, x, 0)) > 0;
+  EXPECT_GE(lit, 11);
+}
+
+TEST(Legend, ScaleBarsAreRoundLengthsUnderAFifth) {
+  const std::pair<double, double> cases[] = {{100, 20}, {24, 2},   {1000, 200},
+                                             {3, 0.5},  {12.5, 2}, {5, 1}};
+  for (auto [extent, units] : cases)
+    EXPECT_EQ(dla::image::scale_bar_units(extent), units) << extent;
+}
+
+TEST_F(RenderTest, TheLegendShowsTheColourMapAndAScaleBar) {
+  const auto ps = square_fixture();
+  render_options o;
+  o.size = 400;
+  o.legend = true;
+  auto png = draw(ps, 2, o);
+  ASSERT_EQ(png.width, 400u);
+  // In the bottom rows: a row holding both ends of viridis, and a row of
+  // white scale bar 2 cells (400 / 24 pixels each) long.
+  bool bar = false;
+  std::uint32_t longest_white = 0;
+  for (std::uint32_t y = png.height * 3 / 4; y < png.height; ++y) {
+    bool first = false, last = false;
+    std::uint32_t run = 0;
+    for (std::uint32_t x = 0; x < png.width / 2; ++x) {
+      first |= pixel(png, x, y) == dla::image::viridis()[0];
+      last |= pixel(png, x, y) == dla::image::viridis()[255];
+      run = pixel(png, x, y) == rgb{255, 255, 255} ? run + 1 : 0;
+      longest_white = std::max(longest_white, run);
+    }
+    bar |= first && last;
+  }
+  EXPECT_TRUE(bar);
+  EXPECT_EQ(longest_white, static_cast<std::uint32_t>(std::lround(2 * 400.0 / 24)));
 }
 
 TEST_F(RenderTest, RefusesWhatCannotBeDrawn) {
@@ -266,6 +416,12 @@ TEST_F(RenderTest, ALoneSeedIsItsMarker) {
   auto png = draw({{5, -7, 0}}, 2, o);
   ASSERT_EQ(png.width, 1u);
   EXPECT_EQ(pixel(png, 0, 0), dla::image::seed_marker);
+  o.size = 20;
+  auto sphere = draw({{5, -7, 2}}, 3, o);
+  ASSERT_EQ(sphere.width, 20u);
+  const rgb middle = pixel(sphere, 10, 10);
+  EXPECT_GT(middle.r, 150);
+  EXPECT_EQ(middle.g, middle.b);
 }
 
 }  // namespace
