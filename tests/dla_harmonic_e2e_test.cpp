@@ -137,7 +137,7 @@ TEST_F(DlaHarmonic, SameSeedSameCountsAnotherSeedOthers) {
 }
 
 TEST_F(DlaHarmonic, ProbesTheCubicLatticeToo) {
-  const auto run = dla({"cubic.csv", "--probes", "1000", "--out", "cubic"});
+  const auto run = dla({"cubic.csv", "--probes", "1000", "--walk", "steps", "--out", "cubic"});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto rows = csv_rows(*read_file(*dir_ / "cubic" / "harmonic.csv"));
   EXPECT_EQ(rows[0], (std::vector<std::string>{"r0", "r1", "r2", "hits", "probability"}));

@@ -76,9 +76,9 @@ dla::cmdline::Command Harmonic::command() {
                   .value_name = "WALK",
                   .type = ValueType::OneOf,
                   .long_name = "walk",
-                  .default_value = "steps",
-                  .possible_values = {"steps"},
-                  .about = "how probes move: unit lattice steps"},
+                  .default_value = "jumps",
+                  .possible_values = {"jumps", "steps"},
+                  .about = "how probes move: lattice jumps, or unit steps everywhere"},
               Arg{.id = "seed",
                   .value_name = "S",
                   .type = ValueType::U64,
@@ -107,6 +107,8 @@ Harmonic Harmonic::from(const dla::cmdline::Matches& m) {
   h.positions = m.get<std::string>("positions");
   h.probes = m.get<std::uint64_t>("probes");
   h.seed = m.get<std::uint64_t>("seed");
+  h.walk = m.get<std::string>("walk") == "steps" ? harmonic::probe_walk::steps
+                                                 : harmonic::probe_walk::jumps;
   h.json = m.flag("json");
   if (m.has("out")) h.out = std::filesystem::path(m.get<std::string>("out"));
   h.progress = m.flag("progress");
@@ -122,7 +124,7 @@ status Harmonic::run(const context& io) const {
   auto particles = read_particles(positions);
   if (!particles) return dla::unexpected(std::move(particles).error());
   const lattice::aggregate& a = particles.value();
-  auto started = harmonic::probe_run::start(a, seed);
+  auto started = harmonic::probe_run::start(a, seed, walk);
   if (!started) {
     return dla::unexpected(dla::error(positions.string() + ": " + started.error().message));
   }

@@ -1,4 +1,4 @@
-// `dla harmonic POSITIONS --probes M [--walk steps] [--seed S] [--json]
+// `dla harmonic POSITIONS --probes M [--walk jumps|steps] [--seed S] [--json]
 // [--out DIR] [--progress]`: the growth probabilities of a stored aggregate
 // from probe walkers that never stick, and their multifractal spectrum.
 #pragma once
@@ -11,6 +11,7 @@
 #include "dla/cmdline/command.hpp"
 #include "dla/cmdline/parser.hpp"
 #include "dla/context.hpp"
+#include "dla/harmonic/probe_run.hpp"
 
 namespace dla::app {
 
@@ -23,6 +24,7 @@ struct Harmonic {
   std::filesystem::path positions;
   std::uint64_t probes = 0;
   std::uint64_t seed = 1;
+  harmonic::probe_walk walk = harmonic::probe_walk::jumps;
   bool json = false;
   std::optional<std::filesystem::path> out;
   bool progress = false;

@@ -7,7 +7,10 @@
 #include <utility>
 #include <variant>
 
+#include "dla/engine/jump_system.hpp"
 #include "dla/harmonic/probe_space.hpp"
+#include "dla/lattice/first_exit.hpp"
+#include "dla/lattice/sparse_occupancy.hpp"
 
 namespace dla::harmonic {
 namespace {
@@ -31,33 +34,81 @@ struct site_hash {
   }
 };
 
+using site_index = std::unordered_map<lattice::site, std::uint32_t, site_hash>;
+
+// The perimeter of `points` in join order, each site once, with its index.
+template <typename P, typename Occupied>
+std::vector<lattice::site> perimeter_of(const std::vector<P>& points, const Occupied& occupied,
+                                        site_index& index) {
+  std::vector<lattice::site> sites;
+  for (const P& p : points) {
+    for (std::uint32_t d = 0; d < P::direction_count; ++d) {
+      const P n = p.neighbour(d);
+      if (occupied(n)) continue;
+      const lattice::site s = site_of(n);
+      if (index.emplace(s, static_cast<std::uint32_t>(sites.size())).second) sites.push_back(s);
+    }
+  }
+  return sites;
+}
+
+// Unit steps with the fast stretches, on the storage of the growth engine.
 template <typename P>
 struct lattice_walk {
   std::vector<P> points;
   probe_space<P> space;
-  std::unordered_map<lattice::site, std::uint32_t, site_hash> index;
+  site_index index;
 
   explicit lattice_walk(std::vector<P> pts) : points(std::move(pts)), space(points) {}
 
-  // The perimeter in join order, each site once, with its index.
   std::vector<lattice::site> perimeter() {
-    std::vector<lattice::site> sites;
-    for (const P& p : points) {
-      for (std::uint32_t d = 0; d < P::direction_count; ++d) {
-        const P n = p.neighbour(d);
-        if (space.is_occupied(n)) continue;
-        const lattice::site s = site_of(n);
-        if (index.emplace(s, static_cast<std::uint32_t>(sites.size())).second) sites.push_back(s);
-      }
-    }
-    return sites;
+    return perimeter_of(
+        points, [&](const P& n) { return space.is_occupied(n); }, index);
   }
+  P probe(random::RandomSource& rng) const { return space.probe(rng); }
+  float release_radius() const { return space.radii().add_radius; }
+};
+
+// The jump walk on the sparse occupancy of the jump engine. A probe is
+// released as the step walk releases it; a 3D probe that escapes is
+// released again.
+template <std::size_t D>
+struct jump_walk {
+  using P = engine::jump_point<D>;
+  std::vector<P> points;
+  lattice::sparse_occupancy<D> space;
+  const lattice::first_exit_tables<D>* tables = &lattice::first_exit_tables<D>::shared();
+  engine::Radii radii;
+  site_index index;
+
+  explicit jump_walk(std::vector<P> pts) : points(std::move(pts)) {
+    for (const P& p : points) {
+      const auto c = engine::coords_of(p);
+      if (!space.is_occupied(c)) space.occupy(c);
+      radii.grow(engine::distance_of<D>(c));
+    }
+  }
+
+  std::vector<lattice::site> perimeter() {
+    return perimeter_of(
+        points, [&](const P& n) { return space.is_occupied(engine::coords_of(n)); }, index);
+  }
+  P probe(random::RandomSource& rng) const {
+    for (;;) {
+      const P from = typename lattice_kind<P>::release{}.template point<P>(radii.add_radius, rng);
+      if (space.is_occupied(engine::coords_of(from))) continue;
+      const auto hit = engine::first_contact<D>(space, *tables, engine::walk_mode::jumps,
+                                                radii.add_radius, engine::coords_of(from), rng);
+      if (hit) return engine::point_of<D>(*hit);
+    }
+  }
+  float release_radius() const { return radii.add_radius; }
 };
 
 }  // namespace
 
 struct probe_run::walk {
-  std::variant<lattice_walk<square>, lattice_walk<cubic>> lattice;
+  std::variant<lattice_walk<square>, lattice_walk<cubic>, jump_walk<2>, jump_walk<3>> lattice;
   random::RandomSource rng;
 };
 
@@ -77,7 +128,7 @@ random::RandomSource probe_stream(std::uint64_t seed) {
 }
 
 dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint64_t seed,
-                                          std::size_t batches) {
+                                          probe_walk how, std::size_t batches) {
   if (a.points.empty()) return dla::unexpected(dla::error("no particles"));
   if (batches == 0) return dla::unexpected(dla::error("no batches"));
   float farthest = 0;
@@ -101,12 +152,18 @@ dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint
       std::vector<cubic> points;
       points.reserve(a.points.size());
       for (const lattice::site& s : a.points) points.push_back(cubic{{s.x, s.y, s.z}});
+      if (how == probe_walk::jumps) {
+        return std::unique_ptr<walk>(new walk{jump_walk<3>(std::move(points)), probe_stream(seed)});
+      }
       return std::unique_ptr<walk>(
           new walk{lattice_walk<cubic>(std::move(points)), probe_stream(seed)});
     }
     std::vector<square> points;
     points.reserve(a.points.size());
     for (const lattice::site& s : a.points) points.push_back(square{s.x, s.y});
+    if (how == probe_walk::jumps) {
+      return std::unique_ptr<walk>(new walk{jump_walk<2>(std::move(points)), probe_stream(seed)});
+    }
     return std::unique_ptr<walk>(
         new walk{lattice_walk<square>(std::move(points)), probe_stream(seed)});
   }();
@@ -125,7 +182,7 @@ void probe_run::advance(std::uint64_t n) {
   std::visit(
       [&](auto& l) {
         for (std::uint64_t i = 0; i < n; ++i) {
-          const lattice::site s = site_of(l.space.probe(walk_->rng));
+          const lattice::site s = site_of(l.probe(walk_->rng));
           const std::uint32_t k = l.index.find(s)->second;
           counts_.batch_hits[k * counts_.batches + counts_.probes % counts_.batches] += 1;
           ++counts_.probes;
@@ -135,7 +192,7 @@ void probe_run::advance(std::uint64_t n) {
 }
 
 float probe_run::release_radius() const {
-  return std::visit([](const auto& l) { return l.space.radii().add_radius; }, walk_->lattice);
+  return std::visit([](const auto& l) { return l.release_radius(); }, walk_->lattice);
 }
 
 }  // namespace dla::harmonic

@@ -20,6 +20,14 @@
 
 namespace dla::harmonic {
 
+// How probes move: unit lattice steps everywhere (probe_space.hpp), or the
+// lattice jump walk (engine/jump_system.hpp), which jumps a walker to the
+// boundary of the largest box around it that holds no perimeter site, drawn
+// from the walk's exact first-exit law, and returns walkers from far away
+// (1024 release radii) by the exterior Poisson kernel. Both are the simple
+// random walk in distribution, so they give the same measure.
+enum class probe_walk { steps, jumps };
+
 // Batches the counts are split into unless asked otherwise.
 inline constexpr std::size_t kBatches = 16;
 
@@ -51,6 +59,7 @@ class probe_run {
   // particles or one reaching so far from the origin that the walk's integer
   // sums could overflow.
   static dla::expected<probe_run> start(const lattice::aggregate& a, std::uint64_t seed,
+                                        probe_walk walk = probe_walk::steps,
                                         std::size_t batches = kBatches);
 
   probe_run(probe_run&&) noexcept;

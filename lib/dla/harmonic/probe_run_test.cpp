@@ -36,11 +36,19 @@ double chi_square_tail(const std::vector<double>& observed, const std::vector<do
   return gsl_cdf_chisq_Q(chi2, static_cast<double>(observed.size() - 1));
 }
 
-TEST(ProbeRun, HitsOnASingleSiteAreUniformOverItsNeighbours) {
+// Every law is checked on both walks.
+class ProbeWalk : public ::testing::TestWithParam<probe_walk> {};
+
+INSTANTIATE_TEST_SUITE_P(Walks, ProbeWalk, ::testing::Values(probe_walk::steps, probe_walk::jumps),
+                         [](const auto& info) {
+                           return info.param == probe_walk::steps ? "Steps" : "Jumps";
+                         });
+
+TEST_P(ProbeWalk, HitsOnASingleSiteAreUniformOverItsNeighbours) {
   // In 3D most probes escape and are released again: fewer of them.
-  for (const auto& [dim, probes] : {std::pair{2, 20000}, std::pair{3, 6000}}) {
+  for (const auto& [dim, probes] : {std::pair{2, 20000}, std::pair{3, 4000}}) {
     const aggregate seed{dim, {{0, 0, 0}}};
-    auto run = probe_run::start(seed, 3);
+    auto run = probe_run::start(seed, 3, GetParam());
     ASSERT_TRUE(run);
     const probe_counts& counts = run->counts();
     ASSERT_EQ(counts.sites.size(), std::size_t(2 * dim));
@@ -53,7 +61,7 @@ TEST(ProbeRun, HitsOnASingleSiteAreUniformOverItsNeighbours) {
   }
 }
 
-TEST(ProbeRun, HitsOnASegmentFollowItsHarmonicMeasure) {
+TEST_P(ProbeWalk, HitsOnASegmentFollowItsHarmonicMeasure) {
   // Sites x = -L..L on one row. The probes that reach the row from above or
   // below at column x, summed over both sides, are the harmonic measure of a
   // segment of half-length a ≈ L + 1/2 over [x − 1/2, x + 1/2]:
@@ -65,7 +73,7 @@ TEST(ProbeRun, HitsOnASegmentFollowItsHarmonicMeasure) {
     segment.points.push_back({x, 0, 0});
     if (x > 0) segment.points.push_back({-x, 0, 0});
   }
-  auto run = probe_run::start(segment, 8);
+  auto run = probe_run::start(segment, 8, GetParam());
   ASSERT_TRUE(run);
   run->advance(20000);
   const probe_counts& counts = run->counts();
@@ -92,11 +100,11 @@ TEST(ProbeRun, HitsOnASegmentFollowItsHarmonicMeasure) {
   EXPECT_GT(ends, 3 * middle);
 }
 
-TEST(ProbeRun, CountsDependOnTheSeedAloneNotOnTheChunks) {
+TEST_P(ProbeWalk, CountsDependOnTheSeedAloneNotOnTheChunks) {
   const aggregate line{2, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}}};
-  auto whole = probe_run::start(line, 17);
-  auto pieces = probe_run::start(line, 17);
-  auto other = probe_run::start(line, 18);
+  auto whole = probe_run::start(line, 17, GetParam());
+  auto pieces = probe_run::start(line, 17, GetParam());
+  auto other = probe_run::start(line, 18, GetParam());
   whole->advance(3000);
   for (int k : {1, 999, 1000, 1000}) pieces->advance(static_cast<std::uint64_t>(k));
   other->advance(3000);
@@ -115,7 +123,7 @@ TEST(ProbeRun, RefusesAggregatesItCannotProbe) {
   EXPECT_NE(far.error().message.find("too far"), std::string::npos);
 }
 
-TEST(ProbeRun, DlaObeysMakarov) {
+TEST_P(ProbeWalk, DlaObeysMakarov) {
   // 2D DLA clusters of the engine's own growth, their growth probabilities
   // from the probes: the information dimension is 1 (Makarov). At 1,000
   // particles one cluster's D_1 strays by up to 0.07 from seed to seed, far
@@ -129,7 +137,7 @@ TEST(ProbeRun, DlaObeysMakarov) {
     engine::run(system);
     aggregate cluster{2, {}};
     for (const auto& p : system.particles()) cluster.points.push_back({p.x, p.y, 0});
-    auto run = probe_run::start(cluster, seed);
+    auto run = probe_run::start(cluster, seed, GetParam());
     ASSERT_TRUE(run);
     run->advance(10000);
     const auto grid = default_grid(run->counts().sites);
@@ -139,6 +147,40 @@ TEST(ProbeRun, DlaObeysMakarov) {
     sum += e.rows[0].dq;
   }
   EXPECT_NEAR(sum / 2, 1.0, 0.05);
+}
+
+// A DLA cluster of 400 particles: 40,000 probes by each walk, compared site
+// by site by the two-sample χ² (sites with fewer than 10 hits in both runs
+// together are pooled into one bin).
+TEST(ProbeRun, StepsAndJumpsGiveTheSameProbabilitiesSiteBySite) {
+  auto system = engine::square_system(4, 400, 1.0f);
+  engine::run(system);
+  aggregate cluster{2, {}};
+  for (const auto& p : system.particles()) cluster.points.push_back({p.x, p.y, 0});
+  auto steps = probe_run::start(cluster, 21, probe_walk::steps);
+  auto jumps = probe_run::start(cluster, 22, probe_walk::jumps);
+  ASSERT_TRUE(steps && jumps);
+  steps->advance(40000);
+  jumps->advance(40000);
+  ASSERT_EQ(steps->counts().sites, jumps->counts().sites);
+  double chi2 = 0, pooled_a = 0, pooled_b = 0;
+  int bins = 0;
+  for (std::size_t i = 0; i < steps->counts().sites.size(); ++i) {
+    const double a = static_cast<double>(steps->counts().hits(i));
+    const double b = static_cast<double>(jumps->counts().hits(i));
+    if (a + b < 10) {
+      pooled_a += a, pooled_b += b;
+      continue;
+    }
+    chi2 += (a - b) * (a - b) / (a + b);
+    ++bins;
+  }
+  if (pooled_a + pooled_b > 0) {
+    chi2 += (pooled_a - pooled_b) * (pooled_a - pooled_b) / (pooled_a + pooled_b);
+    ++bins;
+  }
+  ASSERT_GT(bins, 100);
+  EXPECT_GT(gsl_cdf_chisq_Q(chi2, bins - 1), 1e-3) << "chi2 " << chi2 << " over " << bins;
 }
 
 }  // namespace

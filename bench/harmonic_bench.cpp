@@ -1,0 +1,62 @@
+// Benchmarks of `dla harmonic`'s probes on a 10,000-particle square
+// aggregate (`model 1 10000 1`, grown once): probes by the lattice jump walk
+// and by unit steps, one item per probe; and the spectrum with its jackknife
+// over the hits of 10^6 jump probes. The goal: 10^7 jump probes in at most
+// 60 s, i.e. at most 6 µs a probe.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "dla/engine/run.hpp"
+#include "dla/harmonic/probe_run.hpp"
+#include "dla/harmonic/spectrum.hpp"
+
+namespace {
+
+const dla::lattice::aggregate& aggregate_10k() {
+  static const dla::lattice::aggregate a = [] {
+    auto system = dla::engine::square_system(1, 10000, 1.0f);
+    dla::engine::run(system);
+    dla::lattice::aggregate out{2, {}};
+    for (const auto& p : system.particles()) out.points.push_back({p.x, p.y, 0});
+    return out;
+  }();
+  return a;
+}
+
+void probes(benchmark::State& state, dla::harmonic::probe_walk walk) {
+  auto run = dla::harmonic::probe_run::start(aggregate_10k(), 1, walk);
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  for (auto _ : state) {
+    run->advance(n);
+    benchmark::DoNotOptimize(run->counts().batch_hits.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(run->counts().probes));
+}
+
+void BM_ProbesJumps10k(benchmark::State& state) {
+  probes(state, dla::harmonic::probe_walk::jumps);
+}
+BENCHMARK(BM_ProbesJumps10k)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ProbesSteps10k(benchmark::State& state) {
+  probes(state, dla::harmonic::probe_walk::steps);
+}
+BENCHMARK(BM_ProbesSteps10k)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_Spectrum10k(benchmark::State& state) {
+  auto run = dla::harmonic::probe_run::start(aggregate_10k(), 1, dla::harmonic::probe_walk::jumps);
+  run->advance(1000000);
+  const auto grid = dla::harmonic::default_grid(run->counts().sites).value();
+  const std::vector<double> orders = dla::harmonic::default_orders();
+  for (auto _ : state) {
+    auto e = dla::harmonic::estimate_spectrum(run->counts(), grid, orders);
+    benchmark::DoNotOptimize(e.rows.data());
+  }
+}
+BENCHMARK(BM_Spectrum10k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
