@@ -9,8 +9,8 @@
 //
 // Unlike the growth engine the walk never discards a walker. A walker beyond
 // the kill radius returns to the add circle by the exterior Poisson kernel
-// (return_law.hpp), which is where the walk from that point would first come
-// back to it; in 3D one that would escape for good is replaced by a new
+// (engine/return_law.hpp), which is where the walk from that point would
+// first come back to it; in 3D one that would escape for good is replaced by a new
 // release, the walk from infinity conditioned on arriving. The measure is so
 // that of walkers from infinity, not of the kill circle's re-release.
 //
@@ -29,9 +29,9 @@
 #include "dla/engine/fast_walk.hpp"
 #include "dla/engine/radius_rule.hpp"
 #include "dla/engine/release.hpp"
+#include "dla/engine/return_law.hpp"
 #include "dla/engine/run.hpp"
 #include "dla/engine/walker.hpp"
-#include "dla/harmonic/return_law.hpp"
 #include "dla/lattice/distance_map.hpp"
 #include "dla/lattice/nd_lattice.hpp"
 #include "dla/lattice/nd_point.hpp"
@@ -130,27 +130,19 @@ class probe_space {
     }
   }
 
-  // Where a walker at c beyond the kill radius next arrives on the add circle.
+  // Where a walker at c beyond the kill radius next arrives on the add circle
+  // (the engine's far return law); a new release when a 3D walker escapes.
   P returned(const P& c, random::RandomSource& rng) const {
-    const double R = radii_.add_radius;
     const auto& x = engine::coordinates_of(c);
-    double squared = 0;
-    for (std::size_t k = 0; k < kAxes; ++k) squared += double(x[k]) * double(x[k]);
-    const double r = std::sqrt(squared);
+    std::array<std::int32_t, kAxes> from{};
+    for (std::size_t k = 0; k < kAxes; ++k) from[k] = x[k];
+    const auto back = engine::far_return<kAxes>(from, radii_.add_radius, rng);
+    if (!back) return released(rng);
     P p;
     if constexpr (kAxes == 2) {
-      const double phi = std::atan2(double(x[1]), double(x[0]));
-      const double theta = phi + return_angle_2d(R / r, open_unit(rng.next64()));
-      p = P{static_cast<std::int32_t>(std::lround(R * std::cos(theta))),
-            static_cast<std::int32_t>(std::lround(R * std::sin(theta)))};
+      p = P{(*back)[0], (*back)[1]};
     } else {
-      if (!(open_unit(rng.next64()) < R / r)) return released(rng);  // escaped
-      const std::array<double, 3> axis = {x[0] / r, x[1] / r, x[2] / r};
-      const double t = return_cosine_3d(r, R, open_unit(rng.next64()));
-      const std::array<double, 3> d = rotate_about(axis, t, open_unit(rng.next64()));
-      for (std::size_t k = 0; k < 3; ++k) {
-        p.r[k] = static_cast<std::int32_t>(std::lround(R * d[k]));
-      }
+      p.r = *back;
     }
     return cells_.is_occupied(p) ? released(rng) : p;
   }
