@@ -48,10 +48,28 @@ dla::expected<void> check_particles(std::uint64_t particles) {
   return {};
 }
 
+dla::expected<void> check_particles_fit(int dim, std::uint64_t particles) {
+  const std::uint64_t most = dim == 3 ? kMostParticlesCubic : kMostParticlesSquare;
+  if (particles > most) {
+    return refuse(particles_option, std::to_string(particles),
+                  "the " + std::string(dim == 3 ? "cubic" : "square") + " lattice holds at most " +
+                      std::to_string(most) +
+                      " particles within a run's reach (squared distances below 2^31)");
+  }
+  return {};
+}
+
 dla::expected<void> check_stick(float stick) {
   if (!(stick > 0.0f) || !std::isfinite(stick)) {
     return refuse(stick_option, dla::text::debug_float(stick),
                   "the sticking probability must be a number above 0, or no walker sticks");
+  }
+  if (stick <= kSmallestContactDraw) {
+    return refuse(stick_option, dla::text::debug_float(stick),
+                  "the sticking probability must be above " +
+                      dla::text::debug_float(kSmallestContactDraw) +
+                      ", the smallest contact draw above 0; below it a walker sticks only on a "
+                      "draw of exactly 0, once in 8.4 million contacts whatever the value");
   }
   if (stick > 1.0f) {
     return refuse(stick_option, dla::text::debug_float(stick),
@@ -64,6 +82,7 @@ dla::expected<void> check(const parameters& p) {
   if (auto ok = check_dim(p.dim); !ok) return ok;
   if (auto ok = check_release(p.dim, p.release); !ok) return ok;
   if (auto ok = check_particles(p.particles); !ok) return ok;
+  if (auto ok = check_particles_fit(p.dim, p.particles); !ok) return ok;
   return check_stick(p.stick);
 }
 

@@ -47,8 +47,20 @@ dla::expected<void> check_dim(int dim);
 dla::expected<void> check_release(int dim, release_rule release);
 //   at least 2 particles (the seed alone has nothing to measure);
 dla::expected<void> check_particles(std::uint64_t particles);
+//   no more particles than the lattice's cells within a run's reach (every
+//   particle joins where the squared distance is below 2^31, the engine's
+//   32-bit sums): about pi 2^31 cells on the square lattice, 4/3 pi 2^46.5 on
+//   the cubic one;
+inline constexpr std::uint64_t kMostParticlesSquare = 6746518852;
+inline constexpr std::uint64_t kMostParticlesCubic = 416853457182099;
+dla::expected<void> check_particles_fit(int dim, std::uint64_t particles);
 //   a sticking probability that is a finite number above 0 (or nothing ever
-//   sticks) and at most 1 (a probability).
+//   sticks), above the smallest contact draw other than 0 (below it every
+//   value sticks alike, on a draw of exactly 0: 2^-23 of contacts, so a run
+//   never ends), and at most 1 (a probability).
+// The smallest value above 0 that RandomSource::uniform_unit_closed returns:
+// the fraction 2^-23 stretched by 1 + 2^-23, exactly a float.
+inline constexpr float kSmallestContactDraw = 0x1p-23f * (1.0f + 0x1p-23f);
 dla::expected<void> check_stick(float stick);
 // Every rule, in the order above.
 dla::expected<void> check(const parameters& p);

@@ -52,6 +52,25 @@ TEST(RunParameters, EachRuleRefusesInItsOwnMessage) {
        "--stick 2.0: the sticking probability is at most 1 (every contact sticks)"},
       {with(3, 10, std::nextafter(1.0f, 2.0f), release_rule::sphere),
        "--stick 1.0000001: the sticking probability is at most 1 (every contact sticks)"},
+      // Below the smallest contact draw above 0 every value sticks alike.
+      {with(2, 10, std::numeric_limits<float>::denorm_min(), release_rule::sphere),
+       "--stick 1e-45: the sticking probability must be above 1.192093e-7, the smallest contact "
+       "draw above 0; below it a walker sticks only on a draw of exactly 0, once in 8.4 million "
+       "contacts whatever the value"},
+      {with(3, 10, kSmallestContactDraw, release_rule::sphere),
+       "--stick 1.192093e-7: the sticking probability must be above 1.192093e-7, the smallest "
+       "contact draw above 0; below it a walker sticks only on a draw of exactly 0, once in 8.4 "
+       "million contacts whatever the value"},
+      // More particles than the cells a run can reach.
+      {with(2, UINT64_MAX, 1, release_rule::sphere),
+       "--particles 18446744073709551615: the square lattice holds at most 6746518852 particles "
+       "within a run's reach (squared distances below 2^31)"},
+      {with(2, kMostParticlesSquare + 1, 1, release_rule::sphere),
+       "--particles 6746518853: the square lattice holds at most 6746518852 particles within a "
+       "run's reach (squared distances below 2^31)"},
+      {with(3, kMostParticlesCubic + 1, 1, release_rule::sphere),
+       "--particles 416853457182100: the cubic lattice holds at most 416853457182099 particles "
+       "within a run's reach (squared distances below 2^31)"},
       // The first rule broken is the one reported.
       {with(2, 1, 2, release_rule::octant),
        "--release octant needs --dim 3: the square lattice releases on the whole circle"},
@@ -66,10 +85,15 @@ TEST(RunParameters, EachRuleRefusesInItsOwnMessage) {
 TEST(RunParameters, TheBoundariesOfTheRulesAreRuns) {
   for (const parameters& p :
        {with(2, 2, 1, release_rule::sphere), with(3, 2, 1, release_rule::octant),
-        with(3, 2, std::numeric_limits<float>::denorm_min(), release_rule::sphere),
-        with(2, UINT64_MAX, 0.25f, release_rule::sphere)}) {
+        with(3, 2, std::nextafter(kSmallestContactDraw, 1.0f), release_rule::sphere),
+        with(2, kMostParticlesSquare, 0.25f, release_rule::sphere),
+        with(3, kMostParticlesCubic, 0.25f, release_rule::octant)}) {
     EXPECT_TRUE(check(p)) << p.dim << " " << p.particles << " " << p.stick;
   }
+  // The floor is the contact draw of the smallest fraction above 0, as the
+  // random source computes it.
+  EXPECT_EQ(kSmallestContactDraw, (std::nextafter(1.0f, 2.0f) - 1.0f) * 1.0000001192092896f);
+  EXPECT_GT(kSmallestContactDraw, 0.0f);
 }
 
 TEST(RunParameters, ReleaseNamesReadBack) {

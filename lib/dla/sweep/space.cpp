@@ -2,9 +2,11 @@
 #include "dla/sweep/space.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "dla/sweep/number_text.hpp"
+#include "dla/text/numbers.hpp"
 
 namespace dla::sweep {
 namespace {
@@ -30,10 +32,12 @@ std::vector<std::string_view> split_commas(std::string_view text) {
 }
 
 // Sorts and refuses a value given twice, naming it as the user wrote it.
-template <typename T>
+// `same` decides when two values are one to a run (ordered values that are
+// the same are neighbours once sorted).
+template <typename T, typename Same = std::equal_to<T>>
 expected<std::vector<T>> sorted_unique(std::vector<T> values,
                                        const std::vector<std::string_view>& spelled,
-                                       std::string_view option) {
+                                       std::string_view option, Same same = {}) {
   std::vector<std::size_t> order(values.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -44,6 +48,12 @@ expected<std::vector<T>> sorted_unique(std::vector<T> values,
     if (k > 0 && values[order[k]] == values[order[k - 1]]) {
       return fail(std::string(option) + ": " + std::string(spelled[order[k]]) +
                   " is given twice (as " + std::string(spelled[order[k - 1]]) + ")");
+    }
+    if (k > 0 && same(values[order[k]], values[order[k - 1]])) {
+      return fail(std::string(option) + ": " + std::string(spelled[order[k - 1]]) + " and " +
+                  std::string(spelled[order[k]]) +
+                  " are one value to a run, which holds it in single precision (" +
+                  dla::text::debug_float(static_cast<float>(values[order[k]])) + "); give it once");
     }
     sorted.push_back(values[order[k]]);
   }
@@ -99,7 +109,11 @@ expected<std::vector<double>> parse_stick_list(std::string_view text) {
     }
     values.push_back(*p);
   }
-  return sorted_unique(std::move(values), items, "--stick");
+  // Two spellings that the run's float makes one would plan two points of
+  // byte-identical runs.
+  return sorted_unique(std::move(values), items, "--stick", [](double a, double b) {
+    return static_cast<float>(a) == static_cast<float>(b);
+  });
 }
 
 expected<release_rule> parse_release(std::string_view text) {
@@ -142,6 +156,11 @@ expected<sweep_space> parse_space(int dim, std::string_view release, std::string
   auto counts = parse_particles_list(particles);
   if (!counts) return unexpected(std::move(counts).error());
   space.particles = std::move(counts).value();
+  for (std::uint64_t n : space.particles) {
+    if (auto ok = dla::run::check_particles_fit(dim, n); !ok) {
+      return unexpected(std::move(ok).error());
+    }
+  }
   auto probabilities = parse_stick_list(stick);
   if (!probabilities) return unexpected(std::move(probabilities).error());
   space.stick = std::move(probabilities).value();

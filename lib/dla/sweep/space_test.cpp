@@ -90,6 +90,20 @@ TEST(StickList, AcceptsTheHalfOpenUnitIntervalByValue) {
   auto repeated = parse_stick_list("0.5,0.1,0.50");
   ASSERT_FALSE(repeated);
   EXPECT_EQ(repeated.error().message, "--stick: 0.50 is given twice (as 0.5)");
+  // Two values the run's float makes one would plan two points of
+  // byte-identical runs.
+  for (const char* text : {"0.5000000001,0.5", "0.5,0.5000000001", "0.1,0.49999999999,0.5"}) {
+    auto same = parse_stick_list(text);
+    ASSERT_FALSE(same) << text;
+    EXPECT_NE(same.error().message.find(" are one value to a run, which holds it in single "
+                                        "precision (0.5); give it once"),
+              std::string::npos)
+        << same.error().message;
+  }
+  EXPECT_EQ(parse_stick_list("0.5000000001,0.5").error().message,
+            "--stick: 0.5 and 0.5000000001 are one value to a run, which holds it in single "
+            "precision (0.5); give it once");
+  EXPECT_TRUE(parse_stick_list(std::string("0.5,0.50000006").c_str()));  // the next float up
 }
 
 TEST(Space, ChecksDimensionReleaseAndSize) {
