@@ -213,11 +213,19 @@ TEST_F(DlaPictures, PlotHoldsLabelsWithUnitsAndTheFittedSlopes) {
     all += t + "\n";
   }
   for (const std::string label :
-       {"number of particles n", "R_g (lattice spacings)",
+       {"number of particles n", "Rg (lattice spacings)", "local D",
         "distance from the seed r (lattice spacings)", "particles within r",
         "box side s (lattice spacings)", "occupied boxes N"}) {
     EXPECT_NE(all.find(label), std::string::npos) << label << "\n" << all;
   }
+  // The g of R_g is a subscript: PLplot lowers it (a positive dy) in a
+  // smaller tspan of its own.
+  const std::string svg = *read_file(*dir_ / "fit.svg");
+  const std::string lowered = "&#x52;<tspan dy=\"";
+  const std::size_t rg = svg.find(lowered);
+  ASSERT_NE(rg, std::string::npos);
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(svg[rg + lowered.size()]))) << svg.substr(rg, 60);
+  EXPECT_NE(svg.find("&#x67;", rg), std::string::npos);
   // The slope of each panel: 1/D for gyration, D for mass-radius, -D for
   // box counting.
   const auto& e = estimates.value().estimates;

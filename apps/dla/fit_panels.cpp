@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace dla::app {
@@ -19,7 +20,7 @@ struct labels {
 labels labels_of(analysis::method m) {
   switch (m) {
     case analysis::method::gyration:
-      return {"radius of gyration", "number of particles n", "R_g (lattice spacings)"};
+      return {"radius of gyration", "number of particles n", "R_{g} (lattice spacings)"};
     case analysis::method::mass_radius:
       return {"mass-radius", "distance from the seed r (lattice spacings)", "particles within r"};
     case analysis::method::box_counting:
@@ -34,6 +35,20 @@ labels labels_of(analysis::method m) {
 }
 
 }  // namespace
+
+double local_dimension(analysis::method m, double local_slope) {
+  switch (m) {
+    case analysis::method::gyration:
+      return local_slope > 0 ? 1 / local_slope : std::numeric_limits<double>::quiet_NaN();
+    case analysis::method::box_counting:
+      return -local_slope;
+    case analysis::method::mass_radius:
+    case analysis::method::correlation:
+    case analysis::method::sandbox:
+      break;
+  }
+  return local_slope;
+}
 
 std::vector<plot::fit_panel> fit_panels(const report::dimension_report& report) {
   std::vector<plot::fit_panel> panels;
@@ -57,6 +72,14 @@ std::vector<plot::fit_panel> fit_panels(const report::dimension_report& report) 
       if (i < e.local_slope.size()) slope.push_back(e.local_slope[i]);
     }
     if (slope.size() != x.size()) slope.clear();
+    // The lower panels all show the local dimension, so that they compare:
+    // the fitted slope is 1/D for gyration, -D for box counting, D otherwise.
+    for (double& s : slope) s = local_dimension(e.which, s);
+    std::string warning;
+    for (const analysis::warning& w : e.warnings) {
+      warning += warning.empty() ? "warning: " : ", ";
+      warning += w.code;
+    }
     panels.push_back(plot::fit_panel{
         .title = title,
         .x_label = l.x,
@@ -69,6 +92,9 @@ std::vector<plot::fit_panel> fit_panels(const report::dimension_report& report) 
         .slope = e.slope,
         .intercept = e.intercept,
         .legend = legend,
+        .local_label = "local D",
+        .local_level = e.dimension,
+        .warning = std::move(warning),
     });
   }
   return panels;

@@ -9,7 +9,13 @@
 
 namespace dla::app {
 
-// One panel per estimate, in the report's order.
+// The local dimension a method's local slope gives: 1/s for gyration (NaN
+// where s <= 0), -s for box counting, s for the others.
+double local_dimension(analysis::method m, double local_slope);
+
+// One panel per estimate, in the report's order: the lower panel shows the
+// local dimension with the estimate's D as its level, and the estimate's
+// warning codes, if any, as the panel's warning.
 std::vector<plot::fit_panel> fit_panels(const report::dimension_report& report);
 
 }  // namespace dla::app

@@ -130,19 +130,25 @@ double tick_step(double span) {
 
 // The local-slope panel in the current viewport, on the same x window.
 void draw_local_slope(const fit_panel& p, const range& lx) {
+  const double level = std::isfinite(p.local_level) ? p.local_level : p.slope;
   range ls;
-  ls.add(p.slope);
+  ls.add(level);
   for (double s : p.local_slope) ls.add(s);
-  const range wy = ls.padded(0.12, 0.25);
+  range wy = ls.padded(0.12, 0.25);
+  // Local values far from the level (a local gyration dimension where R_g
+  // barely grows) would squash the plateau flat: the window stays within 1.5
+  // of the level and PLplot clips what lies beyond.
+  wy.low = std::max(wy.low, level - 1.5);
+  wy.high = std::min(wy.high, level + 1.5);
 
   const double f0 = std::log10(p.fit_low), f1 = std::log10(p.fit_high);
   plwind(lx.low, lx.high, wy.low, wy.high);
   shade(std::max(f0, lx.low), std::min(f1, lx.high), wy.low, wy.high);
   plcol0(pen::ink);
   plbox("bcnstl", 0, 0, "bcnstv", tick_step(wy.high - wy.low), 0);
-  pllab(detail::text(p.x_label).c_str(), "local slope", "");
+  pllab(detail::text(p.x_label).c_str(), detail::text(p.local_label).c_str(), "");
 
-  PLFLT level_x[2] = {lx.low, lx.high}, level_y[2] = {p.slope, p.slope};
+  PLFLT level_x[2] = {lx.low, lx.high}, level_y[2] = {level, level};
   plcol0(pen::fit);
   pllsty(2);
   plline(2, level_x, level_y);
@@ -166,6 +172,12 @@ void draw_local_slope(const fit_panel& p, const range& lx) {
     ys.push_back(p.local_slope[i]);
   }
   flush();
+
+  if (!p.warning.empty()) {
+    plcol0(pen::fit);
+    plmtex("t", -1.6, 0.5, 0.5, detail::text(p.warning).c_str());
+    plcol0(pen::ink);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ struct fit_panel {
   double fit_low = 0, fit_high = 0;  // the fitted range of x, shaded
   double slope = 0, intercept = 0;   // log10 y = intercept + slope * log10 x
   std::string legend;                // the fit's legend entry, e.g. "D = 1.71 ± 0.02"
+  // The lower panel: its y label, and the level its dashed line marks (the
+  // fitted slope when NaN). A caller may plot there any local quantity, one
+  // value per point, e.g. the local dimension.
+  std::string local_label = "local slope";
+  double local_level = std::numeric_limits<double>::quiet_NaN();
+  // Shown in red at the top of the lower panel when not empty: what makes the
+  // fit doubtful.
+  std::string warning;
 };
 
 // One line of a summary: a dimension with its 95 % interval at each sticking
@@ -64,8 +73,9 @@ dla::expected<format> format_of(const std::filesystem::path& path);
 
 // One column per panel, side by side: the log-log points with the fitted line
 // over the shaded fit range, the legend in a row beneath them, and below that
-// the local slope against the same x axis with the fitted slope as a dashed
-// line. Errors: no
+// the local slope (or the panel's own local quantity) against the same x axis
+// with its level as a dashed line, and the panel's warning in red above it.
+// Labels may hold "_{...}" for a subscript, as in "R_{g}". Errors: no
 // panels, lengths that differ, values a logarithmic axis cannot show, an empty
 // or reversed fit range, the file's own errors.
 dla::expected<void> write_fit_figure(const std::filesystem::path& out,

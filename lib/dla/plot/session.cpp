@@ -285,10 +285,24 @@ std::size_t glyphs(std::string_view s) {
 std::string text(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
+  bool subscript = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '_' && i + 1 < s.size() && s[i + 1] == '{' && !subscript) {
+      out += "#d";
+      subscript = true;
+      ++i;
+      continue;
+    }
+    if (c == '}' && subscript) {
+      out += "#u";
+      subscript = false;
+      continue;
+    }
     out += c;
     if (c == '#') out += '#';
   }
+  if (subscript) out += "#u";
   return out;
 }
 

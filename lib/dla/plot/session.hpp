@@ -71,7 +71,8 @@ page_size text_height(double fraction);
 // from (PLplot 5.15 cannot measure a string before drawing it).
 std::size_t glyphs(std::string_view s);
 
-// Text for PLplot: its escape character '#' doubled so labels print as given.
+// Text for PLplot: its escape character '#' doubled so labels print as given,
+// and "_{...}" turned into a subscript (PLplot's #d ... #u).
 std::string text(std::string_view s);
 
 }  // namespace dla::plot::detail
