@@ -74,10 +74,10 @@ dla::expected<estimate> estimate_correlation(const real_points& pts,
     reach.push_back(r);
   }
   const auto sums = detail::count_neighbours(pts, centres, radii, sampled ? kBatches : 1, reach);
-  return detail::fit_neighbour_sums(method::correlation, sums, std::move(radii), centres.size(), 0,
-                                    static_cast<double>(n - 1),
-                                    {kCorrelationSmallest, e / kCorrelationOuter}, range, sampled,
-                                    pts.dim, detail::kGyrationSlopeHalfWidth);
+  return detail::fit_neighbour_sums(
+      method::correlation, sums, std::move(radii), centres.size(), 0, static_cast<double>(n - 1),
+      {kCorrelationSmallest, e / kCorrelationOuter}, range, sampled, pts.dim,
+      detail::window_rule{detail::kDecadeSlopeHalfWidth, false});
 }
 
 dla::expected<estimate> estimate_correlation(const aggregate& a, std::optional<scale_range> range) {

@@ -104,26 +104,33 @@ std::vector<double> local_slopes(const std::vector<double>& scale,
 
 window choose_window(const std::vector<double>& scale, const std::vector<double>& measure,
                      const std::vector<double>& local, std::size_t lo, std::size_t hi,
-                     std::size_t half_width) {
+                     window_rule rule) {
   const std::size_t min_points = std::min(kMinWindowPoints, hi - lo + 1);
-  std::optional<window> best;
-  double best_width = 0, best_scatter = 0;
-  for (std::size_t a = lo; a <= hi; ++a) {
-    for (std::size_t b = a + min_points - 1; b <= hi; ++b) {
-      const line_fit f = fit_line(scale, measure, a, b);
-      if (!flat_around(local, a, b, lo, hi, f.slope, half_width)) continue;
-      const double width = std::log10(scale[b]) - std::log10(scale[a]);
-      const double scatter = f.stderr_slope;
-      const bool wider = !best || width > best_width + 1e-12;
-      const bool same_width = best && std::abs(width - best_width) <= 1e-12;
-      if (wider || (same_width && scatter < best_scatter)) {
-        best = window{a, b, true};
-        best_width = width;
-        best_scatter = scatter;
+  const auto widest = [&](bool ending_at_hi) {
+    std::optional<window> best;
+    double best_width = 0, best_scatter = 0;
+    for (std::size_t a = lo; a <= hi; ++a) {
+      for (std::size_t b = ending_at_hi ? std::max(hi, a + min_points - 1) : a + min_points - 1;
+           b <= hi; ++b) {
+        const line_fit f = fit_line(scale, measure, a, b);
+        if (!flat_around(local, a, b, lo, hi, f.slope, rule.half_width)) continue;
+        const double width = std::log10(scale[b]) - std::log10(scale[a]);
+        const double scatter = f.stderr_slope;
+        const bool wider = !best || width > best_width + 1e-12;
+        const bool same_width = best && std::abs(width - best_width) <= 1e-12;
+        if (wider || (same_width && scatter < best_scatter)) {
+          best = window{a, b, true};
+          best_width = width;
+          best_scatter = scatter;
+        }
       }
     }
+    return best;
+  };
+  if (rule.to_the_end) {
+    if (const auto w = widest(true)) return *w;
   }
-  return best.value_or(window{lo, hi, false});
+  return widest(false).value_or(window{lo, hi, false});
 }
 
 double window_spread(const std::vector<double>& scale, const std::vector<double>& measure,
@@ -146,7 +153,7 @@ double window_spread(const std::vector<double>& scale, const std::vector<double>
 dla::expected<estimate> fit_series(method which, std::vector<double> scale,
                                    std::vector<double> measure, scale_range admissible,
                                    std::optional<scale_range> explicit_range,
-                                   slope_to_dimension convert, std::size_t half_width) {
+                                   slope_to_dimension convert, window_rule rule) {
   const std::string name(method_name(which));
   const scale_range want = explicit_range.value_or(admissible);
   if (explicit_range) {
@@ -180,12 +187,12 @@ dla::expected<estimate> fit_series(method which, std::vector<double> scale,
 
   estimate e;
   e.which = which;
-  e.local_slope = local_slopes(scale, measure, half_width);
-  const window w = explicit_range
-                       ? window{lo, hi}
-                       : choose_window(scale, measure, e.local_slope, lo, hi, half_width);
+  e.local_slope = local_slopes(scale, measure, rule.half_width);
+  const window w =
+      explicit_range ? window{lo, hi} : choose_window(scale, measure, e.local_slope, lo, hi, rule);
   const line_fit f = fit_line(scale, measure, w.first, w.last);
-  e.window_uncertainty = window_spread(scale, measure, e.local_slope, lo, hi, convert, half_width);
+  e.window_uncertainty =
+      window_spread(scale, measure, e.local_slope, lo, hi, convert, rule.half_width);
   if (!w.flat) {
     e.warnings.push_back(
         {"no-flat-window", "no range of at least " + std::to_string(kMinWindowPoints) +
@@ -271,9 +278,9 @@ void widen_interval(estimate& e) {
 dla::expected<estimate> fit_and_check(method which, std::vector<double> scale,
                                       std::vector<double> measure, scale_range admissible,
                                       std::optional<scale_range> explicit_range,
-                                      slope_to_dimension convert, int dim, std::size_t half_width) {
+                                      slope_to_dimension convert, int dim, window_rule rule) {
   auto e = fit_series(which, std::move(scale), std::move(measure), admissible, explicit_range,
-                      convert, half_width);
+                      convert, rule);
   if (!e) return e;
   widen_interval(e.value());
   add_fit_warnings(e.value(), dim);

@@ -20,13 +20,15 @@ namespace dla::analysis::detail {
 inline constexpr double kPerDecade = 10;
 // Local slopes are fitted over this many grid points either side.
 inline constexpr std::size_t kSlopeHalfWidth = 2;
-// Gyration's local slopes span one decade of n: over two points either side
-// they follow the scale-by-scale wandering of a single aggregate's R_g(n) (on
-// a 30,000-particle DLA run the local gyration dimension swings between 1.55
-// and 1.95), so no long window would ever count as flat and the fit stopped
-// at a tenth of the run; one decade smooths that out and keeps real bends.
-// The spatial series span only one or two decades, too few for that.
-inline constexpr std::size_t kGyrationSlopeHalfWidth = 5;
+// Local slopes over one decade, for gyration and correlation: over two points
+// either side they follow the scale-by-scale wandering of a single
+// aggregate's R_g(n) (on a 30,000-particle DLA run the local gyration
+// dimension swings between 1.55 and 1.95), so no long window would ever count
+// as flat and the fit stopped at a tenth of the run; one decade smooths that
+// out (and the log-periodic swings of exact fractals' C(r)) and keeps real
+// bends. Box counting and mass-radius series span only one or two decades,
+// too few for that.
+inline constexpr std::size_t kDecadeSlopeHalfWidth = 5;
 // The fewest points a fit has, and the fewest an automatic window has where
 // the admissible scales offer that many.
 inline constexpr std::size_t kMinFitPoints = 3;
@@ -61,6 +63,16 @@ std::vector<double> local_slopes(const std::vector<double>& scale,
                                  const std::vector<double>& measure,
                                  std::size_t half_width = kSlopeHalfWidth);
 
+// How the automatic window is chosen: the half-width of the local slopes that
+// judge flatness, and whether windows that reach the largest admissible scale
+// come first (gyration: a growing aggregate's asymptotic regime is its late
+// growth, so among the flat windows the fit keeps the one that ends with the
+// run, and only when none does the widest elsewhere).
+struct window_rule {
+  std::size_t half_width = kSlopeHalfWidth;
+  bool to_the_end = false;
+};
+
 struct window {
   std::size_t first = 0, last = 0;
   bool flat = true;  // false when no window was flat and all admissible scales are used
@@ -74,7 +86,7 @@ struct window {
 // [lo, hi].
 window choose_window(const std::vector<double>& scale, const std::vector<double>& measure,
                      const std::vector<double>& local, std::size_t lo, std::size_t hi,
-                     std::size_t half_width = kSlopeHalfWidth);
+                     window_rule rule = {});
 
 // How a method turns the fitted slope into a dimension.
 enum class slope_to_dimension { inverse, same, negated };
@@ -104,16 +116,14 @@ std::string show_number(double v);
 dla::expected<estimate> fit_series(method which, std::vector<double> scale,
                                    std::vector<double> measure, scale_range admissible,
                                    std::optional<scale_range> explicit_range,
-                                   slope_to_dimension convert,
-                                   std::size_t half_width = kSlopeHalfWidth);
+                                   slope_to_dimension convert, window_rule rule = {});
 
 // fit_series with the warnings of add_fit_warnings and the window
 // uncertainty folded into the interval: what an estimator returns.
 dla::expected<estimate> fit_and_check(method which, std::vector<double> scale,
                                       std::vector<double> measure, scale_range admissible,
                                       std::optional<scale_range> explicit_range,
-                                      slope_to_dimension convert, int dim,
-                                      std::size_t half_width = kSlopeHalfWidth);
+                                      slope_to_dimension convert, int dim, window_rule rule = {});
 
 // Scales on the logarithmic grid of kPerDecade points per decade from `low`
 // to `high`, both included (high last even off the grid); rounded to distinct

@@ -82,6 +82,23 @@ TEST(ChooseWindow, KeepsToTheStraightPartOfASaturatingSeries) {
   EXPECT_NEAR(fit_line(scale, measure, w.first, w.last).slope, 1.7, 0.05);
 }
 
+TEST(ChooseWindow, ToTheEndKeepsTheLateRegime) {
+  // Slope 0.5 over three decades, then 0.4 over the last two: the widest
+  // flat window is the early regime, the one ending with the series the late.
+  const std::vector<double> scale = log_grid(1, 1e5, false);  // 51 scales
+  std::vector<double> m;
+  for (double s : scale)
+    m.push_back(s <= 1000 ? std::sqrt(s) : std::sqrt(1000) * std::pow(s / 1000, 0.4));
+  const std::vector<double> local = local_slopes(scale, m, kDecadeSlopeHalfWidth);
+  const window widest = choose_window(scale, m, local, 0, 50, {kDecadeSlopeHalfWidth, false});
+  EXPECT_EQ(widest.first, 0u);
+  EXPECT_LE(scale[widest.last], 2000);
+  const window late = choose_window(scale, m, local, 0, 50, {kDecadeSlopeHalfWidth, true});
+  EXPECT_EQ(late.last, 50u);
+  EXPECT_GE(scale[late.first], 300);
+  EXPECT_NEAR(fit_line(scale, m, late.first, late.last).slope, 0.4, 0.01);
+}
+
 TEST(ChooseWindow, FallsBackToAllAdmissibleScalesWhenNoneAreFlat) {
   // Local slopes 1 + 0.6 pi cos(4 pi log s) swing through a full period in
   // every half decade, so no window of six points is flat.

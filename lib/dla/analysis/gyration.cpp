@@ -49,9 +49,10 @@ dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scal
       break;
     }
   }
-  return detail::fit_and_check(
-      method::gyration, std::move(grid), std::move(rg), {low, static_cast<double>(n)}, range,
-      detail::slope_to_dimension::inverse, a.dim, detail::kGyrationSlopeHalfWidth);
+  return detail::fit_and_check(method::gyration, std::move(grid), std::move(rg),
+                               {low, static_cast<double>(n)}, range,
+                               detail::slope_to_dimension::inverse, a.dim,
+                               detail::window_rule{detail::kDecadeSlopeHalfWidth, true});
 }
 
 }  // namespace dla::analysis

@@ -108,7 +108,7 @@ dla::expected<estimate> fit_neighbour_sums(method which, const neighbour_sums& s
                                            std::vector<double> radii, std::size_t centres,
                                            double plus, double per, scale_range admissible,
                                            std::optional<scale_range> explicit_range, bool sampled,
-                                           int dim, std::size_t half_width) {
+                                           int dim, window_rule rule) {
   const std::size_t k_count = radii.size(), batches = sums.counts.size();
   // A radius no centre reaches has no measure (0, left out of every fit).
   const auto measure_of = [&](double count, double used) {
@@ -124,7 +124,7 @@ dla::expected<estimate> fit_neighbour_sums(method which, const neighbour_sums& s
     measure[k] = measure_of(count, used);
   }
   auto e = fit_series(which, std::move(radii), std::move(measure), admissible, explicit_range,
-                      slope_to_dimension::same, half_width);
+                      slope_to_dimension::same, rule);
   if (!e) return e;
   if (sampled) {
     // D of each batch over the chosen window; their standard deviation over

@@ -35,12 +35,12 @@ neighbour_sums count_neighbours(const real_points& points, std::span<const std::
 // measure(r) = (counts / contributing centres + `plus`) / `per`, fitted like
 // every series (slope = dimension); with `sampled`, the batches' spread of D
 // in the chosen window gives the sampling error, which joins the interval.
-// `dim` for the warnings; `half_width` the local slopes' (fit.hpp).
+// `dim` for the warnings; `rule` how the window is chosen (fit.hpp).
 dla::expected<estimate> fit_neighbour_sums(method which, const neighbour_sums& sums,
                                            std::vector<double> radii, std::size_t centres,
                                            double plus, double per, scale_range admissible,
                                            std::optional<scale_range> explicit_range, bool sampled,
-                                           int dim, std::size_t half_width);
+                                           int dim, window_rule rule);
 
 // `count` distinct indices below `n`, drawn without replacement from a
 // xoshiro256++ stream of `seed`, in increasing order (all of them when

@@ -54,7 +54,7 @@ dla::expected<estimate> estimate_sandbox(const real_points& pts, std::optional<s
   // M(r) counts the centre itself.
   return detail::fit_neighbour_sums(method::sandbox, sums, std::move(radii), centres.size(), 1, 1,
                                     {kSmallestRadius, far / 4}, range, sampled, pts.dim,
-                                    detail::kSlopeHalfWidth);
+                                    detail::window_rule{});
 }
 
 dla::expected<estimate> estimate_sandbox(const aggregate& a, std::optional<scale_range> range) {
