@@ -90,6 +90,9 @@ class sparse_occupancy {
     if (r2 > reach_ * reach_) {
       const double clearance = (std::sqrt(r2) - reach_) / kSqrtD;
       from_box = std::max(from_box, static_cast<std::int64_t>(clearance) - 2);
+      // Far out the blocks can add at most the factor sqrt(D): not worth
+      // their look.
+      if (clearance > 2 * reach_) return from_box;
     }
     // Levels only need checking where they can beat the box: a clear level
     // ℓ guarantees a half-side of at least 2^ℓ.
@@ -276,39 +279,50 @@ class sparse_occupancy {
     coords b;
     for (std::size_t a = 0; a < D; ++a) b[a] = p[a] >> level;
     if (level < kTileBits) {
+      // The blocks b − 1 … b + 1 of each axis lie in one or two tiles; in
+      // each tile the blocks of a row along the first axis are adjacent bits
+      // of one word, tested with one mask.
       const int shift = kTileBits - level;  // block bits per axis in a tile
-      const std::int32_t mask = (1 << shift) - 1;
-      coords last_tile{};
-      const tile* t = nullptr;
-      bool have = false;
-      coords q;
-      const auto check = [&]() {
-        coords tc;
-        for (std::size_t a = 0; a < D; ++a) tc[a] = q[a] >> shift;
-        if (!have || tc != last_tile) {
-          t = find_tile(tc);
-          last_tile = tc;
-          have = true;
-        }
+      const std::int32_t per_axis = 1 << shift;
+      std::array<std::array<std::int32_t, 2>, D> tiles;  // first and last tile
+      for (std::size_t a = 0; a < D; ++a) {
+        tiles[a] = {(b[a] - 1) >> shift, (b[a] + 1) >> shift};
+      }
+      const std::size_t base = level_word(level) * 64;
+      coords tc;
+      const auto local_range = [&](std::size_t a) {
+        const std::int32_t first = tc[a] * per_axis;
+        return std::array<std::int32_t, 2>{std::max(b[a] - 1, first) - first,
+                                           std::min(b[a] + 1, first + per_axis - 1) - first};
+      };
+      const auto tile_clear = [&]() {
+        const tile* t = find_tile(tc);
         if (t == nullptr) return true;
-        std::size_t i = 0;
-        for (std::size_t a = 0; a < D; ++a) {
-          i |= static_cast<std::size_t>(q[a] & mask) << (a * static_cast<std::size_t>(shift));
+        const auto x = local_range(0);
+        const std::uint64_t row_mask = (std::uint64_t{1} << (x[1] - x[0] + 1)) - 1;
+        const auto y = local_range(1);
+        std::array<std::int32_t, 2> z = {0, 0};
+        if constexpr (D == 3) z = local_range(2);
+        for (std::int32_t zz = z[0]; zz <= z[1]; ++zz) {
+          for (std::int32_t yy = y[0]; yy <= y[1]; ++yy) {
+            const std::size_t bit =
+                base + static_cast<std::size_t>(((zz * per_axis + yy) * per_axis) + x[0]);
+            if ((t->blocks[bit >> 6] >> (bit & 63)) & row_mask) return false;
+          }
         }
-        i += level_word(level) * 64;
-        return ((t->blocks[i >> 6] >> (i & 63)) & 1u) == 0;
+        return true;
       };
       if constexpr (D == 2) {
-        for (q[1] = b[1] - 1; q[1] <= b[1] + 1; ++q[1]) {
-          for (q[0] = b[0] - 1; q[0] <= b[0] + 1; ++q[0]) {
-            if (!check()) return false;
+        for (tc[1] = tiles[1][0]; tc[1] <= tiles[1][1]; ++tc[1]) {
+          for (tc[0] = tiles[0][0]; tc[0] <= tiles[0][1]; ++tc[0]) {
+            if (!tile_clear()) return false;
           }
         }
       } else {
-        for (q[2] = b[2] - 1; q[2] <= b[2] + 1; ++q[2]) {
-          for (q[1] = b[1] - 1; q[1] <= b[1] + 1; ++q[1]) {
-            for (q[0] = b[0] - 1; q[0] <= b[0] + 1; ++q[0]) {
-              if (!check()) return false;
+        for (tc[2] = tiles[2][0]; tc[2] <= tiles[2][1]; ++tc[2]) {
+          for (tc[1] = tiles[1][0]; tc[1] <= tiles[1][1]; ++tc[1]) {
+            for (tc[0] = tiles[0][0]; tc[0] <= tiles[0][1]; ++tc[0]) {
+              if (!tile_clear()) return false;
             }
           }
         }
