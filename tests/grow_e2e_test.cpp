@@ -195,6 +195,16 @@ TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesCubic) {
                                              kTimelessFiles3d);
 }
 
+// The jump walk's runs stop and resume the same way; their checkpoints are
+// of the second format, with the walk byte.
+TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesJumps) {
+  expect_stops_and_resumes_to_the_same_files(
+      {"--walk", "jumps", "--particles", "40000", "--seed", "5", "--stick", "0.7"},
+      kTimelessFiles2d);
+  expect_stops_and_resumes_to_the_same_files(
+      {"--walk", "jumps", "--dim", "3", "--particles", "8000", "--seed", "3"}, kTimelessFiles3d);
+}
+
 // A stopped run's checkpoint, for the refusal tests.
 fs::path stopped_run(const TempDir& dir) {
   const fs::path run = dir / "run";
@@ -227,12 +237,19 @@ TEST(GrowE2e, DamagedOrForeignCheckpointsAreRefused) {
        "truncated: " + std::to_string(good.size() - 1) + " of " + std::to_string(good.size()) +
            " bytes"},
       {"one byte altered", altered, {}, "damaged: the checksum does not match"},
-      {"another format", other_version, {}, "format version 9 (this program reads version 1)"},
+      {"another format",
+       other_version,
+       {},
+       "format version 9 (this program reads versions 1 and 2)"},
       {"not a checkpoint", "x,y\n0,0\n", {}, "not a dla grow checkpoint"},
       {"other parameters",
        good,
        {"--seed", "2", "--particles", "20000"},
        "it belongs to a run with other parameters: --seed 2 (the checkpoint's is 1)"},
+      {"another walk",
+       good,
+       {"--walk", "jumps"},
+       "it belongs to a run with other parameters: --walk jumps (the checkpoint's is steps)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,6 +306,10 @@ TEST(GrowE2e, CommandLineErrorsAndUnwritableFolders) {
       {{"grow", "--release", "octant", "--out", out}, 2, "error: --release octant needs --dim 3"},
       {{"grow", "--stick", "0", "--out", out}, 2, "error: --stick 0.0: the sticking probability"},
       {{"grow", "--particles", "1", "--out", out}, 2, "error: --particles 1: an aggregate"},
+      {{"grow", "--walk", "hops", "--out", out}, 2, "error: invalid value 'hops' for '--walk"},
+      {{"grow", "--dim", "3", "--release", "octant", "--walk", "jumps", "--out", out},
+       2,
+       "error: --walk jumps needs --release sphere: its far return comes back all round"},
       {{"grow", "--checkpoint-every=-1", "--out", out}, 2, "error: --checkpoint-every -1.0"},
       {{"grow", "--out", "/proc/self/none"}, 1, "error: cannot create /proc/self/none"},
   };
@@ -380,6 +401,17 @@ TEST(GrowPhysicsE2e, SquareLatticeGyrationDimensionNearTheKnownValue) {
 TEST(GrowPhysicsE2e, TheSphereReleaseGivesTheCubicDimension) {
   const TempDir dir;
   EXPECT_NEAR(mean_gyration(dir, {"--dim", "3", "--particles", "3000"}, 4), 2.5, 0.15);
+}
+
+// The jump walk reaches sizes the unit steps take minutes for: four
+// 20,000-particle square runs (seeds 1-4) give 1.70-1.77, 1.747 on average
+// (0.2 s a run); four 3,000-particle cubic runs 2.21-2.53, 2.44 on average.
+TEST(GrowPhysicsE2e, TheJumpWalkGivesDlasDimensions) {
+  const TempDir dir;
+  EXPECT_NEAR(mean_gyration(dir, {"--walk", "jumps", "--particles", "20000"}, 4), 1.71, 0.08);
+  const TempDir cubic;
+  EXPECT_NEAR(mean_gyration(cubic, {"--walk", "jumps", "--dim", "3", "--particles", "3000"}, 4),
+              2.5, 0.15);
 }
 
 TEST(GrowPhysicsE2e, TheOctantReleaseMeasuresWellBelowIt) {

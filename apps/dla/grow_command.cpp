@@ -49,7 +49,8 @@ std::string lattice_name(int dim) {
 std::string describe(const dla::run::parameters& p) {
   return std::to_string(p.particles) + " particles on the " + lattice_name(p.dim) +
          " lattice, seed " + std::to_string(p.seed) + ", stick " + dla::text::debug_float(p.stick) +
-         ", release " + std::string(dla::run::release_name(p.release));
+         ", release " + std::string(dla::run::release_name(p.release)) +
+         (p.walk == dla::run::walk_rule::jumps ? ", walk jumps" : "");
 }
 
 // The given parameters that differ from the checkpoint's, in option words.
@@ -76,6 +77,10 @@ std::string mismatch(const Grow& g, const dla::run::parameters& p) {
     add(dla::run::release_option.flag(), std::string(dla::run::release_name(*g.release)),
         std::string(dla::run::release_name(p.release)));
   }
+  if (g.walk && *g.walk != p.walk) {
+    add(dla::run::walk_option.flag(), std::string(dla::run::walk_name(*g.walk)),
+        std::string(dla::run::walk_name(p.walk)));
+  }
   return out;
 }
 
@@ -99,6 +104,7 @@ dla::cmdline::Command Grow::command() {
               run_parameter_option(dla::run::particles_option, ValueType::U64, false),
               run_parameter_option(dla::run::stick_option, ValueType::F32, false),
               run_parameter_option(dla::run::release_option, ValueType::OneOf, false),
+              run_parameter_option(dla::run::walk_option, ValueType::OneOf, false),
               Arg{.id = "out",
                   .value_name = "DIR",
                   .long_name = "out",
@@ -133,6 +139,7 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
   if (m.has("particles")) g.particles = m.get<std::uint64_t>("particles");
   if (m.has("stick")) g.stick = m.get<float>("stick");
   if (m.has("release")) g.release = dla::run::release_from_name(m.get<std::string>("release"));
+  if (m.has("walk")) g.walk = dla::run::walk_from_name(m.get<std::string>("walk"));
   if (m.has("out")) g.out = std::filesystem::path(m.get<std::string>("out"));
   if (m.has("resume")) g.resume = std::filesystem::path(m.get<std::string>("resume"));
   g.checkpoint_every = m.get<double>("checkpoint_every");
@@ -148,6 +155,7 @@ dla::expected<dla::run::parameters> Grow::new_run_parameters() const {
   if (particles) p.particles = *particles;
   if (stick) p.stick = *stick;
   if (release) p.release = *release;
+  if (walk) p.walk = *walk;
   if (auto ok = dla::run::check(p); !ok) return dla::unexpected(std::move(ok).error());
   return p;
 }

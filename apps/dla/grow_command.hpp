@@ -4,7 +4,7 @@
 // that writes one and says how to resume.
 //
 //   dla grow [--dim 2|3] [--seed S] [--particles N] [--stick P]
-//            [--release sphere|octant] --out DIR [--force]
+//            [--release sphere|octant] [--walk steps|jumps] --out DIR [--force]
 //            [--checkpoint-every SECONDS] [--progress]
 //   dla grow --resume DIR [the same options, which must match the checkpoint]
 //
@@ -44,6 +44,7 @@ struct Grow {
   std::optional<std::uint64_t> particles;
   std::optional<float> stick;
   std::optional<dla::run::release_rule> release;
+  std::optional<dla::run::walk_rule> walk;
   std::optional<std::filesystem::path> out;
   std::optional<std::filesystem::path> resume;
   double checkpoint_every = 60;

@@ -8,6 +8,7 @@
 
 #include "dla/engine/dla_system.hpp"
 #include "dla/engine/fast_walk.hpp"
+#include "dla/engine/jump_system.hpp"
 #include "dla/engine/walker.hpp"
 #include "dla/lattice/nd_lattice.hpp"
 #include "dla/lattice/square_lattice.hpp"
@@ -25,6 +26,10 @@ using CubicSystem = dla_system<random::RandomSource, lattice::nd_point<3>, latti
 // The cubic lattice with walkers released all around the sphere.
 using CubicSphereSystem = dla_system<random::RandomSource, lattice::nd_point<3>,
                                      lattice::nd_lattice<3>, LocalRandomWalker, sphere_release>;
+
+// The jump walk on both lattices (released all round).
+using SquareJumpSystem = jump_system<random::RandomSource, 2>;
+using CubicJumpSystem = jump_system<random::RandomSource, 3>;
 
 // Updates the system while it runs: afterwards its particles are the whole
 // aggregate. The fast path (fast_walk.hpp) gives the very same run.

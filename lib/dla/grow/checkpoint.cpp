@@ -85,14 +85,16 @@ dla::unexpected<dla::error> refuse(std::string why) {
 
 std::string encode_checkpoint(const checkpoint& c) {
   const auto dim = static_cast<std::size_t>(c.params.dim);
+  const bool jumps = c.params.walk == dla::run::walk_rule::jumps;
   std::string out(kKind);
-  put_u32(out, checkpoint_format_version);
+  put_u32(out, jumps ? checkpoint_walk_format_version : checkpoint_format_version);
   put_u64(out, 0);  // the length, filled in below
   put_u32(out, static_cast<std::uint32_t>(c.params.dim));
   put_u64(out, c.params.seed);
   put_u64(out, c.params.particles);
   put_f32(out, c.params.stick);
   put_u8(out, static_cast<std::uint8_t>(c.params.release));
+  if (jumps) put_u8(out, static_cast<std::uint8_t>(c.params.walk));
   put_u32(out, static_cast<std::uint32_t>(c.toolkit_version.size()));
   out += c.toolkit_version;
   for (std::uint64_t word : c.rng) put_u64(out, word);
@@ -122,9 +124,9 @@ dla::expected<checkpoint> decode_checkpoint(std::string_view bytes) {
   reader in{bytes, kKind.size()};
   const std::uint32_t version = in.u32();
   if (in.failed) return refuse("truncated: " + std::to_string(bytes.size()) + " bytes");
-  if (version != checkpoint_format_version) {
-    return refuse("format version " + std::to_string(version) + " (this program reads version " +
-                  std::to_string(checkpoint_format_version) + ")");
+  if (version != checkpoint_format_version && version != checkpoint_walk_format_version) {
+    return refuse("format version " + std::to_string(version) +
+                  " (this program reads versions 1 and 2)");
   }
   const std::uint64_t length = in.u64();
   if (in.failed || length < kHeaderSize + 4 || bytes.size() < length) {
@@ -152,6 +154,12 @@ dla::expected<checkpoint> decode_checkpoint(std::string_view bytes) {
   const std::uint8_t release = in.u8();
   if (release > 1) return refuse("release rule " + std::to_string(release) + " out of range");
   c.params.release = static_cast<dla::run::release_rule>(release);
+  if (version == checkpoint_walk_format_version) {
+    const std::uint8_t walk = in.u8();
+    // Version 2 exists for the jump walk; a unit-step run writes version 1.
+    if (walk != 1) return refuse("walk " + std::to_string(walk) + " out of range");
+    c.params.walk = dla::run::walk_rule::jumps;
+  }
   const std::uint32_t version_size = in.u32();
   if (in.take(version_size)) {
     c.toolkit_version = std::string(bytes.substr(in.at - version_size, version_size));

@@ -8,6 +8,7 @@
 //   u32 format version         checkpoint_format_version
 //   u64 file length            every byte, the checksum included
 //   u32 dim, u64 seed, u64 particles, u32 stick (float bits), u8 release
+//   u8 walk                    version 2 only: 1 for the jump walk
 //   u32 n, n bytes             toolkit version text
 //   4 × u64                    random state words s0 … s3
 //   5 × u32                    radii (float bits): add ratio, add radius,
@@ -35,7 +36,11 @@
 
 namespace dla::grow {
 
+// A run of unit steps writes version 1, the layout it always had, so that
+// its checkpoints stay byte for byte what they were; a jump-walk run writes
+// version 2, which adds the walk byte. Both are read.
 inline constexpr std::uint32_t checkpoint_format_version = 1;
+inline constexpr std::uint32_t checkpoint_walk_format_version = 2;
 
 // A lattice cell as the checkpoint stores it; z = 0 on the square lattice.
 using cell = std::array<std::int32_t, 3>;
@@ -55,7 +60,7 @@ struct checkpoint {
 std::string encode_checkpoint(const checkpoint& c);
 
 // The checkpoint in `bytes`, or why it cannot be used: "not a dla grow
-// checkpoint", "format version N (this program reads version 1)", "truncated:
+// checkpoint", "format version N (this program reads versions 1 and 2)", "truncated:
 // N of M bytes", "damaged: the checksum does not match", or a field out of
 // range.
 dla::expected<checkpoint> decode_checkpoint(std::string_view bytes);

@@ -94,13 +94,30 @@ TEST(CheckpointTest, EveryAlteredByteIsRefused) {
   }
 }
 
+TEST(CheckpointTest, TheJumpWalkWritesVersionTwoWithItsWalkByte) {
+  for (int dim : {2, 3}) {
+    SCOPED_TRACE(dim);
+    checkpoint c = sample(dim);
+    c.params.release = dla::run::release_rule::sphere;
+    const std::string steps = encode_checkpoint(c);
+    c.params.walk = dla::run::walk_rule::jumps;
+    const std::string jumps = encode_checkpoint(c);
+    EXPECT_EQ(steps[8], 1);  // a run of unit steps keeps the first layout
+    EXPECT_EQ(jumps[8], 2);
+    EXPECT_EQ(jumps.size(), steps.size() + 1);
+    auto back = decode_checkpoint(jumps);
+    ASSERT_TRUE(back.has_value()) << back.error().message;
+    expect_same(c, *back);
+  }
+}
+
 TEST(CheckpointTest, ForeignFilesAndOtherVersionsAreNamed) {
   std::string bytes = encode_checkpoint(sample(2));
   EXPECT_EQ(decode_checkpoint("").error().message, "not a dla grow checkpoint");
   EXPECT_EQ(decode_checkpoint("x,y\n0,0\n").error().message, "not a dla grow checkpoint");
-  bytes[8] = 2;  // the version field: refused before the checksum is looked at
+  bytes[8] = 3;  // the version field: refused before the checksum is looked at
   EXPECT_EQ(decode_checkpoint(bytes).error().message,
-            "format version 2 (this program reads version 1)");
+            "format version 3 (this program reads versions 1 and 2)");
   bytes[8] = 1;
   bytes[30] ^= 0x10;
   EXPECT_EQ(decode_checkpoint(bytes).error().message, "damaged: the checksum does not match");

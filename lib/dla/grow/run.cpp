@@ -30,6 +30,20 @@ bool within_lattice_reach(const cell& c) {
   return sum < (std::int64_t{1} << 31);
 }
 
+template <typename P>
+engine::system_state<P> state_of(const checkpoint& c) {
+  engine::system_state<P> state;
+  state.rng = c.rng;
+  state.max_particles = c.params.particles;
+  state.stick_probability = c.params.stick;
+  state.particles.reserve(c.particles.size());
+  for (const cell& p : c.particles) state.particles.push_back(point_of<P>(p));
+  state.radii = c.radii;
+  if (c.walker) state.active_walker = point_of<P>(*c.walker);
+  state.running = c.running;
+  return state;
+}
+
 template <typename System, typename Storage>
 dla::expected<System> restored(const checkpoint& c, Storage storage) {
   using P = std::remove_cvref_t<decltype(std::declval<System>().particles()[0])>;
@@ -41,21 +55,35 @@ dla::expected<System> restored(const checkpoint& c, Storage storage) {
   if (c.walker && !within_lattice_reach(*c.walker))
     return dla::unexpected(
         dla::error("inconsistent engine state: a walker beyond any run's reach"));
-  engine::system_state<P> state;
-  state.rng = c.rng;
-  state.max_particles = c.params.particles;
-  state.stick_probability = c.params.stick;
-  state.particles.reserve(c.particles.size());
-  for (const cell& p : c.particles) state.particles.push_back(point_of<P>(p));
-  state.radii = c.radii;
-  if (c.walker) state.active_walker = point_of<P>(*c.walker);
-  state.running = c.running;
-  return System::restore(std::move(state), std::move(storage));
+  return System::restore(state_of<P>(c), std::move(storage));
+}
+
+// The jump walk's storage grows with its aggregate and its sums are 64-bit:
+// its bound is where a directory of tiles would no longer fit in memory.
+template <typename System>
+dla::expected<System> restored_jumps(const checkpoint& c) {
+  constexpr std::int32_t kReach = 1 << 26;
+  for (const cell& p : c.particles) {
+    for (std::int32_t x : p) {
+      if (x >= kReach || x <= -kReach) {
+        return dla::unexpected(
+            dla::error("inconsistent engine state: a particle beyond any run's reach"));
+      }
+    }
+  }
+  return System::restore(state_of<typename System::point>(c));
 }
 
 }  // namespace
 
 grow_run grow_run::start(const dla::run::parameters& p) {
+  if (p.walk == dla::run::walk_rule::jumps) {
+    auto rng = random::RandomSource::seeded(p.seed);
+    if (p.dim == 2) {
+      return {p, engine::SquareJumpSystem::new_g(std::move(rng), p.particles, p.stick), 0};
+    }
+    return {p, engine::CubicJumpSystem::new_g(std::move(rng), p.particles, p.stick), 0};
+  }
   if (p.dim == 2) return {p, engine::square_system(p.seed, p.particles, p.stick), 0};
   if (p.release == dla::run::release_rule::octant) {
     return {p, engine::cubic_system(p.seed, p.particles, p.stick), 0};
@@ -66,6 +94,16 @@ grow_run grow_run::start(const dla::run::parameters& p) {
 dla::expected<grow_run> grow_run::resume(const checkpoint& c) {
   if (auto ok = dla::run::check(c.params); !ok) return dla::unexpected(std::move(ok).error());
   const auto grid = static_cast<std::uint32_t>(engine::kGridSize);
+  if (c.params.walk == dla::run::walk_rule::jumps) {
+    if (c.params.dim == 2) {
+      auto system = restored_jumps<engine::SquareJumpSystem>(c);
+      if (!system) return dla::unexpected(std::move(system).error());
+      return grow_run(c.params, std::move(system).value(), c.updates);
+    }
+    auto system = restored_jumps<engine::CubicJumpSystem>(c);
+    if (!system) return dla::unexpected(std::move(system).error());
+    return grow_run(c.params, std::move(system).value(), c.updates);
+  }
   if (c.params.dim == 2) {
     auto system = restored<engine::SquareSystem>(c, lattice::square_lattice(engine::kGridSize));
     if (!system) return dla::unexpected(std::move(system).error());

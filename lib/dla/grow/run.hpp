@@ -23,7 +23,8 @@ class grow_run {
  public:
   // The system of `model` for these (checked) parameters: square_system for
   // dim 2, cubic_system for dim 3 with the octant release,
-  // cubic_sphere_system for the all-round one.
+  // cubic_sphere_system for the all-round one; with the jump walk the
+  // jump_system of the lattice.
   static grow_run start(const dla::run::parameters& p);
 
   // The run a checkpoint was taken of. Refuses engine states no run reaches.
@@ -43,6 +44,11 @@ class grow_run {
               walk_.template emplace<engine::fast_walk<System>>(system);
             }
             updates_ += std::get<engine::fast_walk<System>>(walk_).advance(system, updates);
+          } else if constexpr (std::is_same_v<System, engine::SquareJumpSystem> ||
+                               std::is_same_v<System, engine::CubicJumpSystem>) {
+            // A jump or a step near the aggregate costs 30–100 times a
+            // free step of the fast path: chunks as short in time.
+            updates_ += system.advance(updates / 64 + 1);
           } else {
             std::uint64_t n = 0;
             for (; n < updates && system.running(); ++n) system.update();
@@ -75,7 +81,8 @@ class grow_run {
 
  private:
   using system_variant =
-      std::variant<engine::SquareSystem, engine::CubicSystem, engine::CubicSphereSystem>;
+      std::variant<engine::SquareSystem, engine::CubicSystem, engine::CubicSphereSystem,
+                   engine::SquareJumpSystem, engine::CubicJumpSystem>;
   grow_run(dla::run::parameters p, system_variant system, std::uint64_t updates)
       : params_(p), system_(std::move(system)), updates_(updates) {}
 

@@ -25,6 +25,16 @@ std::optional<release_rule> release_from_name(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view walk_name(walk_rule walk) {
+  return walk == walk_rule::jumps ? "jumps" : "steps";
+}
+
+std::optional<walk_rule> walk_from_name(std::string_view name) {
+  if (name == "steps") return walk_rule::steps;
+  if (name == "jumps") return walk_rule::jumps;
+  return std::nullopt;
+}
+
 dla::expected<void> check_dim(int dim) {
   if (dim != 2 && dim != 3) {
     return refuse(dim_option, std::to_string(dim), "the lattices are 2 (square) and 3 (cubic)");
@@ -78,12 +88,21 @@ dla::expected<void> check_stick(float stick) {
   return {};
 }
 
+dla::expected<void> check_walk(release_rule release, walk_rule walk) {
+  if (walk == walk_rule::jumps && release == release_rule::octant) {
+    return dla::unexpected(dla::error(walk_option.flag() + " jumps needs " + release_option.flag() +
+                                      " sphere: its far return comes back all round"));
+  }
+  return {};
+}
+
 dla::expected<void> check(const parameters& p) {
   if (auto ok = check_dim(p.dim); !ok) return ok;
   if (auto ok = check_release(p.dim, p.release); !ok) return ok;
   if (auto ok = check_particles(p.particles); !ok) return ok;
   if (auto ok = check_particles_fit(p.dim, p.particles); !ok) return ok;
-  return check_stick(p.stick);
+  if (auto ok = check_stick(p.stick); !ok) return ok;
+  return check_walk(p.release, p.walk);
 }
 
 std::string render_json(const parameters& p) {
@@ -91,7 +110,9 @@ std::string render_json(const parameters& p) {
   out += ", \"seed\": " + std::to_string(p.seed);
   out += ", \"particles\": " + std::to_string(p.particles);
   out += ", \"stick\": " + dla::text::debug_float(p.stick);
-  out += ", \"release\": \"" + std::string(release_name(p.release)) + "\"}";
+  out += ", \"release\": \"" + std::string(release_name(p.release)) + "\"";
+  if (p.walk == walk_rule::jumps) out += ", \"walk\": \"jumps\"";
+  out += "}";
   return out;
 }
 

@@ -1,5 +1,5 @@
 // The parameters of one run (lattice, seed, size, sticking probability,
-// release rule) and everything said about them in one place: their defaults,
+// release rule, walk) and everything said about them in one place: their defaults,
 // the rules a run needs them to keep (one message each, in the option's
 // words), and their text forms: the options and help texts of `dla grow` and
 // `dla sweep`, and the "parameters" object of run.json. grow runs one point
@@ -27,6 +27,17 @@ enum class release_rule : std::uint8_t { sphere = 0, octant = 1 };
 std::string_view release_name(release_rule rule);
 std::optional<release_rule> release_from_name(std::string_view name);
 
+// How walkers move: one lattice step per update, as `model` does, with its
+// kill circle (the default, byte for byte `model`'s walk), or the jump walk
+// (engine/jump_system.hpp): the same walk in distribution, jumping across
+// empty boxes, with a far return law instead of the kill circle. The values
+// are those of the checkpoint's walk byte.
+enum class walk_rule : std::uint8_t { steps = 0, jumps = 1 };
+
+// "steps", "jumps".
+std::string_view walk_name(walk_rule walk);
+std::optional<walk_rule> walk_from_name(std::string_view name);
+
 // One run's parameters; the member initialisers are the defaults of a new
 // `dla grow` run.
 struct parameters {
@@ -35,6 +46,7 @@ struct parameters {
   std::uint64_t particles = 5000;  // the seed particle included
   float stick = 1.0f;              // sticking probability per contact
   release_rule release = release_rule::sphere;
+  walk_rule walk = walk_rule::steps;
 
   friend bool operator==(const parameters&, const parameters&) = default;
 };
@@ -62,6 +74,9 @@ dla::expected<void> check_particles_fit(int dim, std::uint64_t particles);
 // the fraction 2^-23 stretched by 1 + 2^-23, exactly a float.
 inline constexpr float kSmallestContactDraw = 0x1p-23f * (1.0f + 0x1p-23f);
 dla::expected<void> check_stick(float stick);
+//   the jump walk only with the all-round release (its far return comes
+//   back on the whole circle or sphere);
+dla::expected<void> check_walk(release_rule release, walk_rule walk);
 // Every rule, in the order above.
 dla::expected<void> check(const parameters& p);
 
@@ -88,9 +103,17 @@ inline constexpr option_text particles_option{
 inline constexpr option_text stick_option{"stick", "P", "sticking probability per contact", "1"};
 inline constexpr option_text release_option{
     "release", "RULE", "where walkers start on the cubic lattice", "sphere", {"sphere", "octant"}};
+inline constexpr option_text walk_option{
+    "walk",
+    "WALK",
+    "how walkers move: unit steps, or jumps across empty boxes",
+    "steps",
+    {"steps", "jumps"}};
 
 // The "parameters" object of run.json, on one line:
 //   {"dim": 2, "seed": 1, "particles": 5000, "stick": 1.0, "release": "sphere"}
+// with `, "walk": "jumps"` before the brace for a jump-walk run (a run of
+// unit steps keeps the object it always had).
 std::string render_json(const parameters& p);
 
 }  // namespace dla::run

@@ -124,6 +124,21 @@ TEST(RunParameters, RunJsonHoldsEveryParameterOnOneLine) {
   EXPECT_EQ(render_json(with(3, 18446744073709551615u, 0.1f, release_rule::octant)),
             R"({"dim": 3, "seed": 1, "particles": 18446744073709551615, "stick": 0.1, )"
             R"("release": "octant"})");
+  parameters jumps;
+  jumps.walk = walk_rule::jumps;
+  EXPECT_EQ(render_json(jumps), R"({"dim": 2, "seed": 1, "particles": 5000, "stick": 1.0, )"
+                                R"("release": "sphere", "walk": "jumps"})");
+}
+
+TEST(RunParameters, TheJumpWalkNeedsTheAllRoundRelease) {
+  EXPECT_TRUE(check_walk(release_rule::sphere, walk_rule::jumps));
+  EXPECT_TRUE(check_walk(release_rule::octant, walk_rule::steps));
+  EXPECT_EQ(check_walk(release_rule::octant, walk_rule::jumps).error().message,
+            "--walk jumps needs --release sphere: its far return comes back all round");
+  EXPECT_EQ(walk_from_name("jumps"), walk_rule::jumps);
+  EXPECT_EQ(walk_from_name("steps"), walk_rule::steps);
+  EXPECT_EQ(walk_from_name("hops"), std::nullopt);
+  EXPECT_EQ(walk_name(walk_rule::jumps), "jumps");
 }
 
 }  // namespace
