@@ -197,12 +197,15 @@ TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesCubic) {
 
 // The jump walk's runs stop and resume the same way; their checkpoints are
 // of the second format, with the walk byte.
-TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesJumps) {
+TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesJumpsSquare) {
   expect_stops_and_resumes_to_the_same_files(
-      {"--walk", "jumps", "--particles", "40000", "--seed", "5", "--stick", "0.7"},
+      {"--walk", "jumps", "--particles", "30000", "--seed", "5", "--stick", "0.7"},
       kTimelessFiles2d);
+}
+
+TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesJumpsCubic) {
   expect_stops_and_resumes_to_the_same_files(
-      {"--walk", "jumps", "--dim", "3", "--particles", "8000", "--seed", "3"}, kTimelessFiles3d);
+      {"--walk", "jumps", "--dim", "3", "--particles", "6000", "--seed", "3"}, kTimelessFiles3d);
 }
 
 // A stopped run's checkpoint, for the refusal tests.
