@@ -82,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           [](const dla::app::View& v) {
             fuzzcheck::require(!v.input.empty() && !v.out.empty(), "view has both paths", "");
           },
+          [](const dla::app::Harmonic& h) {
+            fuzzcheck::require(!h.positions.empty() && (!h.out || !h.out->empty()),
+                               "harmonic's paths are not empty", "");
+          },
           [](const dla::app::Plot& p) {
             fuzzcheck::require(!p.path.empty() && !p.out.empty(), "plot has both paths", "");
             check_methods(p.methods);

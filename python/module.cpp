@@ -62,7 +62,7 @@ dla::cmdline::Matches parse_arguments(const dla::cmdline::Command& command,
   return std::get<dla::cmdline::Matches>(std::move(outcome));
 }
 
-// Updates per chunk: about 10 ms of growth, after which the interpreter's
+// Updates per chunk: a few tens of milliseconds of growth, after which the interpreter's
 // signals are looked at with the GIL held.
 constexpr std::uint64_t kChunkUpdates = std::uint64_t{1} << 22;
 

@@ -45,7 +45,8 @@ def grow(particles: int = 5000, seed: int = 1, stick: float = 1.0, dim: int = 2,
     `--seed`, `--stick`, `--dim`, `--space`, `--walk`, `--release`) with the
     same defaults and checks; a value `dla grow` refuses raises ValueError with
     its message. The GIL is released while the aggregate grows; Ctrl-C
-    (KeyboardInterrupt) stops the run between two chunks of about 10 ms.
+    (KeyboardInterrupt) stops the run after its current chunk of 4 million
+    updates (a few tens of milliseconds).
     """
     # --option=value, so that a value starting with "-" is read as a value.
     given = {"particles": particles, "seed": seed, "stick": stick, "dim": dim, "space": space,
