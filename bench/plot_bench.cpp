@@ -46,7 +46,7 @@ dla::plot::summary_figure summary() {
     dla::plot::summary_series s;
     s.label = "series " + std::to_string(k);
     for (int i = 1; i <= 10; ++i) {
-      s.stick.push_back(0.1 * i);
+      s.x.push_back(0.1 * i);
       s.mean.push_back(1.7 + 0.02 * k + 0.1 / i);
       s.ci_low.push_back(s.mean.back() - 0.02);
       s.ci_high.push_back(s.mean.back() + 0.02);

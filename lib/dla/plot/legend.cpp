@@ -51,7 +51,7 @@ void draw_entry(const legend_entry& e, double x, double y, double scale) {
   if (e.what == key::marker || e.what == key::marker_on_line) {
     PLFLT mx = x + w / 2, my = y;
     plschr(0, size.height / size.base * scale * 0.9);
-    plstring(1, &mx, &my, marker);
+    plstring(1, &mx, &my, e.marker.empty() ? marker : e.marker.c_str());
     plschr(0, size.height / size.base);
   }
   plcol0(pen::ink);

@@ -17,7 +17,8 @@ struct legend_entry {
   key what = key::marker;
   int colour = 1;  // colour-map-0 index
   double line_width = 1;
-  std::string text;  // as printed; PLplot's escape character is handled here
+  std::string text;      // as printed; PLplot's escape character is handled here
+  std::string marker{};  // the key's marker glyph; the measurement marker when empty
 };
 
 // Printed width in mm of `text` at the current character height times `scale`.

@@ -13,8 +13,11 @@
 // Nothing is printed; PLplot's own complaints come back as error values.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,18 +47,22 @@ struct fit_panel {
   std::string warning;
 };
 
-// One line of a summary: a dimension with its 95 % interval at each sticking
-// probability.
+// One line of a summary: a dimension with its 95 % interval at each value of
+// the parameter on the x axis (the sticking probability, the number of
+// particles, ...), drawn with its own marker and colour.
 struct summary_series {
   std::string label;  // e.g. "N = 10⁵, box counting"
-  std::vector<double> stick, mean, ci_low, ci_high;
+  std::vector<double> x, mean, ci_low, ci_high;
+  std::string marker = "○";  // the glyph at each point and in the legend
+  // RGB; unset: the next colour of a fixed categorical palette.
+  std::optional<std::array<std::uint8_t, 3>> colour{};
 };
 
 struct summary_figure {
   std::string title;
   std::string x_label = "sticking probability";
   std::string y_label = "fractal dimension D";
-  bool log_stick = false;  // a logarithmic sticking-probability axis (values > 0)
+  bool log_x = false;  // a logarithmic x axis (values > 0)
   std::vector<summary_series> series;
 };
 
@@ -81,12 +88,20 @@ dla::expected<format> format_of(const std::filesystem::path& path);
 dla::expected<void> write_fit_figure(const std::filesystem::path& out,
                                      std::span<const fit_panel> panels);
 
-// The dimension against the sticking probability, one coloured line per
-// series with its intervals as error bars, the legend in a column to the
-// right of the plot area. Errors: no series, lengths that
-// differ, values that are not finite, the file's own errors.
+// The dimension against the x parameter, one line per series with its
+// marker, colour and intervals as error bars. Series are dodged: series k of
+// n is drawn (k - (n - 1) / 2) x 1.2 % of the x window to the side, so bars
+// at the same x do not overlap. The x axis is labelled at the values the data
+// sit at (a log axis gets no decade labels of its own), the legend is a column
+// to the right of the plot area. Errors: no series, lengths that differ,
+// values that are not finite (or not positive on a log axis), the file's own
+// errors.
 dla::expected<void> write_summary_figure(const std::filesystem::path& out,
                                          const summary_figure& figure);
+
+// An x axis label of the summary figure: 1000 and above as a whole number
+// with thousands separated by commas ("100,000"), others by %g ("0.05").
+std::string tick_label(double value);
 
 // Two panels side by side: τ(q) against q and f(α) against α, the points
 // joined in order of q with their standard errors as bars (α's horizontal,

@@ -72,7 +72,7 @@ summary_figure ensemble() {
   f.title = "ensembles of 20 runs";
   summary_series a{"N = 10000, box counting", {0.1, 0.25, 0.5, 1.0}, {}, {}, {}};
   summary_series b{"N = 10000, mass-radius", {0.1, 0.25, 0.5, 1.0}, {}, {}, {}};
-  for (double s : a.stick) {
+  for (double s : a.x) {
     const double d = 1.71 + 0.15 * (1 - s);
     a.mean.push_back(d);
     a.ci_low.push_back(d - 0.02);
@@ -278,7 +278,7 @@ TEST_F(PlotTest, SummaryFigureAsPngAndSvg) {
   auto fig = ensemble();
   ::testing::internal::CaptureStderr();
   auto png_done = dla::plot::write_summary_figure(dir / "summary.png", fig);
-  fig.log_stick = true;
+  fig.log_x = true;
   auto svg_done = dla::plot::write_summary_figure(dir / "summary.svg", fig);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(png_done) << png_done.error().message;
@@ -412,7 +412,7 @@ TEST_F(PlotTest, RefusesBadInputBeforeAnyFileAppears) {
       summary([](summary_figure& f) { f.series.clear(); }),
       summary([](summary_figure& f) { f.series[1].ci_high.pop_back(); }),
       summary([](summary_figure& f) { f.series[0].mean[2] = NAN; }),
-      summary([](summary_figure& f) { f.series[0].stick.assign(4, 0.0), f.log_stick = true; }),
+      summary([](summary_figure& f) { f.series[0].x.assign(4, 0.0), f.log_x = true; }),
   };
   for (const auto& f : bad_summaries)
     EXPECT_FALSE(dla::plot::write_summary_figure(dir / "s.svg", f));

@@ -44,7 +44,7 @@ bool device_installed(const char* name) {
   return false;
 }
 
-constexpr std::array<std::array<int, 3>, series_count> kSeries = {{
+constexpr std::array<std::array<int, 3>, 8> kSeries = {{
     {31, 119, 180},   // blue
     {214, 39, 40},    // red
     {44, 160, 44},    // green
@@ -81,7 +81,8 @@ dla::expected<void> begin_stream(format f, const std::string& path, int width, i
   plscol0(shade, 222, 231, 244);
   plscol0(guide, 110, 110, 110);
   for (int i = 0; i < series_count; ++i)
-    plscol0(first_series + i, kSeries[i][0], kSeries[i][1], kSeries[i][2]);
+    plscol0(first_series + i, kSeries[i % kSeries.size()][0], kSeries[i % kSeries.size()][1],
+            kSeries[i % kSeries.size()][2]);
   plinit();
   plsfont(PL_FCI_SANS, PL_FCI_UPRIGHT, PL_FCI_MEDIUM);
   pladv(0);

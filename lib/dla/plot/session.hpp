@@ -28,7 +28,7 @@ enum pen : int {
   shade = 4,   // fitted range
   guide = 5,   // reference lines
   first_series = 6,
-  series_count = 8,
+  series_count = 24,
 };
 
 // The glyph that marks a measurement, in the plot and in its legend alike.

@@ -1,9 +1,12 @@
-// The ensemble summary: dimension against sticking probability with 95 % intervals.
+// The ensemble summary: dimension against one parameter with 95 % intervals,
+// series dodged apart, the x axis labelled where the data sit.
 #include <plplot.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "dla/plot/legend.hpp"
@@ -22,16 +25,15 @@ dla::expected<void> check(const summary_figure& fig) {
     auto bad = [&](const std::string& why) {
       return dla::unexpected(dla::error("cannot plot series '" + s.label + "': " + why));
     };
-    const std::size_t n = s.stick.size();
+    const std::size_t n = s.x.size();
     if (n == 0) return bad("no points");
     if (s.mean.size() != n || s.ci_low.size() != n || s.ci_high.size() != n)
-      return bad("stick, mean and interval bounds differ in length");
+      return bad("x, mean and interval bounds differ in length");
     for (std::size_t i = 0; i < n; ++i) {
-      for (double v : {s.stick[i], s.mean[i], s.ci_low[i], s.ci_high[i]}) {
+      for (double v : {s.x[i], s.mean[i], s.ci_low[i], s.ci_high[i]}) {
         if (!std::isfinite(v)) return bad("values must be finite");
       }
-      if (fig.log_stick && !(s.stick[i] > 0))
-        return bad("a logarithmic axis needs positive sticking probabilities");
+      if (fig.log_x && !(s.x[i] > 0)) return bad("a logarithmic axis needs positive values");
     }
   }
   return {};
@@ -39,32 +41,63 @@ dla::expected<void> check(const summary_figure& fig) {
 
 }  // namespace
 
+std::string tick_label(double v) {
+  // Whole numbers from 1000 on with thousands separated, as counts are
+  // written; others in the shortest of %g's forms.
+  if (v >= 1000 && v < 1e15 && v == std::floor(v)) {
+    std::string digits = std::to_string(static_cast<long long>(v)), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+      out += digits[i];
+    }
+    return out;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
 dla::expected<void> write_summary_figure(const std::filesystem::path& out,
                                          const summary_figure& fig) {
   auto f = format_of(out);
   if (!f) return dla::unexpected(std::move(f).error());
   if (auto ok = check(fig); !ok) return ok;
 
-  auto stick = [&](double s) { return fig.log_stick ? std::log10(s) : s; };
+  auto axis_x = [&](double v) { return fig.log_x ? std::log10(v) : v; };
   double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
+  std::vector<double> at;  // the distinct x values, labelled on the axis
   for (const summary_series& s : fig.series) {
-    for (std::size_t i = 0; i < s.stick.size(); ++i) {
-      x0 = std::min(x0, stick(s.stick[i])), x1 = std::max(x1, stick(s.stick[i]));
+    for (std::size_t i = 0; i < s.x.size(); ++i) {
+      x0 = std::min(x0, axis_x(s.x[i])), x1 = std::max(x1, axis_x(s.x[i]));
+      at.push_back(s.x[i]);
       for (double v : {s.mean[i], s.ci_low[i], s.ci_high[i]})
         y0 = std::min(y0, v), y1 = std::max(y1, v);
     }
   }
-  const double xpad = x1 > x0 ? 0.05 * (x1 - x0) : 0.1, ypad = y1 > y0 ? 0.08 * (y1 - y0) : 0.05;
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  // A lone x value gets a window of its own width: a tenth of a decade on a
+  // log axis, a tenth of the value (or 0.1) on a linear one.
+  const double lone = fig.log_x ? 0.1 : std::max(std::abs(x0) * 0.1, 0.1);
+  const double xpad = x1 > x0 ? 0.08 * (x1 - x0) : lone;
+  const double ypad = y1 > y0 ? 0.08 * (y1 - y0) : 0.05;
+  const double wx0 = x0 - xpad, wx1 = x1 + xpad;
+  const std::size_t n = fig.series.size();
+  const double dodge = 0.012 * (wx1 - wx0);
+  auto offset = [&](std::size_t k) {
+    return (static_cast<double>(k) - static_cast<double>(n - 1) / 2) * dodge;
+  };
 
   return detail::draw(*f, out, 900, 640, [&] {
     // The legend stands in a column right of the plot area, where it covers no
     // error bar; the plot area keeps the rest, with margins in character
     // heights for the tick and axis labels and the title.
-    const std::size_t n = fig.series.size();
     std::vector<detail::legend_entry> legend;
     for (std::size_t k = 0; k < n; ++k) {
       const PLINT colour = pen::first_series + static_cast<PLINT>(k % pen::series_count);
-      legend.push_back({detail::key::marker_on_line, colour, 1.5, fig.series[k].label});
+      if (const auto& c = fig.series[k].colour) plscol0(colour, (*c)[0], (*c)[1], (*c)[2]);
+      legend.push_back(
+          {detail::key::marker_on_line, colour, 1.5, fig.series[k].label, fig.series[k].marker});
     }
     constexpr double legend_scale = 0.8;
     const detail::page_size page = detail::text_height(0.024);
@@ -73,17 +106,20 @@ dla::expected<void> write_summary_figure(const std::filesystem::path& out,
     const double right = std::max(page.width - legend_width - 2 * h, page.width / 2);
     const double top = page.height - 3.6 * h;
     plsvpa(7.2 * h, right, 4.8 * h, top);
-    plwind(x0 - xpad, x1 + xpad, y0 - ypad, y1 + ypad);
+    plwind(wx0, wx1, y0 - ypad, y1 + ypad);
     plcol0(pen::ink);
-    plbox(fig.log_stick ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
+    plbox(fig.log_x ? "bcstl" : "bcst", 0, 0, "bcnstv", 0, 0);
+    for (double v : at) {
+      plmtex("b", 1.6, (axis_x(v) - wx0) / (wx1 - wx0), 0.5, detail::text(tick_label(v)).c_str());
+    }
     pllab(detail::text(fig.x_label).c_str(), detail::text(fig.y_label).c_str(),
           detail::text(fig.title).c_str());
 
     for (std::size_t k = 0; k < n; ++k) {
       const summary_series& s = fig.series[k];
       std::vector<PLFLT> xs, ys, lo, hi;
-      for (std::size_t i = 0; i < s.stick.size(); ++i) {
-        xs.push_back(stick(s.stick[i]));
+      for (std::size_t i = 0; i < s.x.size(); ++i) {
+        xs.push_back(axis_x(s.x[i]) + offset(k));
         ys.push_back(s.mean[i]);
         lo.push_back(s.ci_low[i]);
         hi.push_back(s.ci_high[i]);
@@ -92,7 +128,7 @@ dla::expected<void> write_summary_figure(const std::filesystem::path& out,
       plwidth(1.5);
       plerry(static_cast<PLINT>(xs.size()), xs.data(), lo.data(), hi.data());
       if (xs.size() > 1) plline(static_cast<PLINT>(xs.size()), xs.data(), ys.data());
-      plstring(static_cast<PLINT>(xs.size()), xs.data(), ys.data(), detail::marker);
+      plstring(static_cast<PLINT>(xs.size()), xs.data(), ys.data(), s.marker.c_str());
       plwidth(1);
     }
     detail::legend_column(legend, right + 1.5 * h, top, legend_scale);

@@ -194,28 +194,4 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
   return report;
 }
 
-std::vector<plot_series> summary_series(const std::vector<summary_row>& rows) {
-  std::vector<plot_series> series;
-  for (const summary_row& row : rows) {
-    if (!row.stats.mean) continue;
-    auto it = std::find_if(series.begin(), series.end(), [&](const plot_series& s) {
-      return s.particles == row.point.particles && s.method == row.method;
-    });
-    if (it == series.end()) {
-      series.push_back(plot_series{"N=" + render_u64(row.point.particles) + " " + row.method,
-                                   row.point.particles,
-                                   row.method,
-                                   {}});
-      it = series.end() - 1;
-    }
-    it->points.push_back(
-        plot_point{row.point.stick, *row.stats.mean, row.stats.ci95_low, row.stats.ci95_high});
-  }
-  for (plot_series& s : series) {
-    std::sort(s.points.begin(), s.points.end(),
-              [](const plot_point& a, const plot_point& b) { return a.stick < b.stick; });
-  }
-  return series;
-}
-
 }  // namespace dla::sweep

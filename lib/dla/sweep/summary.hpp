@@ -88,22 +88,4 @@ struct summary_report {
 // otherwise). An error when the plan cannot be read or a file not written.
 expected<summary_report> summarize(const std::filesystem::path& dir);
 
-// One line of the summary plot: dimension against stick probability for one
-// particle count and method. Points by stick ascending; rows with no runs are
-// left out; the interval is empty where the row has none.
-struct plot_point {
-  double stick = 0;
-  double mean = 0;
-  std::optional<double> ci95_low;
-  std::optional<double> ci95_high;
-};
-struct plot_series {
-  std::string label;  // "N=1000 gyration"
-  std::uint64_t particles = 0;
-  std::string method;
-  std::vector<plot_point> points;
-};
-// Series in row order of first appearance (particles, then method).
-std::vector<plot_series> summary_series(const std::vector<summary_row>& rows);
-
 }  // namespace dla::sweep

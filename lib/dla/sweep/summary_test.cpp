@@ -219,23 +219,5 @@ TEST(Summary, RefusesAFolderWithoutPlan) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "summary.csv"));
 }
 
-TEST(SummarySeries, OneLinePerParticlesAndMethodAlongStick) {
-  made_up_sweep s("1..3", "100,200", "1,0.5");
-  finish_all(s);
-  auto report = summarize(s.dir.path());
-  ASSERT_TRUE(report);
-  const auto series = summary_series(report->rows);
-  ASSERT_EQ(series.size(), 4u);
-  EXPECT_EQ(series[0].label, "N=100 gyration");
-  EXPECT_EQ(series[1].label, "N=100 mass-radius");
-  EXPECT_EQ(series[2].label, "N=200 gyration");
-  ASSERT_EQ(series[0].points.size(), 2u);
-  EXPECT_EQ(series[0].points[0].stick, 0.5);
-  EXPECT_NEAR(series[0].points[0].mean, 1.7, 1e-12);
-  EXPECT_EQ(series[0].points[1].stick, 1.0);
-  EXPECT_NEAR(series[0].points[1].mean, 1.8, 1e-12);
-  EXPECT_NEAR(*series[0].points[1].ci95_high, 1.9484137711750331 + 0.1, 1e-9);
-}
-
 }  // namespace
 }  // namespace dla::sweep
