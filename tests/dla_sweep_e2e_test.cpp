@@ -159,6 +159,33 @@ pid_t start_as_group(const std::vector<std::string>& args, const std::filesystem
   return pid;
 }
 
+// A sweep of the jump walk: its runs are jump-walk runs in folders of their
+// own, its plan says so, and the reference sweep's folder refuses it.
+TEST_F(DlaSweep, AJumpWalkSweepRunsTheJumpWalk) {
+  const TempDir tmp;
+  const std::filesystem::path jumps = tmp.path() / "jumps";
+  const RunResult r =
+      run_program("dla", {"sweep", "--out", jumps.string(), "--seeds", "1..2", "--particles",
+                          "5000", "--stick", "1", "--walk", "jumps"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto run_json = read_file(jumps / "runs/d2-n5000-p1-sphere-jumps/seed-2/run.json");
+  ASSERT_TRUE(run_json);
+  EXPECT_NE(run_json->find(R"("release": "sphere", "walk": "jumps"})"), std::string::npos);
+  EXPECT_EQ(first_line(read_file(jumps / "plan.tsv").value_or("")),
+            "index\tdim\tparticles\tstick\trelease\twalk\tseed\trun");
+  const auto rows = lines_of(read_file(jumps / "summary.csv").value_or(""));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1].rfind("2,5000,1,sphere,gyration,2,", 0), 0u) << rows[1];
+
+  const RunResult refused = run_program("dla", sweep_args(dir(), {"--walk", "jumps"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("the folder holds the plan of another sweep (dim 2, release sphere, "
+                             "particles 1000, stick 0.5,1), not of this one (dim 2, release "
+                             "sphere, walk jumps, particles 1000, stick 0.5,1)"),
+            std::string::npos)
+      << refused.err;
+}
+
 TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
   ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
   std::random_device entropy;

@@ -345,6 +345,7 @@ dla::cmdline::Command Sweep::command() {
                   .required = true,
                   .about = "sticking probabilities"},
               run_parameter_option(dla::run::release_option, ValueType::OneOf, true),
+              run_parameter_option(dla::run::walk_option, ValueType::OneOf, true),
               Arg{.id = "jobs",
                   .value_name = "J",
                   .long_name = "jobs",
@@ -401,6 +402,7 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
   s.options.out = m.get<std::string>("out");
   s.options.dim = m.get<std::string>("dim") == "3" ? 3 : 2;
   s.options.release = m.get<std::string>("release");
+  s.options.walk = m.get<std::string>("walk");
   s.options.seeds = m.get<std::string>("seeds");
   s.options.particles = m.get<std::string>("particles");
   s.options.stick = m.get<std::string>("stick");

@@ -11,6 +11,8 @@ namespace dla::sweep {
 namespace {
 
 constexpr std::string_view plan_header = "index\tdim\tparticles\tstick\trelease\tseed\trun";
+constexpr std::string_view walk_plan_header =
+    "index\tdim\tparticles\tstick\trelease\twalk\tseed\trun";
 
 unexpected<error> fail(std::string message) {
   return unexpected(error(std::move(message)));
@@ -66,6 +68,7 @@ std::string parameters_name(const parameter_point& point) {
   name += render_double(point.stick);
   name += '-';
   name += release_name(point.release);
+  if (point.walk == walk_rule::jumps) name += "-jumps";
   return name;
 }
 
@@ -83,7 +86,8 @@ std::vector<task> plan_tasks(const sweep_space& space) {
   for (std::uint64_t n : space.particles) {
     for (double p : space.stick) {
       for (std::uint64_t seed = space.seeds.first;; ++seed) {
-        tasks.push_back(task{tasks.size(), parameter_point{space.dim, n, p, space.release}, seed});
+        tasks.push_back(
+            task{tasks.size(), parameter_point{space.dim, n, p, space.release, space.walk}, seed});
         if (seed == space.seeds.last) break;
       }
     }
@@ -92,7 +96,8 @@ std::vector<task> plan_tasks(const sweep_space& space) {
 }
 
 std::string render_plan(const std::vector<task>& tasks) {
-  std::string text(plan_header);
+  const bool jumps = !tasks.empty() && tasks.front().point.walk == walk_rule::jumps;
+  std::string text(jumps ? walk_plan_header : plan_header);
   text += '\n';
   for (const task& t : tasks) {
     text += std::to_string(t.index);
@@ -105,6 +110,10 @@ std::string render_plan(const std::vector<task>& tasks) {
     text += '\t';
     text += release_name(t.point.release);
     text += '\t';
+    if (jumps) {
+      text += dla::run::walk_name(t.point.walk);
+      text += '\t';
+    }
     text += render_u64(t.seed);
     text += '\t';
     text += run_folder(t);
@@ -118,15 +127,24 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
     return fail("plan.tsv is damaged: it does not end with a complete line");
   }
   const auto lines = split(text.substr(0, text.size() - 1), '\n');
-  if (lines.front() != plan_header) {
+  const bool jumps = lines.front() == walk_plan_header;
+  if (lines.front() != plan_header && !jumps) {
     return fail("plan.tsv is damaged: its first line is not the plan header");
   }
+  const std::size_t columns = jumps ? 8 : 7;
   std::vector<task> tasks;
   std::set<std::tuple<std::uint64_t, double, std::uint64_t>> seen;
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const std::string where = "plan.tsv line " + std::to_string(k + 1);
-    const auto fields = split(lines[k], '\t');
-    if (fields.size() != 7) return fail(where + " does not have 7 fields");
+    auto fields = split(lines[k], '\t');
+    if (fields.size() != columns) {
+      return fail(where + " does not have " + std::to_string(columns) + " fields");
+    }
+    if (jumps) {
+      // The walk column: jumps on every line of such a plan.
+      if (fields[5] != "jumps") return fail(where + " holds a value that is not a valid parameter");
+      fields.erase(fields.begin() + 5);
+    }
     task t;
     const auto index = parse_u64(fields[0]);
     if (!index || *index != tasks.size())
@@ -148,6 +166,7 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
     t.point.particles = *particles;
     t.point.stick = *stick;
     t.point.release = *rule;
+    t.point.walk = jumps ? walk_rule::jumps : walk_rule::steps;
     t.seed = *seed;
     if (fields[6] != run_folder(t)) {
       return fail(where + ": the run folder is not " + run_folder(t));
@@ -160,7 +179,7 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
 }
 
 plan_identity identity_of(const sweep_space& space) {
-  return plan_identity{space.dim, space.release, space.particles, space.stick};
+  return plan_identity{space.dim, space.release, space.walk, space.particles, space.stick};
 }
 
 plan_identity identity_of(const std::vector<task>& tasks) {
@@ -171,13 +190,15 @@ plan_identity identity_of(const std::vector<task>& tasks) {
     stick.insert(t.point.stick);
   }
   return plan_identity{tasks.front().point.dim, tasks.front().point.release,
+                       tasks.front().point.walk,
                        std::vector<std::uint64_t>(particles.begin(), particles.end()),
                        std::vector<double>(stick.begin(), stick.end())};
 }
 
 std::string describe(const plan_identity& identity) {
   return "dim " + std::to_string(identity.dim) + ", release " +
-         std::string(release_name(identity.release)) + ", particles " +
+         std::string(release_name(identity.release)) +
+         (identity.walk == walk_rule::jumps ? ", walk jumps" : "") + ", particles " +
          join_list(identity.particles) + ", stick " + join_list(identity.stick);
 }
 
@@ -188,7 +209,7 @@ expected<std::vector<task>> extend_plan(const std::vector<task>& existing,
   // as one that differs from the space.
   const plan_identity have = identity_of(existing);
   const bool uniform = std::all_of(existing.begin(), existing.end(), [&](const task& t) {
-    return t.point.dim == have.dim && t.point.release == have.release;
+    return t.point.dim == have.dim && t.point.release == have.release && t.point.walk == have.walk;
   });
   const plan_identity want = identity_of(space);
   if (!uniform || have != want) {

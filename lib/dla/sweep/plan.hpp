@@ -25,6 +25,7 @@ struct parameter_point {
   std::uint64_t particles = 0;
   double stick = 1.0;
   release_rule release = release_rule::sphere;
+  walk_rule walk = walk_rule::steps;
   friend bool operator==(const parameter_point&, const parameter_point&) = default;
 };
 
@@ -36,7 +37,8 @@ struct task {
   friend bool operator==(const task&, const task&) = default;
 };
 
-// "d2-n1000-p0.5-sphere": dimension, particles, stick (render_double), release.
+// "d2-n1000-p0.5-sphere": dimension, particles, stick (render_double), release;
+// "-jumps" after it for the jump walk.
 std::string parameters_name(const parameter_point& point);
 // "runs/d2-n1000-p0.5-sphere/seed-7": the task's run folder, relative to DIR.
 std::string run_folder(const task& t);
@@ -48,6 +50,8 @@ std::vector<task> plan_tasks(const sweep_space& space);
 
 // DIR/plan.tsv: a header line, then one line per task in index order:
 //   index dim particles stick release seed run  (tab-separated, '\n' ends lines)
+// A sweep of the jump walk has a walk column after release (its header says
+// so); a sweep of unit steps keeps the seven columns it always had.
 std::string render_plan(const std::vector<task>& tasks);
 // The tasks of a plan.tsv text. Refuses anything render_plan would not
 // write: a wrong header, indices out of sequence, a run folder that is not the
@@ -59,6 +63,7 @@ expected<std::vector<task>> parse_plan(std::string_view text);
 struct plan_identity {
   int dim = 2;
   release_rule release = release_rule::sphere;
+  walk_rule walk = walk_rule::steps;
   std::vector<std::uint64_t> particles;  // sorted, unique
   std::vector<double> stick;             // sorted, unique
   friend bool operator==(const plan_identity&, const plan_identity&) = default;
@@ -66,7 +71,8 @@ struct plan_identity {
 plan_identity identity_of(const sweep_space& space);
 // Requires a non-empty plan.
 plan_identity identity_of(const std::vector<task>& tasks);
-// "dim 2, release sphere, particles 1000,5000, stick 0.1,0.5"
+// "dim 2, release sphere, particles 1000,5000, stick 0.1,0.5" (", walk jumps"
+// after the release for the jump walk)
 std::string describe(const plan_identity& identity);
 
 // The plan for `space` given the one already in DIR: the same tasks when the

@@ -17,8 +17,8 @@ using testing::slurp;
 using testing::test_folder;
 
 sweep_space space_of(const char* seeds, const char* particles, const char* stick, int dim = 2,
-                     const char* release = "sphere") {
-  auto space = parse_space(dim, release, seeds, particles, stick);
+                     const char* release = "sphere", const char* walk = "steps") {
+  auto space = parse_space(dim, release, seeds, particles, stick, walk);
   if (!space) throw std::runtime_error(space.error().message);
   return *space;
 }
@@ -53,6 +53,28 @@ TEST(PlanText, RendersExactBytesAndParsesBack) {
   auto back = parse_plan(text);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, tasks);
+}
+
+TEST(PlanText, AJumpWalkPlanHasItsWalkColumnAndFolders) {
+  const auto tasks = plan_tasks(space_of("1..2", "1000", "0.5", 3, "sphere", "jumps"));
+  const std::string text = render_plan(tasks);
+  EXPECT_EQ(text,
+            "index\tdim\tparticles\tstick\trelease\twalk\tseed\trun\n"
+            "0\t3\t1000\t0.5\tsphere\tjumps\t1\truns/d3-n1000-p0.5-sphere-jumps/seed-1\n"
+            "1\t3\t1000\t0.5\tsphere\tjumps\t2\truns/d3-n1000-p0.5-sphere-jumps/seed-2\n");
+  auto back = parse_plan(text);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, tasks);
+  EXPECT_EQ(describe(identity_of(*back)),
+            "dim 3, release sphere, walk jumps, particles 1000, stick 0.5");
+  // The walk column holds jumps on every line, under its own header only.
+  std::string steps_in_walk_plan = text;
+  steps_in_walk_plan.replace(steps_in_walk_plan.find("\tjumps\t"), 7, "\tsteps\t");
+  EXPECT_FALSE(parse_plan(steps_in_walk_plan));
+  const std::string seven_columns =
+      "index\tdim\tparticles\tstick\trelease\tseed\trun\n"
+      "0\t3\t1000\t0.5\tsphere\tjumps\t1\truns/d3-n1000-p0.5-sphere-jumps/seed-1\n";
+  EXPECT_FALSE(parse_plan(seven_columns));
 }
 
 TEST(PlanText, RefusesWhatItWouldNotWrite) {
@@ -108,7 +130,8 @@ TEST(PlanFile, ReusesExtendsAndRefuses) {
   const std::string grown_bytes = slurp(plan_path(dir.path()));
   for (const sweep_space& other :
        {space_of("1..3", "100", "0.5"), space_of("1..3", "100,200", "0.5,1"),
-        space_of("1..3", "100", "0.5,1", 3), space_of("1..3", "100", "0.5,1", 3, "octant")}) {
+        space_of("1..3", "100", "0.5,1", 3), space_of("1..3", "100", "0.5,1", 3, "octant"),
+        space_of("1..3", "100", "0.5,1", 2, "sphere", "jumps")}) {
     auto refused = make_plan(dir.path(), other);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message.find('\n'), std::string::npos);

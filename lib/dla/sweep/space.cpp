@@ -121,6 +121,11 @@ expected<release_rule> parse_release(std::string_view text) {
   return fail("--release: '" + std::string(text) + "' is neither sphere nor octant");
 }
 
+expected<walk_rule> parse_walk(std::string_view text) {
+  if (auto walk = dla::run::walk_from_name(text)) return *walk;
+  return fail("--walk: '" + std::string(text) + "' is neither steps nor jumps");
+}
+
 std::uint64_t task_count(const sweep_space& space) {
   const std::uint64_t seeds = space.seeds.last - space.seeds.first;  // one less than the count
   std::uint64_t count = space.particles.size();
@@ -140,7 +145,8 @@ std::uint64_t task_count(const sweep_space& space) {
 }
 
 expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
-                                  std::string_view particles, std::string_view stick) {
+                                  std::string_view particles, std::string_view stick,
+                                  std::string_view walk) {
   if (auto ok = dla::run::check_dim(dim); !ok) return unexpected(std::move(ok).error());
   sweep_space space;
   space.dim = dim;
@@ -148,6 +154,12 @@ expected<sweep_space> parse_space(int dim, std::string_view release, std::string
   if (!rule) return unexpected(std::move(rule).error());
   space.release = *rule;
   if (auto ok = dla::run::check_release(dim, space.release); !ok) {
+    return unexpected(std::move(ok).error());
+  }
+  auto walk_rule = parse_walk(walk);
+  if (!walk_rule) return unexpected(std::move(walk_rule).error());
+  space.walk = *walk_rule;
+  if (auto ok = dla::run::check_walk(space.release, space.walk); !ok) {
     return unexpected(std::move(ok).error());
   }
   auto range = parse_seed_range(seeds);

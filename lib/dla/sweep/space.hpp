@@ -14,6 +14,7 @@
 namespace dla::sweep {
 
 using dla::run::release_rule;
+using dla::run::walk_rule;
 
 // Seeds first..last, both included; first <= last.
 struct seed_range {
@@ -28,6 +29,7 @@ struct seed_range {
 struct sweep_space {
   int dim = 2;
   release_rule release = release_rule::sphere;
+  walk_rule walk = walk_rule::steps;
   std::vector<std::uint64_t> particles;
   std::vector<double> stick;
   seed_range seeds;
@@ -48,12 +50,15 @@ expected<std::vector<std::uint64_t>> parse_particles_list(std::string_view text)
 expected<std::vector<double>> parse_stick_list(std::string_view text);
 // "sphere" or "octant".
 expected<release_rule> parse_release(std::string_view text);
+// "steps" or "jumps".
+expected<walk_rule> parse_walk(std::string_view text);
 
 // The sweep the option texts describe; checks the run's rules for the
-// dimension and the release, and that the sweep holds between 1 and max_tasks
-// tasks.
+// dimension, the release and the walk, and that the sweep holds between 1
+// and max_tasks tasks.
 expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
-                                  std::string_view particles, std::string_view stick);
+                                  std::string_view particles, std::string_view stick,
+                                  std::string_view walk = "steps");
 
 // Number of tasks of the space (saturates at UINT64_MAX).
 std::uint64_t task_count(const sweep_space& space);

@@ -118,6 +118,12 @@ TEST(Space, ChecksDimensionReleaseAndSize) {
             "--release: 'cube' is neither sphere nor octant");
   EXPECT_EQ(parse_space(2, "octant", "1..2", "10", "1").error().message,
             "--release octant needs --dim 3: the square lattice releases on the whole circle");
+  EXPECT_EQ(parse_space(2, "sphere", "1..2", "10", "1", "jumps")->walk, walk_rule::jumps);
+  EXPECT_EQ(parse_space(2, "sphere", "1..2", "10", "1")->walk, walk_rule::steps);
+  EXPECT_EQ(parse_space(2, "sphere", "1..2", "10", "1", "hops").error().message,
+            "--walk: 'hops' is neither steps nor jumps");
+  EXPECT_EQ(parse_space(3, "octant", "1..2", "10", "1", "jumps").error().message,
+            "--walk jumps needs --release sphere: its far return comes back all round");
   auto huge = parse_space(2, "sphere", "1..1000000", "10,20", "1");
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message,

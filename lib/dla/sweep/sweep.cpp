@@ -36,7 +36,8 @@ std::vector<task_result> unfinished_tasks(const std::filesystem::path& dir,
 }
 
 expected<sweep_space> space_of(const sweep_options& options) {
-  return parse_space(options.dim, options.release, options.seeds, options.particles, options.stick);
+  return parse_space(options.dim, options.release, options.seeds, options.particles, options.stick,
+                     options.walk);
 }
 
 expected<sweep_outcome> run_sweep(const sweep_options& options, const std::filesystem::path& dla) {

@@ -21,12 +21,13 @@
 namespace dla::sweep {
 
 // `dla sweep --out DIR [--dim 2|3] --seeds A..B --particles N[,N...]
-//  --stick P[,P...] [--release sphere|octant] [--jobs J | --slurm
+//  --stick P[,P...] [--release sphere|octant] [--walk steps|jumps] [--jobs J | --slurm
 //  [--sbatch-arg ARG]...] [--wait]`, the option texts as given.
 struct sweep_options {
   std::filesystem::path out;
   int dim = 2;
   std::string release = "sphere";
+  std::string walk = "steps";
   std::string seeds;
   std::string particles;
   std::string stick;

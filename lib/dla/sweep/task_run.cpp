@@ -19,21 +19,27 @@ std::vector<std::string> grow_command(const std::filesystem::path& dla,
   }
   // The run folder is the task's own: what an earlier attempt left there
   // (results of a run that failed before its end) is replaced.
-  return {dla.string(),
-          "grow",
-          dla::run::dim_option.flag(),
-          std::to_string(t.point.dim),
-          dla::run::seed_option.flag(),
-          render_u64(t.seed),
-          dla::run::particles_option.flag(),
-          render_u64(t.point.particles),
-          dla::run::stick_option.flag(),
-          render_double(t.point.stick),
-          dla::run::release_option.flag(),
-          std::string(dla::run::release_name(t.point.release)),
-          "--out",
-          run.string(),
-          "--force"};
+  std::vector<std::string> command = {dla.string(),
+                                      "grow",
+                                      dla::run::dim_option.flag(),
+                                      std::to_string(t.point.dim),
+                                      dla::run::seed_option.flag(),
+                                      render_u64(t.seed),
+                                      dla::run::particles_option.flag(),
+                                      render_u64(t.point.particles),
+                                      dla::run::stick_option.flag(),
+                                      render_double(t.point.stick),
+                                      dla::run::release_option.flag(),
+                                      std::string(dla::run::release_name(t.point.release)),
+                                      "--out",
+                                      run.string(),
+                                      "--force"};
+  // A run of unit steps is the default, and its command line stays as it was.
+  if (t.point.walk == walk_rule::jumps) {
+    command.insert(command.end() - 3,
+                   {dla::run::walk_option.flag(), std::string(dla::run::walk_name(t.point.walk))});
+  }
+  return command;
 }
 
 expected<task_start> start_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
