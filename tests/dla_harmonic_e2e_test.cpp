@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "run_on_terminal.hpp"
 #include "run_program.hpp"
 #include "svg_text.hpp"
 
@@ -202,6 +204,23 @@ TEST_F(DlaHarmonic, RefusesBadInputWithOneLine) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
+}
+
+TEST_F(DlaHarmonic, ProgressIsDrawnOnATerminalOnlyAndClearedBeforeTheSummary) {
+  const std::vector<std::string> args = {
+      "harmonic", (*dir_ / "square.csv").string(), "--probes", "20000", "--walk", "steps"};
+  const auto on_terminal = testsupport::run_on_terminal("dla", args);
+  ASSERT_EQ(on_terminal.status, 0) << on_terminal.out;
+  const std::regex line(
+      "\r[0-9]+/20000 probes \\[[#.]{24}\\] +[0-9.]+%  [0-9.]+ k probes/s  [0-9:]+ elapsed  "
+      "[0-9:-]+ left\033\\[K");
+  EXPECT_TRUE(std::regex_search(on_terminal.out, line)) << on_terminal.out;
+  EXPECT_NE(on_terminal.out.find("\r\033[K" + (*dir_ / "square.csv").string() + ": 20000 probes"),
+            std::string::npos)
+      << on_terminal.out;
+  const auto piped = run_program("dla", args);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
 }
 
 TEST_F(DlaHarmonic, SigtermStopsTheProbesAndWritesNothing) {
