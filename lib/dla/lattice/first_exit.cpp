@@ -235,8 +235,12 @@ first_exit_tables<D>::first_exit_tables() {
   for (std::int32_t k : rungs_) {
     rung r;
     r.k = k;
+    // Only the alias rungs draw by face_sites; above them (2k − 1)^(D − 1)
+    // would overflow 32 bits on the cubic lattice, so it is left at 1.
     r.face_sites = 1;
-    for (std::size_t a = 0; a + 1 < D; ++a) r.face_sites *= 2 * k - 1;
+    if (k <= kAliasLimit) {
+      for (std::size_t a = 0; a + 1 < D; ++a) r.face_sites *= 2 * k - 1;
+    }
     if (k <= kAliasLimit) {
       r.sites = alias_table(face_exit_law<D>(k).all_probabilities());
     } else {

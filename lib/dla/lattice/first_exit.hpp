@@ -147,7 +147,7 @@ class first_exit_tables {
   };
   struct rung {
     std::int32_t k;
-    std::int32_t face_sites;  // (2k − 1)^(D − 1)
+    std::int32_t face_sites;  // (2k − 1)^(D − 1) for the alias rungs, 1 above them
     alias_table sites;        // rungs up to kAliasLimit
     std::vector<binned> big;  // one entry above it
   };
