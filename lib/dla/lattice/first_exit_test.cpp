@@ -136,7 +136,7 @@ TEST(FirstExitLaw, FacesSumToOneOverTheFaceCountAndAreSymmetric) {
         }
       }
     }
-    EXPECT_NEAR(law.probability({1 - k, 2}), at(1 - k, 2), 1e-16);
+    EXPECT_NEAR(law.probability({1 - k, k - 1}), at(1 - k, k - 1), 1e-16);  // a corner
   }
 }
 
