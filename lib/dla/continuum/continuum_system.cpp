@@ -22,6 +22,7 @@ continuum_system<D>::continuum_system(std::vector<real_point<D>> start, double s
 template <int D>
 void continuum_system<D>::reserve(std::size_t particles) {
   points_.reserve(particles);
+  index_.reserve(particles);
 }
 
 template <int D>
@@ -78,7 +79,7 @@ typename continuum_system<D>::contact continuum_system<D>::walk_from(real_point<
       }
       continue;
     }
-    double free = index_.query(points_, p).distance;
+    double free = index_.query(p).distance;
     // Every centre lies within R_max of the origin.
     if (r2 > r_max2) free = std::max(free, std::sqrt(r2) - r_max_);
     const double d = free - 1.0;
@@ -94,8 +95,8 @@ typename continuum_system<D>::contact continuum_system<D>::walk_from(real_point<
     const real_point<D> u = direction<D>(rng_);
     double best_t = std::numeric_limits<double>::infinity();
     std::uint32_t hit = nearest_index<D>::none;
-    index_.for_each_near(p, [&](std::uint32_t id) {
-      const real_point<D> w = p - points_[id];
+    index_.for_each_near(p, [&](std::uint32_t id, const real_point<D>& centre) {
+      const real_point<D> w = p - centre;
       const double b = dot<D>(u, w);
       if (b >= 0.0) return;  // moving away from (or along) this particle
       const double disc = b * b - (norm2<D>(w) - 1.0);

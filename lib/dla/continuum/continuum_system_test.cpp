@@ -59,7 +59,11 @@ TEST(ContinuumSystemTest, FirstContactsOnOneBallAreUniformOnTheSphere) {
 // On a line of 2m + 1 touching disks the first contacts follow the harmonic
 // measure of a segment [-a, a] seen from infinity, density 1 / (pi sqrt(a^2 -
 // x^2)) on each side: the disk k in the middle part is met with probability
-// proportional to asin((k + 1/2) / a) - asin((k - 1/2) / a), a = m + 1/2.
+// proportional to asin((k + 1/2) / a) - asin((k - 1/2) / a). The walkers'
+// centres meet a slab of half-width 1 about the line of centres, which is
+// longer, as a conductor, than the line: an ellipse of semi-axes m + 1 and 1
+// has the capacity of a segment of half-length a = m + 2, and so (within the
+// error of 40,000 walkers) has this one.
 TEST(ContinuumSystemTest, FirstContactsOnALineFollowTheSegmentsHarmonicMeasure) {
   constexpr int m = 40, inner = 24;
   std::vector<real_point<2>> line;
@@ -73,7 +77,7 @@ TEST(ContinuumSystemTest, FirstContactsOnALineFollowTheSegmentsHarmonicMeasure) 
     (c.at[1] > 0 ? above : below)++;
     if (std::abs(k) <= inner) counts[static_cast<std::size_t>(k + inner)]++;
   }
-  const double a = m + 0.5;
+  const double a = m + 2.0;
   std::vector<double> p;
   double total = 0;
   for (int k = -inner; k <= inner; ++k) {
@@ -86,7 +90,7 @@ TEST(ContinuumSystemTest, FirstContactsOnALineFollowTheSegmentsHarmonicMeasure) 
   EXPECT_NEAR(static_cast<double>(above) / (above + below), 0.5, 0.01);
   std::uint64_t middle = 0;
   for (auto v : counts) middle += v;
-  EXPECT_NEAR(static_cast<double>(middle) / 40000, total / pi, 0.02);
+  EXPECT_NEAR(static_cast<double>(middle) / 40000, total / pi, 0.01);
 }
 
 template <typename T>

@@ -9,7 +9,7 @@
 // - direction<2>: two per attempt (a point of the square [-1, 1)^2), repeated
 //   until the point lies in the unit disk and off the centre (probability
 //   pi/4 per attempt, so 8/pi = 2.55 outputs on average). The direction is
-//   the point's angle doubled, (x^2 - y^2, 2xy) / (x^2 + y^2): uniform,
+//   the point's angle doubled, (x^2 - y^2, 2xy) * (1 / (x^2 + y^2)): uniform,
 //   without a square root.
 // - direction<3>: two per attempt, repeated until the point lies in the unit
 //   disk (Marsaglia 1972: (2x sqrt(1-s), 2y sqrt(1-s), 1-2s) with
@@ -43,7 +43,10 @@ real_point<D> direction(random::RandomSource& rng) {
     const double y = signed_unit_double(rng);
     const double s = x * x + y * y;
     if constexpr (D == 2) {
-      if (s <= 1.0 && s > 0.0) return {(x * x - y * y) / s, (2.0 * x * y) / s};
+      if (s <= 1.0 && s > 0.0) {
+        const double inv = 1.0 / s;
+        return {(x * x - y * y) * inv, (2.0 * x * y) * inv};
+      }
     } else {
       if (s < 1.0) {
         const double f = 2.0 * std::sqrt(1.0 - s);

@@ -9,22 +9,29 @@
 // The 3^D cells around a point reach at least 2 from it in every direction:
 // when the nearest centre among them lies within that reach it is the nearest
 // of all, found exactly.
-// Far field: occupancy bitmaps of cells of side 2 * 2^k, k = 1, 2, ..., each
-// level a quarter (an eighth) of the one below. When the 3^D cells around the
-// point at level k - 1 are all empty and some at level k is not, the nearest
-// centre is at least as far as the edge of the level k - 1 neighbourhood: that
-// distance is the bound returned, the radius of a disk (ball) that holds no
-// centre.
+// Middle field: a distance map over cells of side 8 (2D) or 4 (3D), one byte
+// each: the Chebyshev distance, in such cells, to the nearest one holding a
+// particle, capped at 16, updated when a cell first gets one. A value v >= 2
+// says the cube of cells within v - 1 is empty: the distance to its edge is
+// the bound returned, in one memory read.
+// Far field (and the map's 0, 1 and cap): occupancy bitmaps of cells of side
+// 2 * 2^k, k = 1, 2, ..., each level a quarter (an eighth) of the one below.
+// At the first level k whose 3^D cells around the point are not all empty,
+// centres can lie only in the occupied ones: the distance from the point to
+// the nearest occupied cell inside them (in 2D found two levels down by a
+// pruned descent), or to the edge of the neighbourhood when that is nearer,
+// and never less than the edge of the empty neighbourhood one level down, is
+// the bound returned: the radius of a disk (ball) that holds no centre.
 // The grid spans [-L, L)^D with L a power of two chosen from the largest
 // coordinate alone, so an index rebuilt from the same particles (a resumed
 // run) answers every query with the same bits. It doubles L and is rebuilt
 // when a particle lands within 2 of its edge. Points outside it are served
 // too (the cells there are empty).
 //
-// Memory per particle: the link (4 bytes), the blocks the aggregate touches
-// (a 16^D block of heads is 1 KiB in 2D, 16 KiB in 3D), the directory (4 bytes
-// per 32^D of space spanned) and the bitmaps (1/3 bit (1/7 bit in 3D) per cell
-// of side 2 spanned); the positions themselves are the caller's.
+// Memory per particle: its centre and link (24 bytes in 2D, 32 in 3D), the blocks the aggregate
+// touches (a 16^D block of heads is 1 KiB in 2D, 16 KiB in 3D), the directory (4 bytes per 32^D of
+// space spanned) and the bitmaps (1/3 bit (1/7 bit in 3D) per cell of side 2 spanned); the
+// positions themselves are the caller's.
 #pragma once
 
 #include <algorithm>
@@ -55,6 +62,9 @@ class nearest_index {
 
   nearest_index() { reset(64); }
 
+  // Room for this many particles, so that growth does not reallocate.
+  void reserve(std::size_t particles) { nodes_.reserve(particles); }
+
   // Indexes all of `points`, replacing what was there.
   void build(std::span<const real_point<D>> points);
 
@@ -62,14 +72,14 @@ class nearest_index {
   // `points` are all the particles so far.
   void insert(std::span<const real_point<D>> points, std::uint32_t id);
 
-  nearest query(std::span<const real_point<D>> points, const real_point<D>& p) const;
+  nearest query(const real_point<D>& p) const;
 
-  // Calls f(id) for every particle whose cell lies in the 3^D cells around p:
-  // every centre within 2 of p is among them.
+  // Calls f(id, centre) for every particle whose cell lies in the 3^D cells
+  // around p: every centre within 2 of p is among them.
   template <typename F>
   void for_each_near(const real_point<D>& p, F&& f) const {
     for_each_near_cell(cell_of(p), [&](std::uint32_t head) {
-      for (std::uint32_t id = head; id != none; id = next_[id]) f(id);
+      for (std::uint32_t id = head; id != none; id = nodes_[id].next) f(id, nodes_[id].centre);
     });
   }
 
@@ -93,15 +103,39 @@ class nearest_index {
   bool occupied(int level, const cell& c) const;
   template <typename F>
   void for_each_near_cell(const cell& c, F&& f) const;
+  // Calls f on each of the 3^D cells around c.
+  template <typename F>
+  static void for_each_cell3(const cell& c, F&& f);
+  double box_distance2(const real_point<D>& p, int level, const cell& c) const;
+  // Lowers best2 to the squared distance from p to the nearest occupied
+  // cell of level `floor` inside the occupied cell c of `level`, where that
+  // is closer.
+  void nearest_box(const real_point<D>& p, int level, int floor, const cell& c,
+                   double& best2) const;
 
   std::int64_t n_ = 0;  // cells per axis, a power of two
   double half_ = 0;     // L = n * cell_side / 2
   std::int64_t blocks_per_axis_ = 0;
-  std::vector<std::uint32_t> directory_;            // block number + 1, 0 for none
-  std::vector<std::uint32_t> heads_;                // block_cells heads per block
-  std::vector<std::uint32_t> next_;                 // the link of each particle
+  std::vector<std::uint32_t> directory_;  // block number + 1, 0 for none
+  std::vector<std::uint32_t> heads_;      // block_cells heads per block
+  // Each particle's centre beside its link, so that walking a cell's list
+  // reads one place in memory per particle.
+  struct node {
+    real_point<D> centre;
+    std::uint32_t next;
+  };
+  std::vector<node> nodes_;
   std::vector<std::vector<std::uint64_t>> levels_;  // levels_[k - 1]: level k bits
-  double extent_ = 0;                               // the largest |coordinate| indexed
+  // The distance map: for each cell of level map_level (side 8 in 2D, 4 in
+  // 3D), the Chebyshev distance in such cells to the nearest occupied one,
+  // capped at map_cap; and how many levels the far-field descent goes down
+  // (in 3D, with 8 children a cell, descending costs more than it saves).
+  static constexpr int map_level = D == 3 ? 1 : 2;
+  static constexpr int descent = D == 3 ? 0 : 2;
+  static constexpr std::uint8_t map_cap = 16;
+  std::vector<std::uint8_t> map_;
+  void mark_map(const cell& mc);
+  double extent_ = 0;  // the largest |coordinate| indexed
 };
 
 // ---- implementation (inline: the walk calls into it on every move) ----
@@ -126,6 +160,11 @@ inline void nearest_index<D>::reset(std::int64_t cells_per_axis) {
   directory_.assign(blocks, 0);
   heads_.clear();
   levels_.clear();
+  {
+    std::size_t cells = 1;
+    for (int k = 0; k < D; ++k) cells *= static_cast<std::size_t>(n_ >> map_level);
+    map_.assign(cells, map_cap);
+  }
   for (std::int64_t m = n_ / 2; m >= 2; m /= 2) {
     std::size_t bits = 1;
     for (int k = 0; k < D; ++k) bits *= static_cast<std::size_t>(m);
@@ -141,7 +180,7 @@ inline void nearest_index<D>::build(std::span<const real_point<D>> points) {
   }
   extent_ = extent;
   reset(nearest_index_cells_for(extent));
-  next_.assign(points.size(), none);
+  nodes_.assign(points.size(), node{{}, none});
   for (std::uint32_t id = 0; id < points.size(); ++id) link(points, id);
 }
 
@@ -154,8 +193,9 @@ inline void nearest_index<D>::insert(std::span<const real_point<D>> points, std:
     return;
   }
   extent_ = extent;
-  if (next_.size() <= id)
-    next_.resize(std::max<std::size_t>(id + std::size_t{1}, next_.size() * 2), none);
+  if (nodes_.size() <= id) {
+    nodes_.resize(id + std::size_t{1}, node{{}, none});
+  }
   link(points, id);
 }
 
@@ -163,8 +203,11 @@ template <int D>
 inline void nearest_index<D>::link(std::span<const real_point<D>> points, std::uint32_t id) {
   const cell c = cell_of(points[id]);
   std::uint32_t* slot = head_slot(c);
-  next_[id] = *slot;
+  nodes_[id] = {points[id], *slot};
   *slot = id;
+  cell mc;
+  for (int k = 0; k < D; ++k) mc[k] = c[k] >> map_level;
+  if (!occupied(map_level, mc)) mark_map(mc);
   for (std::size_t level = 1; level <= levels_.size(); ++level) {
     const std::int64_t m = n_ >> level;
     std::size_t bit = 0;
@@ -228,21 +271,83 @@ inline bool nearest_index<D>::occupied(int level, const cell& c) const {
 
 template <int D>
 template <typename F>
-void nearest_index<D>::for_each_near_cell(const cell& c, F&& f) const {
+inline void nearest_index<D>::for_each_cell3(const cell& c, F&& f) {
   cell d;
   if constexpr (D == 2) {
     for (d[1] = c[1] - 1; d[1] <= c[1] + 1; ++d[1]) {
-      for (d[0] = c[0] - 1; d[0] <= c[0] + 1; ++d[0]) {
-        const std::uint32_t h = head(d);
-        if (h != none) f(h);
-      }
+      for (d[0] = c[0] - 1; d[0] <= c[0] + 1; ++d[0]) f(d);
     }
   } else {
     for (d[2] = c[2] - 1; d[2] <= c[2] + 1; ++d[2]) {
       for (d[1] = c[1] - 1; d[1] <= c[1] + 1; ++d[1]) {
-        for (d[0] = c[0] - 1; d[0] <= c[0] + 1; ++d[0]) {
-          const std::uint32_t h = head(d);
-          if (h != none) f(h);
+        for (d[0] = c[0] - 1; d[0] <= c[0] + 1; ++d[0]) f(d);
+      }
+    }
+  }
+}
+
+template <int D>
+template <typename F>
+inline void nearest_index<D>::for_each_near_cell(const cell& c, F&& f) const {
+  // Most often the 3^D cells lie in one block: look it up once.
+  bool one_block = true;
+  std::size_t block = 0, local = 0;
+  for (int k = D - 1; k >= 0; --k) {
+    const std::int64_t lo = c[k] - 1, hi = c[k] + 1;
+    one_block = one_block && lo >= 0 && hi < n_ && (lo >> block_log2) == (hi >> block_log2);
+    block = block * static_cast<std::size_t>(blocks_per_axis_) +
+            static_cast<std::size_t>(lo >> block_log2);
+    local = (local << block_log2) | static_cast<std::size_t>(lo & (block_side - 1));
+  }
+  if (!one_block) {
+    for_each_cell3(c, [&](const cell& d) {
+      const std::uint32_t h = head(d);
+      if (h != none) f(h);
+    });
+    return;
+  }
+  const std::uint32_t b = directory_[block];
+  if (b == 0) return;
+  const std::uint32_t* heads = &heads_[(b - 1) * block_cells + local];
+  constexpr std::size_t row = block_side, plane = block_side * block_side;
+  for (std::size_t z = 0; z < (D == 3 ? 3 : 1); ++z) {
+    for (std::size_t y = 0; y < 3; ++y) {
+      const std::uint32_t* r = heads + z * plane + y * row;
+      for (std::size_t x = 0; x < 3; ++x) {
+        if (r[x] != none) f(r[x]);
+      }
+    }
+  }
+}
+
+template <int D>
+inline void nearest_index<D>::mark_map(const cell& mc) {
+  const std::int64_t m = n_ >> map_level;
+  constexpr std::int64_t r = map_cap - 1;
+  cell lo, hi;
+  for (int k = 0; k < D; ++k) {
+    lo[k] = std::max<std::int64_t>(0, mc[k] - r);
+    hi[k] = std::min<std::int64_t>(m - 1, mc[k] + r);
+  }
+  const auto cheb = [&](std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; };
+  if constexpr (D == 2) {
+    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+      std::uint8_t* row = &map_[static_cast<std::size_t>(y * m)];
+      const std::int64_t dy = cheb(y, mc[1]);
+      for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+        const auto d = static_cast<std::uint8_t>(std::max(dy, cheb(x, mc[0])));
+        row[x] = std::min(row[x], d);
+      }
+    }
+  } else {
+    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+      const std::int64_t dz = cheb(z, mc[2]);
+      for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+        std::uint8_t* row = &map_[static_cast<std::size_t>((z * m + y) * m)];
+        const std::int64_t dzy = std::max(dz, cheb(y, mc[1]));
+        for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
+          const auto d = static_cast<std::uint8_t>(std::max(dzy, cheb(x, mc[0])));
+          row[x] = std::min(row[x], d);
         }
       }
     }
@@ -250,8 +355,7 @@ void nearest_index<D>::for_each_near_cell(const cell& c, F&& f) const {
 }
 
 template <int D>
-inline typename nearest_index<D>::nearest nearest_index<D>::query(
-    std::span<const real_point<D>> points, const real_point<D>& p) const {
+inline typename nearest_index<D>::nearest nearest_index<D>::query(const real_point<D>& p) const {
   const cell c = cell_of(p);
   // The distance from p to the edge of the 3^D cells of side `side` around
   // cell `ck` of level `level`, less a margin for the rounding of p + L in
@@ -266,11 +370,38 @@ inline typename nearest_index<D>::nearest nearest_index<D>::query(
     }
     return r - 1e-9;
   };
+  // The distance map first: at a map value v >= 2 every cell of level
+  // map_level within v - 1 of p's is empty, and the nearest centre lies
+  // beyond the cube they make. (At the cap the search below may do better.)
+  {
+    const std::int64_t m = n_ >> map_level;
+    cell mc;
+    bool inside = true;
+    std::size_t at = 0;
+    for (int k = D - 1; k >= 0; --k) {
+      mc[k] = c[k] >> map_level;
+      inside = inside && mc[k] >= 0 && mc[k] < m;
+      at = at * static_cast<std::size_t>(m) + static_cast<std::size_t>(mc[k]);
+    }
+    if (inside) {
+      const std::int64_t v = map_[at];
+      if (v >= 2 && v < map_cap) {
+        const double side = cell_side * static_cast<double>(std::int64_t{1} << map_level);
+        double r = std::numeric_limits<double>::infinity();
+        for (int k = 0; k < D; ++k) {
+          const double lo = static_cast<double>(mc[k] - (v - 1)) * side - half_;
+          const double hi = static_cast<double>(mc[k] + v) * side - half_;
+          r = std::min(r, std::min(p[k] - lo, hi - p[k]));
+        }
+        return {r - 1e-9, none};
+      }
+    }
+  }
   double best2 = std::numeric_limits<double>::infinity();
   std::uint32_t best = none;
   for_each_near_cell(c, [&](std::uint32_t h) {
-    for (std::uint32_t id = h; id != none; id = next_[id]) {
-      const double d2 = distance2<D>(points[id], p);
+    for (std::uint32_t id = h; id != none; id = nodes_[id].next) {
+      const double d2 = distance2<D>(nodes_[id].centre, p);
       if (d2 < best2) {
         best2 = d2;
         best = id;
@@ -287,28 +418,61 @@ inline typename nearest_index<D>::nearest nearest_index<D>::query(
     cell ck;
     for (int k = 0; k < D; ++k) ck[k] = c[k] >> level;
     bool any = false;
-    cell d;
-    if constexpr (D == 2) {
-      for (d[1] = ck[1] - 1; d[1] <= ck[1] + 1 && !any; ++d[1]) {
-        for (d[0] = ck[0] - 1; d[0] <= ck[0] + 1 && !any; ++d[0]) any = occupied(level, d);
-      }
-    } else {
-      for (d[2] = ck[2] - 1; d[2] <= ck[2] + 1 && !any; ++d[2]) {
-        for (d[1] = ck[1] - 1; d[1] <= ck[1] + 1 && !any; ++d[1]) {
-          for (d[0] = ck[0] - 1; d[0] <= ck[0] + 1 && !any; ++d[0]) any = occupied(level, d);
-        }
-      }
+    for_each_cell3(ck, [&](const cell& e) { any = any || occupied(level, e); });
+    if (any) {
+      // Centres lie only in occupied cells: the distance from p to the
+      // nearest occupied cell two levels down within this neighbourhood (or
+      // to the neighbourhood's edge) bounds theirs from below, found by a
+      // pruned descent through the occupied cells. (Descending further
+      // tightens the bound less than it costs.)
+      double best2 = reach(level, ck);
+      best2 = best2 * best2;
+      for_each_cell3(ck, [&](const cell& e) {
+        if (occupied(level, e)) nearest_box(p, level, std::max(1, level - descent), e, best2);
+      });
+      return {std::max(bound, std::sqrt(best2) - 1e-9), none};
     }
-    if (any) return {bound, none};
     bound = reach(level, ck);
   }
   return {bound, none};
 }
 
 template <int D>
+inline double nearest_index<D>::box_distance2(const real_point<D>& p, int level,
+                                              const cell& c) const {
+  const double side = cell_side * static_cast<double>(std::int64_t{1} << level);
+  double s = 0;
+  for (int k = 0; k < D; ++k) {
+    const double lo = static_cast<double>(c[k]) * side - half_;
+    const double hi = static_cast<double>(c[k] + 1) * side - half_;
+    const double gap = p[k] < lo ? lo - p[k] : (p[k] > hi ? p[k] - hi : 0.0);
+    s += gap * gap;
+  }
+  return s;
+}
+
+template <int D>
+inline void nearest_index<D>::nearest_box(const real_point<D>& p, int level, int floor,
+                                          const cell& c, double& best2) const {
+  const double d2 = box_distance2(p, level, c);
+  if (!(d2 < best2)) return;
+  if (level == floor) {
+    best2 = d2;
+    return;
+  }
+  for (int child = 0; child < (1 << D); ++child) {
+    cell e;
+    for (int k = 0; k < D; ++k) e[k] = 2 * c[k] + ((child >> k) & 1);
+    if (occupied(level - 1, e)) nearest_box(p, level - 1, floor, e, best2);
+  }
+}
+
+template <int D>
 inline std::size_t nearest_index<D>::bytes() const {
-  std::size_t b = (directory_.capacity() + heads_.capacity() + next_.capacity()) * 4;
+  std::size_t b =
+      (directory_.capacity() + heads_.capacity()) * 4 + nodes_.capacity() * sizeof(node);
   for (const auto& level : levels_) b += level.capacity() * 8;
+  b += map_.capacity();
   return b;
 }
 

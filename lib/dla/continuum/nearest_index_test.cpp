@@ -65,7 +65,7 @@ TYPED_TEST(NearestIndexTest, AnswersAsTheBruteForceSearchDoes) {
       real_point<D> p;
       const double reach = (q % 3 == 0) ? 5.0 * (s.spread + 10) : (s.spread + 4);
       for (auto& x : p) x = reach * signed_unit_double(rng);
-      const auto got = index.query(points, p);
+      const auto got = index.query(p);
       const auto want = brute_nearest<D>(points, p);
       if (got.particle != nearest_index<D>::none) {
         ASSERT_EQ(got.distance, want.distance);
@@ -102,8 +102,8 @@ TYPED_TEST(NearestIndexTest, IncrementalInsertsAnswerWithTheBitsOfOneBuild) {
   for (int q = 0; q < 5000; ++q) {
     real_point<D> p;
     for (auto& x : p) x = 700 * signed_unit_double(rng);
-    const auto a = grown.query(points, p);
-    const auto b = built.query(points, p);
+    const auto a = grown.query(p);
+    const auto b = built.query(p);
     ASSERT_EQ(a.distance, b.distance);
     ASSERT_EQ(a.particle, b.particle);
   }
@@ -119,7 +119,10 @@ TYPED_TEST(NearestIndexTest, NearCellsHoldEveryCentreWithinTwo) {
     real_point<D> p;
     for (auto& x : p) x = 13 * signed_unit_double(rng);
     std::vector<bool> seen(points.size());
-    index.for_each_near(p, [&](std::uint32_t id) { seen[id] = true; });
+    index.for_each_near(p, [&](std::uint32_t id, const real_point<D>& centre) {
+      seen[id] = true;
+      EXPECT_EQ(centre, points[id]);
+    });
     for (std::uint32_t id = 0; id < points.size(); ++id) {
       if (distance2<D>(points[id], p) <= 4.0) {
         ASSERT_TRUE(seen[id]) << id;
