@@ -81,6 +81,10 @@
 namespace dla::analysis {
 
 dla::expected<estimate> estimate_gyration(const aggregate&, std::optional<scale_range> range = {});
+// The same for particles with real coordinates (off the lattice), in join
+// order; their order is taken as the growth order.
+dla::expected<estimate> estimate_gyration(const real_points&,
+                                          std::optional<scale_range> range = {});
 
 // The point mass-radius distances are measured from.
 enum class about { seed, centre_of_mass };

@@ -3,6 +3,7 @@
 // however far the aggregate sits from the origin). Rows that are not in a
 // growth order give no estimate.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "dla/analysis/dimension.hpp"
@@ -11,20 +12,21 @@
 
 namespace dla::analysis {
 
-dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scale_range> range) {
-  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
-  if (const growth_order order = test_growth_order(a); !order.usable) {
-    return dla::unexpected(dla::error("gyration: " + order.reason));
-  }
-  const std::size_t n = a.points.size();
+namespace {
+
+// The estimate from n particles in join order, whatever their coordinates:
+// at(i) is particle i's offset from the first as three doubles.
+template <typename At>
+dla::expected<estimate> gyration_of(std::size_t n, int dim, At at,
+                                    std::optional<scale_range> range) {
   std::vector<double> grid = detail::log_grid(1, static_cast<double>(n), true);
   std::vector<double> rg(grid.size(), 0);
 
-  const point& s = a.points.front();
   double mx = 0, my = 0, mz = 0, spread = 0;
   std::size_t next = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double x = a.points[i].x - s.x, y = a.points[i].y - s.y, z = a.points[i].z - s.z;
+    const std::array<double, 3> p = at(i);
+    const double x = p[0], y = p[1], z = p[2];
     const double k = static_cast<double>(i + 1);
     const double dx = x - mx, dy = y - my, dz = z - mz;
     mx += dx / k;
@@ -37,10 +39,11 @@ dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scal
     }
   }
 
-  // Admissible: particles spread over two lattice spacings, and at least
-  // N / 30 of them, within 10..100: the first hundred particles of a run are
-  // shaped by the lattice more than by the growth (on 3,000-particle cubic
-  // runs fitting from n = 20 reads about 0.1 lower than from n = 100).
+  // Admissible: particles spread over two lattice spacings (particle
+  // diameters off the lattice), and at least N / 30 of them, within 10..100:
+  // the first hundred particles of a run are shaped by the lattice more than
+  // by the growth (on 3,000-particle cubic runs fitting from n = 20 reads
+  // about 0.1 lower than from n = 100).
   const double first = std::clamp(static_cast<double>(n) / 30, 10.0, 100.0);
   double low = static_cast<double>(n) + 1;
   for (std::size_t k = 0; k < grid.size(); ++k) {
@@ -51,8 +54,40 @@ dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scal
   }
   return detail::fit_and_check(method::gyration, std::move(grid), std::move(rg),
                                {low, static_cast<double>(n)}, range,
-                               detail::slope_to_dimension::inverse, a.dim,
+                               detail::slope_to_dimension::inverse, dim,
                                detail::window_rule{detail::kDecadeSlopeHalfWidth, true});
+}
+
+}  // namespace
+
+dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scale_range> range) {
+  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
+  if (const growth_order order = test_growth_order(a); !order.usable) {
+    return dla::unexpected(dla::error("gyration: " + order.reason));
+  }
+  const point& s = a.points.front();
+  return gyration_of(
+      a.points.size(), a.dim,
+      [&](std::size_t i) {
+        const point& p = a.points[i];
+        return std::array<double, 3>{static_cast<double>(p.x - s.x), static_cast<double>(p.y - s.y),
+                                     static_cast<double>(p.z - s.z)};
+      },
+      range);
+}
+
+dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<scale_range> range) {
+  if (a.p.size() < 2) {
+    return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
+  }
+  const std::array<double, 3> s = a.p.front();
+  return gyration_of(
+      a.p.size(), a.dim,
+      [&](std::size_t i) {
+        const std::array<double, 3>& p = a.p[i];
+        return std::array<double, 3>{p[0] - s[0], p[1] - s[1], p[2] - s[2]};
+      },
+      range);
 }
 
 }  // namespace dla::analysis

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "dla/analysis/dimension.hpp"
@@ -99,3 +100,25 @@ TEST(Gyration, ExplicitRangeOverridesTheRule) {
 }
 
 }  // namespace
+
+// Real coordinates: the same particles give the same estimate as on the
+// lattice, and points off any lattice (a disk filled outwards by the
+// golden-angle spiral, radius sqrt(k)) read 2.
+TEST(Gyration, RealCoordinatesMeasureAsLatticeOnesAndOffTheLattice) {
+  const aggregate square = grown_in_rings(filled(2, 64), {32, 32, 0});
+  const auto lattice = estimate_gyration(square);
+  const auto real = estimate_gyration(to_real_points(square));
+  ASSERT_TRUE(lattice && real);
+  EXPECT_EQ(real->dimension, lattice->dimension);
+
+  real_points disk{2, {}};
+  for (int k = 0; k < 20000; ++k) {
+    const double r = std::sqrt(k + 0.5), a = 2.399963229728653 * k;
+    disk.p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
+  }
+  const auto d = estimate_gyration(disk);
+  ASSERT_TRUE(d) << d.error().message;
+  EXPECT_NEAR(d->dimension, 2.0, 0.02);
+  disk.p.resize(1);
+  EXPECT_FALSE(estimate_gyration(disk));
+}
