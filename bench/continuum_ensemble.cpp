@@ -1,6 +1,6 @@
 // continuum-ensemble DIM SEEDS PARTICLES [STEP]: grows aggregates of seeds 1
 // to SEEDS off the lattice (stick 1, the given short-step length, default
-// 0.25) and prints, per seed and over the ensemble, the gyration dimension
+// 1/8) and prints, per seed and over the ensemble, the gyration dimension
 // (the toolkit's estimator) and the radius of gyration of all particles,
 // with the ensemble's standard deviation and the standard error of its mean.
 // bench/continuum-physics runs it for the README's figures.

@@ -8,13 +8,14 @@
 //   nearest_index gives it, or a smaller safe value far from the aggregate),
 //   it jumps to a uniform point of the circle (sphere) of radius d about
 //   itself: the exact first-exit law of Brownian motion from that disk (ball);
-// - below d = step (default 0.25 diameters) it takes one straight step of
+// - below d = step (default 1/8 diameter) it takes one straight step of
 //   length `step` in a uniform direction instead, and the first contact along
 //   the step is found exactly (the first point of the segment at distance 1
 //   from a centre). Jumps alone would approach the surface without end; the
-//   step is the only approximation of the walk, at a scale of a quarter
-//   diameter (halving it moves neither R_g(N) nor the dimension beyond the
-//   ensemble error: bench/continuum_step_halving);
+//   step is the only approximation of the walk. At 1/4 diameter it shows
+//   (R_g of 10^5 particles 2 % small, 3.6 times the ensemble's error); at
+//   1/8, 1/16 and 1/32 R_g and the dimension agree within the ensemble's
+//   error (bench/continuum-physics, figures in the README);
 // - at a contact it joins with probability `stick`, placed exactly touching
 //   the particle it met (its centre at distance 1 from that centre), and
 //   otherwise goes on from the contact point;
@@ -40,7 +41,7 @@
 
 namespace dla::continuum {
 
-inline constexpr double default_step = 0.25;
+inline constexpr double default_step = 0.125;
 
 // The moves a walk made, for the benchmarks.
 struct walk_counts {
