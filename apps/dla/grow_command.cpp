@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "dla/file/folder_lock.hpp"
 #include "dla/grow/folder.hpp"
 #include "dla/grow/run.hpp"
+#include "dla/grow_continuum.hpp"
 #include "dla/grow_results.hpp"
 #include "dla/options.hpp"
 #include "dla/progress.hpp"
@@ -40,6 +42,14 @@ void catch_stop_signals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+// The first bytes of the file at `path` ("" when it cannot be read).
+std::string checkpoint_head(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8] = {};
+  in.read(head, sizeof head);
+  return std::string(head, static_cast<std::size_t>(in.gcount()));
 }
 
 std::string lattice_name(int dim) {
@@ -105,6 +115,17 @@ dla::cmdline::Command Grow::command() {
               run_parameter_option(dla::run::stick_option, ValueType::F32, false),
               run_parameter_option(dla::run::release_option, ValueType::OneOf, false),
               run_parameter_option(dla::run::walk_option, ValueType::OneOf, false),
+              Arg{.id = "space",
+                  .value_name = "SPACE",
+                  .type = ValueType::OneOf,
+                  .long_name = "space",
+                  .possible_values = {"lattice", "continuum"},
+                  .about = "lattice, or continuum: disks (balls) of diameter 1 off the lattice "
+                           "[default: lattice]"},
+              Arg{.id = "start",
+                  .value_name = "FILE",
+                  .long_name = "start",
+                  .about = "off the lattice: grow on the particles of this positions file"},
               Arg{.id = "out",
                   .value_name = "DIR",
                   .long_name = "out",
@@ -140,6 +161,8 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
   if (m.has("stick")) g.stick = m.get<float>("stick");
   if (m.has("release")) g.release = dla::run::release_from_name(m.get<std::string>("release"));
   if (m.has("walk")) g.walk = dla::run::walk_from_name(m.get<std::string>("walk"));
+  if (m.has("space")) g.space = m.get<std::string>("space");
+  if (m.has("start")) g.start = std::filesystem::path(m.get<std::string>("start"));
   if (m.has("out")) g.out = std::filesystem::path(m.get<std::string>("out"));
   if (m.has("resume")) g.resume = std::filesystem::path(m.get<std::string>("resume"));
   g.checkpoint_every = m.get<double>("checkpoint_every");
@@ -169,6 +192,13 @@ status Grow::run(const context& io) const {
                                std::string(dla::text::render_f64(checkpoint_every).view()) +
                                ": the seconds must be a number of at least 0 (0: no checkpoints)");
   }
+  // Off the lattice: a run of its own kind, asked for or found in the
+  // checkpoint to resume.
+  if ((space && *space == "continuum") ||
+      (resume && is_continuum_checkpoint(checkpoint_head(*resume / dla::run::checkpoint_name)))) {
+    return run_continuum_grow(*this, io);
+  }
+  if (start) return usage_error(io, "--start FILE grows off the lattice: give --space continuum");
   // From here on a signal stops the run at its next chunk (or, before the
   // run starts, at its first): the start line printed below is the promise
   // that a SIGTERM now leaves a checkpoint.

@@ -6,6 +6,8 @@
 //   dla grow [--dim 2|3] [--seed S] [--particles N] [--stick P]
 //            [--release sphere|octant] [--walk steps|jumps] --out DIR [--force]
 //            [--checkpoint-every SECONDS] [--progress]
+//   dla grow --space continuum [--dim 2|3] [--seed S] [--particles N]
+//            [--stick P] [--start FILE] --out DIR   (off the lattice)
 //   dla grow --resume DIR [the same options, which must match the checkpoint]
 //
 // Exit statuses: 0 after a finished run; 130 / 143 after SIGINT / SIGTERM
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "dla/cmdline/command.hpp"
@@ -45,6 +48,8 @@ struct Grow {
   std::optional<float> stick;
   std::optional<dla::run::release_rule> release;
   std::optional<dla::run::walk_rule> walk;
+  std::optional<std::string> space;  // "lattice" or "continuum"
+  std::optional<std::filesystem::path> start;
   std::optional<std::filesystem::path> out;
   std::optional<std::filesystem::path> resume;
   double checkpoint_every = 60;

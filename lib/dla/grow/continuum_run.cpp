@@ -1,0 +1,297 @@
+// The off-lattice run, its checkpoint and its result texts (see
+// continuum_run.hpp).
+#include "dla/grow/continuum_run.hpp"
+
+#include <zlib.h>
+
+#include <bit>
+#include <cmath>
+
+#include "dla/text/numbers.hpp"
+
+namespace dla::grow {
+namespace {
+
+using dla::random::RandomSource;
+
+void put_u32(std::string& out, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+void put_u64(std::string& out, std::uint64_t v) {
+  for (int k = 0; k < 8; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+void put_text(std::string& out, std::string_view text) {
+  put_u32(out, static_cast<std::uint32_t>(text.size()));
+  out += text;
+}
+
+std::uint32_t crc_of(std::string_view bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (!bytes.empty()) {
+    const std::size_t n = bytes.size() < (1u << 30) ? bytes.size() : (1u << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n));
+    bytes.remove_prefix(n);
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
+// Reads fields in order; a read past the end marks it failed.
+struct reader {
+  std::string_view bytes;
+  std::size_t at = 0;
+  bool failed = false;
+
+  std::uint64_t uint(std::size_t width) {
+    if (failed || bytes.size() - at < width) {
+      failed = true;
+      return 0;
+    }
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < width; ++k) {
+      v |= std::uint64_t{static_cast<unsigned char>(bytes[at + k])} << (8 * k);
+    }
+    at += width;
+    return v;
+  }
+  std::uint32_t u32() { return static_cast<std::uint32_t>(uint(4)); }
+  std::uint64_t u64() { return uint(8); }
+  std::string text() {
+    const std::uint32_t n = u32();
+    if (failed || bytes.size() - at < n) {
+      failed = true;
+      return {};
+    }
+    std::string t(bytes.substr(at, n));
+    at += n;
+    return t;
+  }
+};
+
+dla::unexpected<dla::error> refuse(std::string why) {
+  return dla::unexpected(dla::error(std::move(why)));
+}
+
+template <int D>
+std::vector<continuum::real_point<D>> points_of(const std::vector<std::array<double, 3>>& in) {
+  std::vector<continuum::real_point<D>> out;
+  out.reserve(in.size());
+  for (const auto& p : in) {
+    continuum::real_point<D> q;
+    for (int k = 0; k < D; ++k) q[k] = p[k];
+    out.push_back(q);
+  }
+  return out;
+}
+
+}  // namespace
+
+continuum_run continuum_run::begin(const continuum_parameters& p,
+                                   const std::vector<std::array<double, 3>>& start) {
+  const std::vector<std::array<double, 3>> seed{{0.0, 0.0, 0.0}};
+  const auto& first = start.empty() ? seed : start;
+  auto rng = RandomSource::seeded(p.seed);
+  const double stick = p.stick;
+  if (p.dim == 3) {
+    continuum::continuum_system<3> s(points_of<3>(first), stick, std::move(rng));
+    s.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(p.particles, first.size())));
+    return continuum_run(p, std::move(s), first.size(), 0);
+  }
+  continuum::continuum_system<2> s(points_of<2>(first), stick, std::move(rng));
+  s.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(p.particles, first.size())));
+  return continuum_run(p, std::move(s), first.size(), 0);
+}
+
+bool continuum_run::advance(std::uint64_t particles) {
+  std::visit(
+      [&](auto& s) {
+        for (std::uint64_t k = 0; k < particles && s.particles().size() < params_.particles; ++k) {
+          s.add_particle();
+        }
+      },
+      system_);
+  return running();
+}
+
+std::uint64_t continuum_run::particle_count() const {
+  return std::visit([](const auto& s) -> std::uint64_t { return s.particles().size(); }, system_);
+}
+
+double continuum_run::max_radius() const {
+  return std::visit([](const auto& s) { return s.max_radius(); }, system_);
+}
+
+std::uint64_t continuum_run::moves() const {
+  return moves_before_ + std::visit(
+                             [](const auto& s) {
+                               const auto& c = s.counts();
+                               return c.jumps + c.steps + c.returns;
+                             },
+                             system_);
+}
+
+std::vector<std::array<double, 3>> continuum_run::points() const {
+  return std::visit(
+      [](const auto& s) {
+        std::vector<std::array<double, 3>> out;
+        out.reserve(s.particles().size());
+        for (const auto& p : s.particles()) {
+          std::array<double, 3> q{0.0, 0.0, 0.0};
+          for (std::size_t k = 0; k < p.size(); ++k) q[k] = p[k];
+          out.push_back(q);
+        }
+        return out;
+      },
+      system_);
+}
+
+std::string continuum_run::checkpoint_bytes(const std::string& toolkit_version,
+                                            double elapsed_seconds) const {
+  std::string out(continuum_checkpoint_kind);
+  put_u32(out, continuum_checkpoint_version);
+  put_u64(out, 0);  // the length, filled in below
+  put_u32(out, static_cast<std::uint32_t>(params_.dim));
+  put_u64(out, params_.seed);
+  put_u64(out, params_.particles);
+  put_u32(out, std::bit_cast<std::uint32_t>(params_.stick));
+  put_text(out, params_.start);
+  put_u64(out, start_count_);
+  put_text(out, toolkit_version);
+  std::visit(
+      [&](const auto& s) {
+        for (int k = 0; k < 4; ++k) put_u64(out, s.rng().state(k));
+        put_u64(out, s.particles().size());
+        for (const auto& p : s.particles()) {
+          for (double x : p) put_u64(out, std::bit_cast<std::uint64_t>(x));
+        }
+      },
+      system_);
+  put_u64(out, moves());
+  put_u64(out, std::bit_cast<std::uint64_t>(elapsed_seconds));
+  const std::uint64_t length = out.size() + 4;
+  for (int k = 0; k < 8; ++k) out[12 + k] = static_cast<char>((length >> (8 * k)) & 0xFF);
+  put_u32(out, crc_of(out));
+  return out;
+}
+
+dla::expected<continuum_run> continuum_run::resume(std::string_view bytes,
+                                                   double* elapsed_seconds) {
+  constexpr std::size_t header = 8 + 4 + 8;
+  if (bytes.substr(0, continuum_checkpoint_kind.size()) != continuum_checkpoint_kind) {
+    return refuse("not a dla grow checkpoint");
+  }
+  reader in{bytes, continuum_checkpoint_kind.size()};
+  const std::uint32_t version = in.u32();
+  const std::uint64_t length = in.u64();
+  if (in.failed) return refuse("truncated: " + std::to_string(bytes.size()) + " bytes");
+  if (version != continuum_checkpoint_version) {
+    return refuse("format version " + std::to_string(version) + " (this program reads version " +
+                  std::to_string(continuum_checkpoint_version) + ")");
+  }
+  if (length < header + 4 || bytes.size() < length) {
+    return refuse("truncated: " + std::to_string(bytes.size()) + " of " + std::to_string(length) +
+                  " bytes");
+  }
+  if (bytes.size() > length) {
+    return refuse("damaged: " + std::to_string(bytes.size() - length) + " bytes after its end");
+  }
+  reader tail{bytes, static_cast<std::size_t>(length - 4)};
+  if (tail.u32() != crc_of(bytes.substr(0, static_cast<std::size_t>(length - 4)))) {
+    return refuse("damaged: the checksum does not match");
+  }
+  in.bytes = bytes.substr(0, static_cast<std::size_t>(length - 4));
+  continuum_parameters p;
+  const std::uint32_t dim = in.u32();
+  if (dim != 2 && dim != 3) return refuse("dimension " + std::to_string(dim) + " out of range");
+  p.dim = static_cast<int>(dim);
+  p.seed = in.u64();
+  p.particles = in.u64();
+  p.stick = std::bit_cast<float>(in.u32());
+  p.start = in.text();
+  const std::uint64_t start_count = in.u64();
+  in.text();  // the toolkit version that wrote it
+  std::array<std::uint64_t, 4> state{};
+  for (auto& w : state) w = in.u64();
+  const std::uint64_t count = in.u64();
+  if (in.failed || count == 0 || count > (in.bytes.size() - in.at) / (8 * dim)) {
+    return refuse("the particle count does not match the file");
+  }
+  std::vector<std::array<double, 3>> points(count, {0.0, 0.0, 0.0});
+  for (auto& q : points) {
+    for (std::uint32_t k = 0; k < dim; ++k) q[k] = std::bit_cast<double>(in.u64());
+  }
+  const std::uint64_t moves = in.u64();
+  const double elapsed = std::bit_cast<double>(in.u64());
+  if (in.failed || in.at != in.bytes.size()) return refuse("its fields do not fill the file");
+  if (!(p.stick > 0.0f && p.stick <= 1.0f) || start_count == 0 || start_count > count ||
+      count > std::max(p.particles, start_count)) {
+    return refuse("a field is out of range");
+  }
+  if (elapsed_seconds) *elapsed_seconds = elapsed;
+  auto rng = RandomSource::from_state(state[0], state[1], state[2], state[3]);
+  if (dim == 3) {
+    continuum::continuum_system<3> s(points_of<3>(points), p.stick, std::move(rng));
+    s.reserve(static_cast<std::size_t>(std::max(p.particles, count)));
+    return continuum_run(std::move(p), std::move(s), start_count, moves);
+  }
+  continuum::continuum_system<2> s(points_of<2>(points), p.stick, std::move(rng));
+  s.reserve(static_cast<std::size_t>(std::max(p.particles, count)));
+  return continuum_run(std::move(p), std::move(s), start_count, moves);
+}
+
+std::string continuum_positions_csv(const continuum_run& run) {
+  const int dim = run.params().dim;
+  std::string out = dim == 3 ? "x,y,z\n" : "x,y\n";
+  for (const auto& p : run.points()) {
+    for (int k = 0; k < dim; ++k) {
+      if (k > 0) out += ',';
+      out += dla::text::render_f64(p[static_cast<std::size_t>(k)]).view();
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string continuum_run_json(const continuum_run& run, const std::string& toolkit_version,
+                               double elapsed_seconds,
+                               std::span<const dla::file::file_record> files) {
+  const continuum_parameters& p = run.params();
+  const auto json_string = [](std::string_view text) {
+    std::string out = "\"";
+    for (char ch : text) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      } else {
+        out += ch;
+      }
+    }
+    return out + '"';
+  };
+  const double elapsed = std::round(elapsed_seconds * 1000.0) / 1000.0;
+  const double rate =
+      elapsed_seconds > 0 ? std::round(static_cast<double>(run.moves()) / elapsed_seconds) : 0.0;
+  std::string out =
+      "{\n  \"parameters\": {\"space\": \"continuum\", \"dim\": " + std::to_string(p.dim);
+  out += ", \"seed\": " + std::to_string(p.seed);
+  out += ", \"particles\": " + std::to_string(p.particles);
+  out += ", \"stick\": " + dla::text::debug_float(p.stick);
+  out += ", \"start\": " + (p.start.empty() ? std::string("null") : json_string(p.start));
+  out += "},\n  \"toolkit_version\": " + json_string(toolkit_version);
+  out += ",\n  \"particles\": " + std::to_string(run.particle_count());
+  out += ",\n  \"start_particles\": " + std::to_string(run.start_count());
+  out += ",\n  \"cluster_radius\": " + std::string(dla::text::render_f64(run.max_radius()).view());
+  out += ",\n  \"updates\": " + std::to_string(run.moves());
+  out += ",\n  \"elapsed_seconds\": " + std::string(dla::text::render_f64(elapsed).view());
+  out += ",\n  \"updates_per_second\": " + std::string(dla::text::render_f64(rate).view());
+  out += ",\n  " + dla::file::render_records(files);
+  out += "\n}\n";
+  return out;
+}
+
+}  // namespace dla::grow

@@ -1,0 +1,113 @@
+// The off-lattice positions reader (see real_positions.hpp).
+#include "dla/io/real_positions.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace dla::io {
+namespace {
+
+dla::unexpected<dla::error> refuse(std::size_t line, const std::string& why) {
+  return dla::unexpected(dla::error("line " + std::to_string(line) + ": " + why));
+}
+
+std::string_view next_line(std::string_view& data) {
+  const std::size_t end = data.find('\n');
+  std::string_view line = data.substr(0, end);
+  data.remove_prefix(end == std::string_view::npos ? data.size() : end + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool written_as_real(std::string_view field) {
+  return field.find_first_of(".eE") != std::string_view::npos || field == "inf" || field == "nan";
+}
+
+}  // namespace
+
+bool looks_like_real_positions(std::string_view data) {
+  const std::string_view header = next_line(data);
+  if (header != "x,y" && header != "x,y,z") return false;
+  while (!data.empty()) {
+    const std::string_view line = next_line(data);
+    if (line.empty()) continue;
+    return written_as_real(line.substr(0, line.find(',')));
+  }
+  return false;
+}
+
+dla::expected<real_positions> parse_real_positions(std::string_view data) {
+  if (data.empty()) return dla::unexpected(dla::error("the file is empty"));
+  const std::string_view header = next_line(data);
+  real_positions out;
+  if (header == "x,y") {
+    out.dim = 2;
+  } else if (header == "x,y,z") {
+    out.dim = 3;
+  } else if (header == "r0,r1,r2") {
+    return dla::unexpected(dla::error("a cubic-lattice positions file, not an off-lattice one"));
+  } else {
+    return refuse(1, "the header is not \"x,y\" or \"x,y,z\"");
+  }
+  bool any_real = false;
+  std::size_t number = 1;
+  while (!data.empty()) {
+    const std::string_view line = next_line(data);
+    ++number;
+    if (line.empty()) continue;
+    std::array<double, 3> p{0.0, 0.0, 0.0};
+    std::string_view rest = line;
+    for (int k = 0; k < out.dim; ++k) {
+      const std::size_t comma = rest.find(',');
+      const bool last = k + 1 == out.dim;
+      if (last != (comma == std::string_view::npos)) {
+        return refuse(number, "expected " + std::to_string(out.dim) + " fields");
+      }
+      const std::string_view field = rest.substr(0, comma);
+      double v = 0;
+      const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
+      if (ec != std::errc() || end != field.data() + field.size() || field.empty()) {
+        std::string why = "\"";
+        why.append(field.data(), field.size());
+        why += "\" is not a number";
+        return refuse(number, why);
+      }
+      if (!std::isfinite(v)) return refuse(number, "a coordinate is not finite");
+      any_real = any_real || written_as_real(field);
+      p[static_cast<std::size_t>(k)] = v;
+      rest.remove_prefix(last ? rest.size() : comma + 1);
+    }
+    out.points.push_back(p);
+  }
+  if (out.points.empty()) return dla::unexpected(dla::error("no particles"));
+  if (!any_real) {
+    return dla::unexpected(
+        dla::error("a lattice positions file (integer coordinates), not an off-lattice one; write "
+                   "coordinates as reals (3.0, not 3)"));
+  }
+  return out;
+}
+
+dla::expected<real_positions> read_real_positions(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int code = errno;
+    return dla::unexpected(dla::error(path.string() + ": " + std::strerror(code), code));
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    const int code = errno;
+    return dla::unexpected(dla::error(path.string() + ": " + std::strerror(code), code));
+  }
+  auto parsed = parse_real_positions(text.str());
+  if (!parsed) return dla::unexpected(dla::error(path.string() + ": " + parsed.error().message));
+  return parsed;
+}
+
+}  // namespace dla::io

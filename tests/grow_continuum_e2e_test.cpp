@@ -1,0 +1,285 @@
+// End-to-end tests of `dla grow --space continuum`: its files (reals in
+// shortest round-trip form, the same bytes from the same seed, run.json
+// naming the space), runs stopped by SIGTERM and resumed to the same files,
+// growth on a --start file, the refusals of bad start files and options, the
+// progress line, and `tools box-count` refusing the file it writes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_program.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::read_file;
+using testsupport::run_program;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+const std::vector<std::string> kTimelessFiles = {"positions.csv", "dimension.json",
+                                                 "dimension.png"};
+
+std::string timeless_run_json(const fs::path& path) {
+  const std::string text = read_file(path).value_or("");
+  return std::regex_replace(
+      text, std::regex("\"(elapsed_seconds|updates_per_second)\": [0-9.e+-]+"), "\"$1\": T");
+}
+
+std::vector<std::vector<double>> rows_of(const std::string& csv) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<double> row;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+      const std::size_t comma = std::min(line.find(',', at), line.size());
+      double v = 0;
+      std::from_chars(line.data() + at, line.data() + comma, v);
+      row.push_back(v);
+      at = comma + 1;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(GrowContinuumE2e, WritesRealPositionsTheSameFromTheSameSeed) {
+  for (const int dim : {2, 3}) {
+    SCOPED_TRACE(dim);
+    const TempDir dir;
+    const std::vector<std::string> args = {
+        "grow",   "--space", "continuum", "--dim", std::to_string(dim), "--particles", "2000",
+        "--seed", "9",       "--stick",   "0.5"};
+    auto first = args, second = args;
+    first.insert(first.end(), {"--out", (dir / "a").string()});
+    second.insert(second.end(), {"--out", (dir / "b").string()});
+    const RunResult a = run_program("dla", first);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(a.out.substr(0, a.out.find('\n')),
+              "dla grow: 2000 particles off the lattice in " + std::to_string(dim) +
+                  "D, seed 9, stick 0.5, into " + (dir / "a").string());
+    EXPECT_NE(a.out.find("\n  gyration      D = "), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("files in " + (dir / "a").string() +
+                         ": positions.csv dimension.json dimension.png run.json\n"),
+              std::string::npos)
+        << a.out;
+    ASSERT_EQ(run_program("dla", second).status, 0);
+    for (const std::string& name : kTimelessFiles) {
+      EXPECT_EQ(read_file(dir / "a" / name), read_file(dir / "b" / name)) << name;
+    }
+    const std::string csv = read_file(dir / "a" / "positions.csv").value_or("");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), dim == 2 ? "x,y" : "x,y,z");
+    const auto rows = rows_of(csv);
+    ASSERT_EQ(rows.size(), 2000u);
+    EXPECT_EQ(rows[0], std::vector<double>(static_cast<std::size_t>(dim), 0.0));
+    // Each particle touches an earlier one: the text keeps the distance.
+    for (std::size_t j = 1; j < rows.size(); j += 97) {
+      double nearest = 1e300;
+      for (std::size_t i = 0; i < j; ++i) {
+        double d2 = 0;
+        for (int k = 0; k < dim; ++k) d2 += (rows[i][k] - rows[j][k]) * (rows[i][k] - rows[j][k]);
+        nearest = std::min(nearest, d2);
+      }
+      EXPECT_NEAR(std::sqrt(nearest), 1.0, 1e-12) << j;
+    }
+    const std::string json = read_file(dir / "a" / "run.json").value_or("");
+    EXPECT_NE(json.find("\"space\": \"continuum\", \"dim\": " + std::to_string(dim)),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"positions.csv\": {\"bytes\": "), std::string::npos) << json;
+  }
+}
+
+struct Child {
+  pid_t pid = -1;
+  fs::path out;
+  fs::path err;
+};
+
+Child spawn_dla(const std::vector<std::string>& args, const fs::path& logs) {
+  Child child{-1, logs / "out", logs / "err"};
+  const std::string exe = (testsupport::bin_dir() / "dla").string();
+  std::vector<std::string> words = {exe};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  if (posix_spawn(&child.pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    child.pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+// SIGTERM `delay` after the child's start line; its exit status.
+int terminate_after(const Child& child, std::chrono::milliseconds delay) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (read_file(child.out).value_or("").find('\n') == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(delay);
+  kill(child.pid, SIGTERM);
+  int status = 0;
+  if (waitpid(child.pid, &status, 0) != child.pid) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GrowContinuumE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {
+  for (const std::vector<std::string>& params :
+       {std::vector<std::string>{"--particles", "40000", "--seed", "5", "--stick", "0.7"},
+        std::vector<std::string>{"--dim", "3", "--particles", "8000", "--seed", "3"}}) {
+    std::mt19937 moments(2024);
+    const TempDir dir;
+    std::vector<std::string> whole = {"grow", "--space", "continuum", "--out",
+                                      (dir / "whole").string()};
+    whole.insert(whole.end(), params.begin(), params.end());
+    ASSERT_EQ(run_program("dla", whole).status, 0);
+    std::vector<std::string> args = {"grow",
+                                     "--space",
+                                     "continuum",
+                                     "--checkpoint-every",
+                                     "0.02",
+                                     "--out",
+                                     (dir / "stopped").string()};
+    args.insert(args.end(), params.begin(), params.end());
+    int stops = 0;
+    for (int session = 0; session < 8; ++session) {
+      const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<>(0, 40)(moments));
+      const int status = terminate_after(spawn_dla(args, dir.path()), delay);
+      if (status == 0) break;
+      ASSERT_EQ(status, 143) << read_file(dir / "err").value_or("");
+      ++stops;
+      EXPECT_NE(read_file(dir / "err")
+                    .value_or("")
+                    .find("checkpoint written, resume with: dla grow --resume " +
+                          (dir / "stopped").string() + "\n"),
+                std::string::npos);
+      args = {"grow", "--resume", (dir / "stopped").string(), "--checkpoint-every", "0.02"};
+    }
+    if (fs::exists(dir / "stopped" / "checkpoint")) {
+      const RunResult rest = run_program("dla", args);
+      ASSERT_EQ(rest.status, 0) << rest.err;
+      EXPECT_NE(rest.out.find("dla grow: resuming "), std::string::npos);
+    }
+    EXPECT_GE(stops, 2);
+    for (const std::string& name : kTimelessFiles) {
+      EXPECT_EQ(read_file(dir / "stopped" / name), read_file(dir / "whole" / name)) << name;
+    }
+    EXPECT_EQ(timeless_run_json(dir / "stopped" / "run.json"),
+              timeless_run_json(dir / "whole" / "run.json"));
+    EXPECT_FALSE(fs::exists(dir / "stopped" / "checkpoint"));
+  }
+}
+
+TEST(GrowContinuumE2e, GrowsOnAStartFileAndRefusesBadOnes) {
+  const TempDir dir;
+  std::string line = "x,y\n";
+  for (int k = -20; k <= 20; ++k) line += std::to_string(k) + ".0,0.0\n";
+  write_file(dir / "line.csv", line);
+  const RunResult grown =
+      run_program("dla", {"grow", "--space", "continuum", "--start", (dir / "line.csv").string(),
+                          "--particles", "300", "--out", (dir / "on-line").string()});
+  ASSERT_EQ(grown.status, 0) << grown.err;
+  EXPECT_NE(grown.out.find(", on the 41 particles of " + (dir / "line.csv").string()),
+            std::string::npos)
+      << grown.out;
+  const std::string csv = read_file(dir / "on-line" / "positions.csv").value_or("");
+  EXPECT_EQ(csv.substr(0, line.size()), line);  // the start particles first, as they were
+  EXPECT_EQ(rows_of(csv).size(), 300u);
+
+  write_file(dir / "overlap.csv", "x,y\n0.0,0.0\n0.5,0.0\n");
+  write_file(dir / "empty.csv", "");
+  write_file(dir / "header.csv", "x,y\n");
+  write_file(dir / "lattice.csv", "x,y\n0,0\n1,0\n");
+  write_file(dir / "ball.csv", "x,y,z\n0.0,0.0,0.0\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"--start", (dir / "overlap.csv").string()},
+       1,
+       "particles 1 and 2 overlap (centres 0.5 apart"},
+      {{"--start", (dir / "empty.csv").string()}, 1, "the file is empty"},
+      {{"--start", (dir / "header.csv").string()}, 1, "no particles"},
+      {{"--start", (dir / "lattice.csv").string()}, 1, "a lattice positions file"},
+      {{"--start", (dir / "ball.csv").string()}, 1, "its particles are 3D, the run is 2D"},
+      {{"--start", (dir / "missing.csv").string()}, 1, "missing.csv"},
+      {{"--start", (dir / "line.csv").string(), "--particles", "10"},
+       1,
+       "--particles 10 is fewer than the 41 particles"},
+      {{"--dim", "3", "--release", "octant"}, 2, "--release octant: off the lattice"},
+      {{"--stick", "2"}, 2, "--stick 2.0"},
+      {{"--walk", "jumps"}, 2, "--walk jumps: off the lattice"},
+      {{"--walk", "steps"}, 2, "--walk steps: off the lattice"},
+      {{"--particles", "1"}, 2, "--particles 1"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"grow", "--space", "continuum", "--out",
+                                     (dir / "refused").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_program("dla", args);
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "refused" / "positions.csv"));
+  }
+  // --start belongs to the continuum.
+  const RunResult lattice = run_program(
+      "dla", {"grow", "--start", (dir / "line.csv").string(), "--out", (dir / "x").string()});
+  EXPECT_EQ(lattice.status, 2);
+  EXPECT_NE(lattice.err.find("--start FILE grows off the lattice"), std::string::npos)
+      << lattice.err;
+}
+
+TEST(GrowContinuumE2e, ProgressLineAndToolsRefusingTheFile) {
+  const TempDir dir;
+  const RunResult r = run_program("dla", {"grow", "--space", "continuum", "--particles", "20000",
+                                          "--progress", "--out", (dir / "run").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("/20000 ["), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" M updates/s"), std::string::npos);
+  // tools box-count reads lattice files only: after its echo of the
+  // arguments, one line refuses the first real coordinate; no table.
+  const RunResult tools = run_program(
+      "tools", {"box-count", (dir / "run" / "positions.csv").string(), (dir / "fd.csv").string()});
+  EXPECT_NE(tools.status, 0);
+  const std::string last = tools.err.substr(tools.err.rfind('\n', tools.err.size() - 2) + 1);
+  EXPECT_EQ(last.rfind("invalid integer in field `x`: \"0.0\"", 0), 0u) << tools.err;
+  EXPECT_FALSE(fs::exists(dir / "fd.csv"));
+}
+
+}  // namespace
