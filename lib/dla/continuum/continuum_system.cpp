@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "dla/continuum/draws.hpp"
-#include "dla/continuum/return_law.hpp"
+#include "dla/random/directions.hpp"
+#include "dla/random/return_law.hpp"
 
 namespace dla::continuum {
 
@@ -27,7 +27,7 @@ void continuum_system<D>::reserve(std::size_t particles) {
 
 template <int D>
 real_point<D> continuum_system<D>::release() {
-  return release_radius() * direction<D>(rng_);
+  return release_radius() * random::direction<D>(rng_);
 }
 
 template <int D>
@@ -41,7 +41,7 @@ void continuum_system<D>::add_particle() {
   for (;;) {
     const contact c = walk_from(p);
     ++counts_.contacts;
-    if (unit_double(rng_) < stick_) {
+    if (random::unit_double(rng_) < stick_) {
       join(c.at);
       return;
     }
@@ -67,9 +67,9 @@ typename continuum_system<D>::contact continuum_system<D>::walk_from(real_point<
     if (r2 > r_out2) {
       ++counts_.returns;
       if constexpr (D == 2) {
-        p = return_to_circle(p, r_release, rng_);
+        p = random::return_to_circle(p, r_release, rng_);
       } else {
-        const auto back = return_to_sphere(p, r_release, rng_);
+        const auto back = random::return_to_sphere(p, r_release, rng_);
         if (back) {
           p = *back;
         } else {
@@ -85,14 +85,14 @@ typename continuum_system<D>::contact continuum_system<D>::walk_from(real_point<
     const double d = free - 1.0;
     if (d >= step_) {
       ++counts_.jumps;
-      p = p + d * direction<D>(rng_);
+      p = p + d * random::direction<D>(rng_);
       continue;
     }
     // A straight step of length step_; the first contact along it is the
     // smallest t in [0, step_] with |p + t u - c| = 1 over the centres c near
     // p (all within 1 + step_ < 2 of p are in the cells the index scans).
     ++counts_.steps;
-    const real_point<D> u = direction<D>(rng_);
+    const real_point<D> u = random::direction<D>(rng_);
     double best_t = std::numeric_limits<double>::infinity();
     std::uint32_t hit = nearest_index<D>::none;
     index_.for_each_near(p, [&](std::uint32_t id, const real_point<D>& centre) {

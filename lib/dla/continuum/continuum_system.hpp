@@ -20,12 +20,12 @@
 //   the particle it met (its centre at distance 1 from that centre), and
 //   otherwise goes on from the contact point;
 // - once farther than R_release + 1 from the origin it comes back by the
-//   exact return law (return_law.hpp): in 2D always, onto the release circle;
+//   exact return law (random/return_law.hpp): in 2D always, onto the release circle;
 //   in 3D with probability R_release / r, else it has escaped and a new walker
 //   is released, which is the same in distribution. There is no kill circle.
 //
-// Draws per move (see draws.hpp): a jump or a step, one direction<D>; a return
-// or an escape, as return_law.hpp says (an escape then one direction<3> for
+// Draws per move (see random/directions.hpp): a jump or a step, one direction<D>; a return
+// or an escape, as random/return_law.hpp says (an escape then one direction<3> for
 // the new walker); a release, one direction<D>; a contact, one unit_double
 // (joins when it is below `stick`). The run is a function of its seed and
 // parameters alone, to the bit.

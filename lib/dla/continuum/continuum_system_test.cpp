@@ -11,13 +11,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "dla/continuum/test_statistics.hpp"
+#include "dla/random/test_statistics.hpp"
 
 namespace dla::continuum {
 namespace {
 
 using random::RandomSource;
-using namespace testing;
+using namespace random::testing;
 constexpr double pi = std::numbers::pi;
 
 template <int D>

@@ -10,7 +10,8 @@
 #include <limits>
 #include <vector>
 
-#include "dla/continuum/draws.hpp"
+#include "dla/random/directions.hpp"
+#include "dla/random/random_source.hpp"
 
 namespace dla::continuum {
 namespace {
@@ -22,7 +23,7 @@ std::vector<real_point<D>> scattered(std::size_t n, double spread, std::uint64_t
   auto rng = RandomSource::seeded(seed);
   std::vector<real_point<D>> points(n);
   for (auto& p : points) {
-    for (auto& x : p) x = spread * signed_unit_double(rng);
+    for (auto& x : p) x = spread * random::signed_unit_double(rng);
   }
   return points;
 }
@@ -64,7 +65,7 @@ TYPED_TEST(NearestIndexTest, AnswersAsTheBruteForceSearchDoes) {
     for (int q = 0; q < 3000; ++q) {
       real_point<D> p;
       const double reach = (q % 3 == 0) ? 5.0 * (s.spread + 10) : (s.spread + 4);
-      for (auto& x : p) x = reach * signed_unit_double(rng);
+      for (auto& x : p) x = reach * random::signed_unit_double(rng);
       const auto got = index.query(p);
       const auto want = brute_nearest<D>(points, p);
       if (got.particle != nearest_index<D>::none) {
@@ -101,7 +102,7 @@ TYPED_TEST(NearestIndexTest, IncrementalInsertsAnswerWithTheBitsOfOneBuild) {
   auto rng = RandomSource::seeded(4);
   for (int q = 0; q < 5000; ++q) {
     real_point<D> p;
-    for (auto& x : p) x = 700 * signed_unit_double(rng);
+    for (auto& x : p) x = 700 * random::signed_unit_double(rng);
     const auto a = grown.query(p);
     const auto b = built.query(p);
     ASSERT_EQ(a.distance, b.distance);
@@ -117,7 +118,7 @@ TYPED_TEST(NearestIndexTest, NearCellsHoldEveryCentreWithinTwo) {
   auto rng = RandomSource::seeded(5);
   for (int q = 0; q < 500; ++q) {
     real_point<D> p;
-    for (auto& x : p) x = 13 * signed_unit_double(rng);
+    for (auto& x : p) x = 13 * random::signed_unit_double(rng);
     std::vector<bool> seen(points.size());
     index.for_each_near(p, [&](std::uint32_t id, const real_point<D>& centre) {
       seen[id] = true;

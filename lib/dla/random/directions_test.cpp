@@ -1,18 +1,18 @@
 // Tests of the continuum draws: the unit double's bits, and directions that
 // are unit vectors uniform on the circle and the sphere (fixed seeds).
-#include "dla/continuum/draws.hpp"
+#include "dla/random/directions.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "dla/continuum/test_statistics.hpp"
+#include "dla/random/random_source.hpp"
+#include "dla/random/test_statistics.hpp"
 
-namespace dla::continuum {
+namespace dla::random {
 namespace {
 
-using random::RandomSource;
 using namespace testing;
 
 TEST(UnitDoubleTest, IsTheTop53BitsOfOneOutput) {
@@ -33,7 +33,7 @@ TEST(DirectionTest, CircleDirectionsAreUnitAndUniformInAngle) {
   std::vector<std::uint64_t> counts(cells);
   for (int k = 0; k < 200000; ++k) {
     const auto u = direction<2>(rng);
-    ASSERT_NEAR(norm2<2>(u), 1.0, 1e-15);
+    ASSERT_NEAR(u[0] * u[0] + u[1] * u[1], 1.0, 1e-15);
     counts[cell_of(std::atan2(u[1], u[0]), -std::numbers::pi, std::numbers::pi, cells)]++;
   }
   EXPECT_GT(chi_square_uniform_p(counts), 1e-3);
@@ -46,7 +46,7 @@ TEST(DirectionTest, SphereDirectionsAreUnitWithUniformHeightAndAzimuth) {
   std::vector<double> z;
   for (int k = 0; k < 200000; ++k) {
     const auto u = direction<3>(rng);
-    ASSERT_NEAR(norm2<3>(u), 1.0, 1e-15);
+    ASSERT_NEAR(u[0] * u[0] + u[1] * u[1] + u[2] * u[2], 1.0, 1e-15);
     z.push_back(u[2]);
     azimuth[cell_of(std::atan2(u[1], u[0]), -std::numbers::pi, std::numbers::pi, cells)]++;
   }
@@ -55,4 +55,4 @@ TEST(DirectionTest, SphereDirectionsAreUnitWithUniformHeightAndAzimuth) {
 }
 
 }  // namespace
-}  // namespace dla::continuum
+}  // namespace dla::random

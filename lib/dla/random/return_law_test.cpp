@@ -2,19 +2,19 @@
 // kernel, and in 3D the return probability R / r and the 3D exterior kernel,
 // by chi-square over cells whose probabilities are integrated from the
 // density formulas (fixed seeds), from near and far starting points.
-#include "dla/continuum/return_law.hpp"
+#include "dla/random/return_law.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "dla/continuum/test_statistics.hpp"
+#include "dla/random/random_source.hpp"
+#include "dla/random/test_statistics.hpp"
 
-namespace dla::continuum {
+namespace dla::random {
 namespace {
 
-using random::RandomSource;
 using namespace testing;
 constexpr double pi = std::numbers::pi;
 
@@ -27,12 +27,12 @@ class ReturnToCircleTest : public ::testing::TestWithParam<start_case> {};
 TEST_P(ReturnToCircleTest, HitsTheCircleWithTheExteriorPoissonKernel) {
   const auto [r, R, angle] = GetParam();
   auto rng = RandomSource::seeded(static_cast<std::uint64_t>(r * 1000 + R));
-  const real_point<2> from{r * std::cos(angle), r * std::sin(angle)};
+  const std::array<double, 2> from{r * std::cos(angle), r * std::sin(angle)};
   constexpr std::size_t cells = 60;
   std::vector<std::uint64_t> counts(cells);
   for (int k = 0; k < 100000; ++k) {
     const auto p = return_to_circle(from, R, rng);
-    ASSERT_NEAR(std::sqrt(norm2<2>(p)), R, 1e-12 * R);
+    ASSERT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1]), R, 1e-12 * R);
     // The angle of the hit from the walker's direction, in [-pi, pi).
     double theta = std::atan2(p[1], p[0]) - angle;
     theta = std::remainder(theta, 2 * pi);
@@ -56,23 +56,25 @@ TEST_P(ReturnToSphereTest, ReturnsWithProbabilityROverRThenByTheExteriorKernel) 
   auto rng = RandomSource::seeded(static_cast<std::uint64_t>(r * 1000 + R) + 2);
   // A direction off every axis, so the frame about it is a general one.
   const double c = std::cos(angle), s = std::sin(angle);
-  const real_point<3> e{c * 0.6, s * 0.6, 0.8};
-  const real_point<3> from = r * e;
+  const std::array<double, 3> e{c * 0.6, s * 0.6, 0.8};
+  const std::array<double, 3> from{r * e[0], r * e[1], r * e[2]};
   constexpr std::size_t cells = 50;
   std::vector<std::uint64_t> height(cells), azimuth(cells);
   constexpr int walkers = 100000;
   int returned = 0;
   // A frame about e for the azimuth: e1 horizontal, e2 = e x e1.
-  const real_point<3> e1{-s, c, 0};
-  const real_point<3> e2{e[1] * e1[2] - e[2] * e1[1], e[2] * e1[0] - e[0] * e1[2],
-                         e[0] * e1[1] - e[1] * e1[0]};
+  const std::array<double, 3> e1{-s, c, 0};
+  const std::array<double, 3> e2{e[1] * e1[2] - e[2] * e1[1], e[2] * e1[0] - e[0] * e1[2],
+                                 e[0] * e1[1] - e[1] * e1[0]};
   for (int k = 0; k < walkers; ++k) {
     const auto p = return_to_sphere(from, R, rng);
     if (!p) continue;
     ++returned;
-    ASSERT_NEAR(std::sqrt(norm2<3>(*p)), R, 1e-12 * R);
-    height[cell_of(dot<3>(*p, e) / R, -1, 1, cells)]++;
-    azimuth[cell_of(std::atan2(dot<3>(*p, e2), dot<3>(*p, e1)), -pi, pi, cells)]++;
+    ASSERT_NEAR(std::sqrt((*p)[0] * (*p)[0] + (*p)[1] * (*p)[1] + (*p)[2] * (*p)[2]), R, 1e-12 * R);
+    height[cell_of(((*p)[0] * e[0] + (*p)[1] * e[1] + (*p)[2] * e[2]) / R, -1, 1, cells)]++;
+    azimuth[cell_of(std::atan2(((*p)[0] * e2[0] + (*p)[1] * e2[1] + (*p)[2] * e2[2]),
+                               ((*p)[0] * e1[0] + (*p)[1] * e1[1] + (*p)[2] * e1[2])),
+                    -pi, pi, cells)]++;
   }
   // The number returned is binomial(walkers, R / r): within 4 standard deviations.
   const double q = R / r;
@@ -96,4 +98,4 @@ TEST(ReturnToSphereTest, AFarWalkerAlmostAlwaysEscapes) {
 }
 
 }  // namespace
-}  // namespace dla::continuum
+}  // namespace dla::random

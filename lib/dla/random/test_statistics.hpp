@@ -1,4 +1,4 @@
-// Goodness-of-fit helpers of the continuum tests: Pearson's chi-square of
+// Goodness-of-fit helpers of the tests of continuous draws and walks: Pearson's chi-square of
 // counts against expected probabilities (GSL's upper tail as p-value) and
 // the Kolmogorov-Smirnov distance of a sample from a distribution function.
 #pragma once
@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-namespace dla::continuum::testing {
+namespace dla::random::testing {
 
 // The p-value of counts against cell probabilities (summing to 1).
 inline double chi_square_p(const std::vector<std::uint64_t>& counts,
@@ -76,4 +76,4 @@ inline std::size_t cell_of(double x, double lo, double hi, std::size_t cells) {
   return std::min(k, cells - 1);
 }
 
-}  // namespace dla::continuum::testing
+}  // namespace dla::random::testing

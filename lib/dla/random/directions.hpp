@@ -1,8 +1,8 @@
-// The random draws of the continuum walk, all from the run's one xoshiro256++
-// source and built from +, -, *, / and sqrt only (each correctly rounded by
-// IEEE 754), so that a run gives the same bits on every machine: no libm
-// function whose last bit could differ between builds or CPUs (sin, cos, acos
-// and the like) takes part.
+// Continuous draws from a generator's 64-bit outputs (RandomSource's
+// next64(), or any type with that member), built from +, -, *, / and sqrt
+// only (each correctly rounded by IEEE 754), so that a run gives the same
+// bits on every machine: no libm function whose last bit could differ
+// between builds or CPUs (sin, cos, acos and the like) takes part.
 //
 // Draws consumed (each a 64-bit output of the source):
 // - unit_double: one.
@@ -16,27 +16,28 @@
 //   s = x^2 + y^2 is uniform on the sphere, by Archimedes' theorem).
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
-#include "dla/continuum/vec.hpp"
-#include "dla/random/random_source.hpp"
-
-namespace dla::continuum {
+namespace dla::random {
 
 // Uniform in [0, 1): the top 53 bits of one output, a multiple of 2^-53.
-inline double unit_double(random::RandomSource& rng) {
+template <typename R>
+double unit_double(R& rng) {
   return static_cast<double>(rng.next64() >> 11) * 0x1p-53;
 }
 
 // Uniform in [-1, 1): exact (2u - 1 is representable for every u above).
-inline double signed_unit_double(random::RandomSource& rng) {
+template <typename R>
+double signed_unit_double(R& rng) {
   return 2.0 * unit_double(rng) - 1.0;
 }
 
 // A unit vector uniform on the circle (D = 2) or the sphere (D = 3).
-template <int D>
-real_point<D> direction(random::RandomSource& rng) {
+template <std::size_t D, typename R>
+std::array<double, D> direction(R& rng) {
   static_assert(D == 2 || D == 3);
   for (;;) {
     const double x = signed_unit_double(rng);
@@ -56,4 +57,4 @@ real_point<D> direction(random::RandomSource& rng) {
   }
 }
 
-}  // namespace dla::continuum
+}  // namespace dla::random
