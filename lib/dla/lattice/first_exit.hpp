@@ -36,13 +36,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "dla/random/directions.hpp"
+
 namespace dla::lattice {
 
-// One uniform double in [0, 1) from the top 53 bits of one raw output.
-template <typename R>
-double unit_double(R& rng) {
-  return static_cast<double>(rng.next64() >> 11) * 0x1p-53;
-}
+// One uniform double in [0, 1) from the top 53 bits of one raw output: the
+// random library's draw.
+using random::unit_double;
 
 // Walker's alias table over n outcomes (Vose's construction): one uniform
 // integer draw and one unit double per sample.
