@@ -149,38 +149,45 @@ TEST_P(ProbeWalk, DlaObeysMakarov) {
   EXPECT_NEAR(sum / 2, 1.0, 0.05);
 }
 
-// A DLA cluster of 400 particles: 40,000 probes by each walk, compared site
-// by site by the two-sample χ² (sites with fewer than 10 hits in both runs
-// together are pooled into one bin).
+// A DLA cluster on each lattice (300 square, 100 cubic particles): 25,000
+// (square) and 15,000 (cubic) probes by each walk, compared site by site by the two-sample χ² (sites
+// with fewer than 10 hits in both runs together are pooled into one bin).
 TEST(ProbeRun, StepsAndJumpsGiveTheSameProbabilitiesSiteBySite) {
-  auto system = engine::square_system(4, 400, 1.0f);
-  engine::run(system);
-  aggregate cluster{2, {}};
-  for (const auto& p : system.particles()) cluster.points.push_back({p.x, p.y, 0});
-  auto steps = probe_run::start(cluster, 21, probe_walk::steps);
-  auto jumps = probe_run::start(cluster, 22, probe_walk::jumps);
-  ASSERT_TRUE(steps && jumps);
-  steps->advance(40000);
-  jumps->advance(40000);
-  ASSERT_EQ(steps->counts().sites, jumps->counts().sites);
-  double chi2 = 0, pooled_a = 0, pooled_b = 0;
-  int bins = 0;
-  for (std::size_t i = 0; i < steps->counts().sites.size(); ++i) {
-    const double a = static_cast<double>(steps->counts().hits(i));
-    const double b = static_cast<double>(jumps->counts().hits(i));
-    if (a + b < 10) {
-      pooled_a += a, pooled_b += b;
-      continue;
+  aggregate square{2, {}}, cubic{3, {}};
+  auto grown = engine::square_system(4, 300, 1.0f);
+  engine::run(grown);
+  for (const auto& p : grown.particles()) square.points.push_back({p.x, p.y, 0});
+  auto grown3 = engine::cubic_sphere_system(4, 100, 1.0f);
+  engine::run(grown3);
+  for (const auto& p : grown3.particles()) cubic.points.push_back({p.r[0], p.r[1], p.r[2]});
+  for (const aggregate* cluster : {&square, &cubic}) {
+    auto steps = probe_run::start(*cluster, 21, probe_walk::steps);
+    auto jumps = probe_run::start(*cluster, 22, probe_walk::jumps);
+    ASSERT_TRUE(steps && jumps);
+    const std::uint64_t probes = cluster->dim == 2 ? 25000 : 15000;
+    steps->advance(probes);
+    jumps->advance(probes);
+    ASSERT_EQ(steps->counts().sites, jumps->counts().sites);
+    double chi2 = 0, pooled_a = 0, pooled_b = 0;
+    int bins = 0;
+    for (std::size_t i = 0; i < steps->counts().sites.size(); ++i) {
+      const double a = static_cast<double>(steps->counts().hits(i));
+      const double b = static_cast<double>(jumps->counts().hits(i));
+      if (a + b < 10) {
+        pooled_a += a, pooled_b += b;
+        continue;
+      }
+      chi2 += (a - b) * (a - b) / (a + b);
+      ++bins;
     }
-    chi2 += (a - b) * (a - b) / (a + b);
-    ++bins;
+    if (pooled_a + pooled_b > 0) {
+      chi2 += (pooled_a - pooled_b) * (pooled_a - pooled_b) / (pooled_a + pooled_b);
+      ++bins;
+    }
+    ASSERT_GT(bins, 100) << "dim " << cluster->dim;
+    EXPECT_GT(gsl_cdf_chisq_Q(chi2, bins - 1), 1e-3)
+        << "dim " << cluster->dim << ": chi2 " << chi2 << " over " << bins;
   }
-  if (pooled_a + pooled_b > 0) {
-    chi2 += (pooled_a - pooled_b) * (pooled_a - pooled_b) / (pooled_a + pooled_b);
-    ++bins;
-  }
-  ASSERT_GT(bins, 100);
-  EXPECT_GT(gsl_cdf_chisq_Q(chi2, bins - 1), 1e-3) << "chi2 " << chi2 << " over " << bins;
 }
 
 }  // namespace
