@@ -117,8 +117,12 @@ dla::expected<raster> render_planar(std::span<const point> particles,
     // Area-weighted: a cell [c s, (c + 1) s) with s < 1 meets at most two
     // pixels per axis.
     const double s = static_cast<double>(size) / static_cast<double>(extent);
-    std::vector<double> sum(static_cast<std::size_t>(width * height) * 3, 0.0);
-    std::vector<double> covered(static_cast<std::size_t>(width * height), 0.0);
+    // One record per pixel, so that a particle's few pixels share cache
+    // lines: particles come in join order, scattered over the picture.
+    struct weighted {
+      double r = 0, g = 0, b = 0, covered = 0;
+    };
+    std::vector<weighted> sum(static_cast<std::size_t>(width * height));
     auto spans = [&](std::int64_t c, std::int64_t limit, std::int64_t pixel[2], double share[2]) {
       const double lo = static_cast<double>(c) * s, hi = static_cast<double>(c + 1) * s;
       pixel[0] = std::min<std::int64_t>(static_cast<std::int64_t>(lo), limit - 1);
@@ -142,16 +146,18 @@ dla::expected<raster> render_planar(std::span<const point> particles,
         for (int b = 0; b < 2; ++b) {
           if (px[b] < 0) continue;
           const double area = ax[b] * ay[a];
-          const std::size_t at = static_cast<std::size_t>(py[a] * width + px[b]);
-          covered[at] += area;
-          sum[at * 3] += c.r * area, sum[at * 3 + 1] += c.g * area, sum[at * 3 + 2] += c.b * area;
+          weighted& w = sum[static_cast<std::size_t>(py[a] * width + px[b])];
+          w.covered += area;
+          w.r += c.r * area, w.g += c.g * area, w.b += c.b * area;
         }
       }
     }
-    for (std::size_t at = 0; at < covered.size(); ++at) {
-      const double rest = 1.0 - std::min(covered[at], 1.0);
+    for (std::size_t at = 0; at < sum.size(); ++at) {
+      const weighted& w = sum[at];
+      const double rest = 1.0 - std::min(w.covered, 1.0);
+      const double channel[3] = {w.r, w.g, w.b};
       for (int k = 0; k < 3; ++k) {
-        const double v = sum[at * 3 + k] + back * rest;
+        const double v = channel[k] + back * rest;
         image.rgb[at * 3 + k] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
       }
     }
