@@ -55,16 +55,27 @@ plot::summary_figure summary_figure_of(const std::vector<sweep::summary_row>& ro
   sticks.erase(std::unique(sticks.begin(), sticks.end()), sticks.end());
   if (sizes.empty()) return figure;
   const bool by_size = sizes.size() > 1 && sticks.size() == 1;
+  std::vector<std::string> methods;
+  for (const sweep::summary_row& r : rows) {
+    if (r.stats.mean && std::find(methods.begin(), methods.end(), r.method) == methods.end()) {
+      methods.push_back(r.method);
+    }
+  }
+  // Sizes and sticks both varying: a panel per method, a line per size.
+  const bool by_method = sizes.size() > 1 && sticks.size() > 1 && methods.size() > 1;
 
   for (const sweep::summary_row& r : rows) {
     if (!r.stats.mean) continue;
-    const std::string label =
-        by_size ? r.method : "N=" + std::to_string(r.point.particles) + " " + r.method;
-    auto it = std::find_if(figure.series.begin(), figure.series.end(),
-                           [&](const plot::summary_series& s) { return s.label == label; });
+    const std::string size = "N=" + std::to_string(r.point.particles);
+    const std::string label = by_size ? r.method : by_method ? size : size + " " + r.method;
+    const std::string panel = by_method ? r.method : "";
+    auto it = std::find_if(
+        figure.series.begin(), figure.series.end(),
+        [&](const plot::summary_series& s) { return s.label == label && s.panel == panel; });
     if (it == figure.series.end()) {
       plot::summary_series series;
       series.label = label;
+      series.panel = panel;
       series.marker = marker_of(r.method);
       series.colour =
           by_size ? palette(0, 1) : palette(rank_of(sizes, r.point.particles), sizes.size());

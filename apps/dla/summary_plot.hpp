@@ -17,10 +17,11 @@ namespace dla::app {
 //   one sticking probability were swept; otherwise the sticking probability
 //   (logarithmic when it spans a factor of 10 or more);
 // - one series per method, and per size when the x axis is the sticking
-//   probability: a marker per method (○ gyration, □ mass-radius, △ box
-//   counting, ◇ correlation, ▽ sandbox), a colour per size (or per sticking
-//   probability when the x axis is N) from one palette, viridis from its dark
-//   end to 80 % of the way, the lone colour at 35 %;
+//   probability; when sizes and sticking probabilities both vary and there
+//   are several methods, one panel per method, a series per size in each: a marker per method (○
+//   gyration, □ mass-radius, △ box counting, ◇ correlation, ▽ sandbox), a colour per size (or per
+//   sticking probability when the x axis is N) from one palette, viridis from its dark end to 80 %
+//   of the way, the lone colour at 35 %;
 // - the title names the lattice, the release, what is held fixed and the
 //   number of seeds per point ("16 seeds", or "8–16 seeds" when points had
 //   different numbers of runs);

@@ -36,7 +36,10 @@ TEST(SummaryPlotTest, SeriesPerSizeAndMethodSingleRunsWithoutABar) {
       row(5000, 0.5, "gyration", 2, 1.65, 0.3)};
   const plot::summary_figure figure = summary_figure_of(rows);
   ASSERT_EQ(figure.series.size(), 3u);
-  EXPECT_EQ(figure.series[0].label, "N=1000 gyration");
+  // Sizes and sticks both vary: a panel per method, a line per size.
+  EXPECT_EQ(figure.series[0].label, "N=1000");
+  EXPECT_EQ(figure.series[0].panel, "gyration");
+  EXPECT_EQ(figure.series[1].panel, "box-counting");
   EXPECT_EQ(figure.series[0].x, (std::vector<double>{0.5, 1}));
   EXPECT_EQ(figure.series[0].mean, (std::vector<double>{1.5, 1.75}));
   EXPECT_EQ(figure.series[0].ci_low, (std::vector<double>{1.25, 1.25}));
@@ -45,7 +48,8 @@ TEST(SummaryPlotTest, SeriesPerSizeAndMethodSingleRunsWithoutABar) {
   EXPECT_EQ(figure.series[1].x, (std::vector<double>{0.5}));
   EXPECT_EQ(figure.series[1].ci_low, (std::vector<double>{1.375}));
   EXPECT_EQ(figure.series[1].ci_high, (std::vector<double>{1.375}));
-  EXPECT_EQ(figure.series[2].label, "N=5000 gyration");
+  EXPECT_EQ(figure.series[2].label, "N=5000");
+  EXPECT_EQ(figure.series[2].panel, "gyration");
   EXPECT_FALSE(figure.log_x);
   EXPECT_EQ(figure.title, "square lattice, release sphere, 1–3 seeds per point, 95 % intervals");
 

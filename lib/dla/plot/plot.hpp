@@ -56,6 +56,10 @@ struct summary_series {
   std::string marker = "○";  // the glyph at each point and in the legend
   // RGB; unset: the next colour of a fixed categorical palette.
   std::optional<std::array<std::uint8_t, 3>> colour{};
+  // The panel the series is drawn in: series with the same name share one,
+  // side by side in order of first appearance, each titled with its name
+  // (the figure's title then stands above them all). All empty: one panel.
+  std::string panel{};
 };
 
 struct summary_figure {
@@ -90,7 +94,7 @@ dla::expected<void> write_fit_figure(const std::filesystem::path& out,
 
 // The dimension against the x parameter, one line per series with its
 // marker, colour and intervals as error bars. Series are dodged: series k of
-// n is drawn (k - (n - 1) / 2) x 1.2 % of the x window to the side, so bars
+// n of its panel is drawn (k - (n - 1) / 2) x 1.2 % of the x window to the side, so bars
 // at the same x do not overlap. The x axis is labelled at the values the data
 // sit at (a log axis gets no decade labels of its own), the legend is a column
 // to the right of the plot area. Errors: no series, lengths that differ,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -363,6 +364,31 @@ TEST_F(PlotTest, FitFigureTextStaysOnThePageAndApart) {
     ASSERT_TRUE(dla::plot::write_fit_figure(dir / "fit.svg", {all.data(), n}));
     expect_legible(slurp(dir / "fit.svg"), 640.0 * static_cast<double>(n), 720);
   }
+}
+
+// Panels side by side, one per name, the title above them all, the x axis
+// labelled at the data's values only, a label shared by panels listed once.
+TEST_F(PlotTest, SummaryPanelsShareTheTitleAndTheLegend) {
+  auto fig = ensemble();
+  fig.series[0].panel = "box counting";
+  fig.series[1].panel = "mass-radius";
+  fig.series[0].label = fig.series[1].label = "N = 10000";
+  fig.log_x = true;
+  ASSERT_TRUE(dla::plot::write_summary_figure(dir / "panels.svg", fig));
+  const auto texts = testsupport::svg_texts(slurp(dir / "panels.svg"));
+  auto count = [&](const std::string& want) {
+    return std::count(texts.begin(), texts.end(), want);
+  };
+  EXPECT_EQ(count("ensembles of 20 runs"), 1);
+  EXPECT_EQ(count("box counting"), 1);
+  EXPECT_EQ(count("mass-radius"), 1);
+  EXPECT_EQ(count("N = 10000"), 1);
+  for (const char* at : {"0.1", "0.25", "0.5", "1"}) EXPECT_EQ(count(at), 2) << at;
+  EXPECT_EQ(count("10"), 0);  // no decade labels of a log axis's own
+  EXPECT_EQ(dla::plot::tick_label(100000), "100,000");
+  EXPECT_EQ(dla::plot::tick_label(1000), "1,000");
+  EXPECT_EQ(dla::plot::tick_label(999), "999");
+  EXPECT_EQ(dla::plot::tick_label(0.05), "0.05");
 }
 
 TEST_F(PlotTest, SummaryTextStaysOnThePageAndApart) {
