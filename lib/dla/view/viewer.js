@@ -105,7 +105,7 @@
   const view = {
     yaw: planar ? 0 : 0.6,
     pitch: planar ? 0 : 0.35,
-    distance: reach * 3.0 + 4 * meta.diameter,
+    distance: reach * 3.4 + 4 * meta.diameter,
     target: new THREE.Vector3(),
   };
   let drawn = count;
