@@ -96,27 +96,49 @@ TEST_F(DlaSweep, LocalSweepSummarizesEveryRunWithItsFigure) {
                        ": 6 run now, 0 already done\nsummary: " + (dir() / "summary.csv").string() +
                        ", " + (dir() / "summary.png").string() + "\n");
 
-  // One row per stick and method, each from the three seeds.
+  // One row per stick and method, each from the three seeds; correlation
+  // measured by the summary from the positions.
   const auto rows = lines_of(reference());
-  ASSERT_EQ(rows.size(), 7u) << reference();
+  ASSERT_EQ(rows.size(), 9u) << reference();
   EXPECT_EQ(rows[0],
-            "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high");
+            "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high,"
+            "curve_dimension,curve_ci95_low,curve_ci95_high");
   const std::vector<std::string> expected_keys = {
       "2,1000,0.5,sphere,gyration,3,",     "2,1000,0.5,sphere,mass-radius,3,",
-      "2,1000,0.5,sphere,box-counting,3,", "2,1000,1,sphere,gyration,3,",
-      "2,1000,1,sphere,mass-radius,3,",    "2,1000,1,sphere,box-counting,3,"};
+      "2,1000,0.5,sphere,box-counting,3,", "2,1000,0.5,sphere,correlation,3,",
+      "2,1000,1,sphere,gyration,3,",       "2,1000,1,sphere,mass-radius,3,",
+      "2,1000,1,sphere,box-counting,3,",   "2,1000,1,sphere,correlation,3,"};
   for (std::size_t k = 0; k < expected_keys.size(); ++k) {
     EXPECT_EQ(rows[k + 1].rfind(expected_keys[k], 0), 0u) << rows[k + 1];
   }
+  const auto fields_of = [](const std::string& row) {
+    std::vector<std::string> out;
+    std::istringstream in(row);
+    for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+    if (!row.empty() && row.back() == ',') out.emplace_back();
+    return out;
+  };
   // Square-lattice DLA has D near 1.71; at 1,000 particles the radius of
   // gyration gives a little less, and lower sticking makes denser clusters.
-  for (std::size_t k : {1u, 4u}) {
-    std::istringstream fields(rows[k]);
-    std::string field;
-    for (int skip = 0; skip < 7; ++skip) std::getline(fields, field, ',');
-    const double mean = std::stod(field);
-    EXPECT_GT(mean, 1.5) << rows[k];
-    EXPECT_LT(mean, 1.85) << rows[k];
+  // The ensemble curves of gyration and correlation give a dimension inside
+  // their bootstrap interval; the other methods have none.
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const auto f = fields_of(rows[k]);
+    ASSERT_EQ(f.size(), 14u) << rows[k];
+    const bool curve = f[4] == "gyration" || f[4] == "correlation";
+    if (f[4] == "gyration") {
+      EXPECT_GT(std::stod(f[6]), 1.5) << rows[k];
+      EXPECT_LT(std::stod(f[6]), 1.85) << rows[k];
+    }
+    if (!curve) {
+      EXPECT_EQ(f[11] + f[12] + f[13], "") << rows[k];
+      continue;
+    }
+    const double d = std::stod(f[11]), lo = std::stod(f[12]), hi = std::stod(f[13]);
+    EXPECT_LE(lo, d) << rows[k];
+    EXPECT_GE(hi, d) << rows[k];
+    EXPECT_GT(d, 1.5) << rows[k];
+    EXPECT_LT(d, 1.9) << rows[k];
   }
   EXPECT_FALSE(std::filesystem::exists(dir() / "missing.tsv"));
   const auto png = read_file(dir() / "summary.png");
@@ -267,9 +289,9 @@ TEST_F(DlaSweep, AFailedTaskIsListedWithItsLogAndTheRerunFinishesIt) {
   EXPECT_NE(read_file(dir / "logs/1.log").value_or("").find("error: "), std::string::npos);
   // The point of the failed run is summarized from the two runs there are.
   const auto rows = lines_of(read_file(dir / "summary.csv").value_or(""));
-  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(rows.size(), 9u);
   EXPECT_EQ(rows[1].rfind("2,1000,0.5,sphere,gyration,2,", 0), 0u) << rows[1];
-  EXPECT_EQ(rows[4].rfind("2,1000,1,sphere,gyration,3,", 0), 0u) << rows[4];
+  EXPECT_EQ(rows[5].rfind("2,1000,1,sphere,gyration,3,", 0), 0u) << rows[5];
   EXPECT_EQ(first_line(read_file(dir / "missing.tsv").value_or("")), "index\trun\treason");
 
   std::filesystem::remove(dir / kSecondRun);

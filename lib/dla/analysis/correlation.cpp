@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "dla/analysis/dimension.hpp"
+#include "dla/analysis/ensemble.hpp"
 #include "dla/analysis/fit.hpp"
 #include "dla/analysis/neighbour_counts.hpp"
 
@@ -41,24 +42,34 @@ double extent(const real_points& pts) {
   return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
 }
 
-}  // namespace
+// The neighbour counts behind C(r), with what the fit needs to know of them.
+struct correlation_counts {
+  std::vector<double> radii;
+  detail::neighbour_sums sums;
+  std::size_t centres = 0, points = 0;
+  bool sampled = false;
+  scale_range admissible;
+};
 
-dla::expected<estimate> estimate_correlation(const real_points& pts,
-                                             std::optional<scale_range> range) {
+dla::expected<correlation_counts> count_pairs(const real_points& pts, double wanted_top) {
   const std::size_t n = pts.p.size();
   if (n < 2) return dla::unexpected(dla::error("correlation: a dimension needs two points"));
   const double e = extent(pts);
   if (!(e > 0)) return dla::unexpected(dla::error("correlation: all points coincide"));
-  const double top = std::max(e / kCorrelationOuter, range ? range->high : 0.0);
+  const double top = std::max(e / kCorrelationOuter, wanted_top);
   if (top < 1) {
     return dla::unexpected(
         dla::error("correlation: too few points to fit (the points span less than " +
                    detail::show_number(kCorrelationOuter) + " units)"));
   }
-  std::vector<double> radii = detail::log_grid(1, top, false);
-  const bool sampled = n > kExactCorrelation;
+  correlation_counts out;
+  out.radii = detail::log_grid(1, top, false);
+  out.sampled = n > kExactCorrelation;
+  out.points = n;
+  out.admissible = {kCorrelationSmallest, e / kCorrelationOuter};
   const std::vector<std::size_t> centres =
-      detail::random_indices(n, sampled ? kCorrelationCentres : n, kCentreSeed);
+      detail::random_indices(n, out.sampled ? kCorrelationCentres : n, kCentreSeed);
+  out.centres = centres.size();
   // Border correction: a centre counts for the radii that keep its ball
   // inside the bounding box, so that no C(r) is lowered by the empty space
   // beyond the set's edge (a filled disk read 1.96 without it).
@@ -73,11 +84,36 @@ dla::expected<estimate> estimate_correlation(const real_points& pts,
     }
     reach.push_back(r);
   }
-  const auto sums = detail::count_neighbours(pts, centres, radii, sampled ? kBatches : 1, reach);
-  return detail::fit_neighbour_sums(
-      method::correlation, sums, std::move(radii), centres.size(), 0, static_cast<double>(n - 1),
-      {kCorrelationSmallest, e / kCorrelationOuter}, range, sampled, pts.dim,
-      detail::window_rule{detail::kDecadeSlopeHalfWidth, false});
+  out.sums = detail::count_neighbours(pts, centres, out.radii, out.sampled ? kBatches : 1, reach);
+  return out;
+}
+
+}  // namespace
+
+dla::expected<estimate> estimate_correlation(const real_points& pts,
+                                             std::optional<scale_range> range) {
+  auto c = count_pairs(pts, range ? range->high : 0.0);
+  if (!c) return dla::unexpected(std::move(c).error());
+  return detail::fit_neighbour_sums(method::correlation, c->sums, std::move(c->radii), c->centres,
+                                    0, static_cast<double>(c->points - 1), c->admissible, range,
+                                    c->sampled, pts.dim,
+                                    detail::window_rule{detail::kDecadeSlopeHalfWidth, false});
+}
+
+dla::expected<measured_series> correlation_series(const aggregate& a) {
+  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
+  auto c = count_pairs(to_real_points(a), 0);
+  if (!c) return dla::unexpected(std::move(c).error());
+  measured_series out{c->radii, std::vector<double>(c->radii.size(), 0), c->admissible};
+  for (std::size_t k = 0; k < c->radii.size(); ++k) {
+    double count = 0, used = 0;
+    for (std::size_t b = 0; b < c->sums.counts.size(); ++b) {
+      count += c->sums.counts[b][k];
+      used += c->sums.centres[b][k];
+    }
+    out.measure[k] = used > 0 ? count / used / static_cast<double>(c->points - 1) : 0;
+  }
+  return out;
 }
 
 dla::expected<estimate> estimate_correlation(const aggregate& a, std::optional<scale_range> range) {

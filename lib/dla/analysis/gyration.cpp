@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dla/analysis/dimension.hpp"
+#include "dla/analysis/ensemble.hpp"
 #include "dla/analysis/fit.hpp"
 #include "dla/analysis/growth_order.hpp"
 
@@ -14,11 +15,10 @@ namespace dla::analysis {
 
 namespace {
 
-// The estimate from n particles in join order, whatever their coordinates:
-// at(i) is particle i's offset from the first as three doubles.
+// R_g(n) of n particles in join order, whatever their coordinates: at(i) is
+// particle i's offset from the first as three doubles.
 template <typename At>
-dla::expected<estimate> gyration_of(std::size_t n, int dim, At at,
-                                    std::optional<scale_range> range) {
+measured_series gyration_series_of(std::size_t n, At at) {
   std::vector<double> grid = detail::log_grid(1, static_cast<double>(n), true);
   std::vector<double> rg(grid.size(), 0);
 
@@ -52,28 +52,34 @@ dla::expected<estimate> gyration_of(std::size_t n, int dim, At at,
       break;
     }
   }
-  return detail::fit_and_check(method::gyration, std::move(grid), std::move(rg),
-                               {low, static_cast<double>(n)}, range,
-                               detail::slope_to_dimension::inverse, dim,
+  return measured_series{std::move(grid), std::move(rg), {low, static_cast<double>(n)}};
+}
+
+dla::expected<estimate> fit_gyration(measured_series s, int dim, std::optional<scale_range> range) {
+  return detail::fit_and_check(method::gyration, std::move(s.scale), std::move(s.measure),
+                               s.admissible, range, detail::slope_to_dimension::inverse, dim,
                                detail::window_rule{detail::kDecadeSlopeHalfWidth, true});
 }
 
 }  // namespace
 
-dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scale_range> range) {
+dla::expected<measured_series> gyration_series(const aggregate& a) {
   if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
   if (const growth_order order = test_growth_order(a); !order.usable) {
     return dla::unexpected(dla::error("gyration: " + order.reason));
   }
   const point& s = a.points.front();
-  return gyration_of(
-      a.points.size(), a.dim,
-      [&](std::size_t i) {
-        const point& p = a.points[i];
-        return std::array<double, 3>{static_cast<double>(p.x - s.x), static_cast<double>(p.y - s.y),
-                                     static_cast<double>(p.z - s.z)};
-      },
-      range);
+  return gyration_series_of(a.points.size(), [&](std::size_t i) {
+    const point& p = a.points[i];
+    return std::array<double, 3>{static_cast<double>(p.x - s.x), static_cast<double>(p.y - s.y),
+                                 static_cast<double>(p.z - s.z)};
+  });
+}
+
+dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scale_range> range) {
+  auto s = gyration_series(a);
+  if (!s) return dla::unexpected(std::move(s).error());
+  return fit_gyration(std::move(s).value(), a.dim, range);
 }
 
 dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<scale_range> range) {
@@ -81,13 +87,13 @@ dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<sc
     return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
   }
   const std::array<double, 3> s = a.p.front();
-  return gyration_of(
-      a.p.size(), a.dim,
-      [&](std::size_t i) {
-        const std::array<double, 3>& p = a.p[i];
-        return std::array<double, 3>{p[0] - s[0], p[1] - s[1], p[2] - s[2]};
-      },
-      range);
+  return fit_gyration(
+      gyration_series_of(a.p.size(),
+                         [&](std::size_t i) {
+                           const std::array<double, 3>& p = a.p[i];
+                           return std::array<double, 3>{p[0] - s[0], p[1] - s[1], p[2] - s[2]};
+                         }),
+      a.dim, range);
 }
 
 }  // namespace dla::analysis

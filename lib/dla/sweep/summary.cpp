@@ -12,7 +12,9 @@
 #include <system_error>
 #include <tuple>
 
+#include "dla/analysis/dimension.hpp"
 #include "dla/file/run_record.hpp"
+#include "dla/io/read_aggregate.hpp"
 #include "dla/run/result_files.hpp"
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
@@ -22,8 +24,8 @@
 namespace dla::sweep {
 namespace {
 
-constexpr std::array<std::string_view, 3> known_methods = {"gyration", "mass-radius",
-                                                           "box-counting"};
+constexpr std::array<std::string_view, 4> known_methods = {"gyration", "mass-radius",
+                                                           "box-counting", "correlation"};
 
 std::size_t method_rank(const std::string& name) {
   for (std::size_t k = 0; k < known_methods.size(); ++k) {
@@ -34,6 +36,10 @@ std::size_t method_rank(const std::string& name) {
 
 std::string field(const std::optional<double>& value) {
   return value ? render_double(*value) : std::string();
+}
+
+std::string field_or_empty(double value) {
+  return std::isfinite(value) ? render_double(value) : std::string();
 }
 
 }  // namespace
@@ -53,6 +59,17 @@ ensemble_statistics ensemble_stats(std::span<const double> values) {
   stats.ci95_low = mean - t * se;
   stats.ci95_high = mean + t * se;
   return stats;
+}
+
+void add_curves(collected_run& run, const std::filesystem::path& positions) {
+  auto read = io::read_aggregate(positions);
+  if (!read || read->kind == io::stored_kind::box_count_table) return;
+  const analysis::aggregate& a = read->particles;
+  if (auto g = analysis::gyration_series(a)) run.gyration_curve = std::move(g).value();
+  if (auto c = analysis::correlation_series(a)) run.correlation_curve = std::move(c).value();
+  if (auto e = analysis::estimate_correlation(a)) {
+    run.dimensions.estimates.push_back(method_estimate{"correlation", e->dimension});
+  }
 }
 
 bool method_before(const std::string& a, const std::string& b) {
@@ -98,7 +115,24 @@ std::vector<summary_row> summary_rows(const std::vector<task>& plan,
           if (e.method == method) values.push_back(e.dimension);
         }
       }
-      rows.push_back(summary_row{point, method, ensemble_stats(values)});
+      summary_row row{point, method, ensemble_stats(values)};
+      // The ensemble curve, from the runs of this point that have one.
+      if (method == "gyration" || method == "correlation") {
+        std::vector<analysis::measured_series> curves;
+        for (const collected_run* run : by_seed) {
+          if (!(run->t.point == point)) continue;
+          const auto& c = method == "gyration" ? run->gyration_curve : run->correlation_curve;
+          if (c) curves.push_back(*c);
+        }
+        if (curves.size() >= 2) {
+          const auto which =
+              method == "gyration" ? analysis::method::gyration : analysis::method::correlation;
+          if (auto e = analysis::estimate_ensemble(which, curves, point.dim)) {
+            row.curve = curve_estimate{e->fit.dimension, e->ci95_low, e->ci95_high};
+          }
+        }
+      }
+      rows.push_back(std::move(row));
     }
   }
   return rows;
@@ -106,13 +140,19 @@ std::vector<summary_row> summary_rows(const std::vector<task>& plan,
 
 std::string render_summary_csv(const std::vector<summary_row>& rows) {
   std::string text =
-      "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high\n";
+      "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high,"
+      "curve_dimension,curve_ci95_low,curve_ci95_high\n";
   for (const summary_row& row : rows) {
     text += std::to_string(row.point.dim) + ',' + render_u64(row.point.particles) + ',' +
             render_double(row.point.stick) + ',' + std::string(release_name(row.point.release)) +
             ',' + row.method + ',' + std::to_string(row.stats.runs) + ',' + field(row.stats.mean) +
             ',' + field(row.stats.stddev) + ',' + field(row.stats.standard_error) + ',' +
-            field(row.stats.ci95_low) + ',' + field(row.stats.ci95_high) + '\n';
+            field(row.stats.ci95_low) + ',' + field(row.stats.ci95_high) + ',' +
+            (row.curve
+                 ? render_double(row.curve->dimension) + ',' + field_or_empty(row.curve->ci95_low) +
+                       ',' + field_or_empty(row.curve->ci95_high)
+                 : std::string(",,")) +
+            '\n';
   }
   return text;
 }
@@ -168,7 +208,9 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
                       "dimension.json is of a run with dim " + std::to_string(dimensions->dim)});
       continue;
     }
-    runs.push_back(collected_run{t, std::move(dimensions).value()});
+    collected_run collected{t, std::move(dimensions).value()};
+    add_curves(collected, run / dla::run::file_name(dla::run::result_file::positions));
+    runs.push_back(std::move(collected));
   }
   report.rows = summary_rows(*plan, runs);
   report.plan = std::move(plan).value();

@@ -1,7 +1,12 @@
 // The ensemble summary of a sweep: per parameter point and method, the number
 // of runs, the mean dimension, the sample standard deviation, the standard
-// error and the 95 % confidence interval of the mean (Student t), written to
-// DIR/summary.csv; and the series the summary plot draws.
+// error and the 95 % confidence interval of the mean (Student t), and for
+// gyration and correlation the dimension of the ensemble-averaged curve
+// (<log R_g(n)>, <log C(r)> over the seeds, from each run's positions) with
+// its bootstrap interval over the seeds, written to DIR/summary.csv; and the
+// series the summary plot draws. The correlation row's per-run values are
+// measured by the summary itself from the positions (dla grow does not run
+// that method).
 //
 // Runs that are missing (no completion marker) or whose dimension.json cannot
 // be used do not stop the summary: the rows are written from the runs there
@@ -22,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "dla/analysis/ensemble.hpp"
 #include "dla/error/expected.hpp"
 #include "dla/sweep/dimension_file.hpp"
 #include "dla/sweep/plan.hpp"
@@ -40,11 +46,17 @@ struct ensemble_statistics {
 };
 ensemble_statistics ensemble_stats(std::span<const double> values);
 
+// The ensemble curve's dimension and its bootstrap interval.
+struct curve_estimate {
+  double dimension = 0, ci95_low = 0, ci95_high = 0;
+};
+
 // One row of summary.csv.
 struct summary_row {
   parameter_point point;
   std::string method;
   ensemble_statistics stats;
+  std::optional<curve_estimate> curve{};  // gyration and correlation, two runs or more
 };
 
 // A planned run the summary could not use.
@@ -54,23 +66,30 @@ struct missing_run {
   std::string reason;
 };
 
-// A run's estimates, paired with its task.
+// A run's estimates, paired with its task, and the curves of its positions
+// (none when they could not be read or measured).
 struct collected_run {
   task t;
   run_dimensions dimensions;
+  std::optional<analysis::measured_series> gyration_curve{}, correlation_curve{};
 };
+
+// The curves and the correlation estimate of a run's positions, added to
+// `run` (its estimates gain "correlation"); nothing when they cannot be read.
+void add_curves(collected_run& run, const std::filesystem::path& positions);
 
 // The rows for the plan's points from the runs collected: points in plan
 // order (particles, then stick), methods as method_order sorts them.
 std::vector<summary_row> summary_rows(const std::vector<task>& plan,
                                       const std::vector<collected_run>& runs);
 
-// Method order in the summary: gyration, mass-radius, box-counting, then any
-// other method by name.
+// Method order in the summary: gyration, mass-radius, box-counting,
+// correlation, then any other method by name.
 bool method_before(const std::string& a, const std::string& b);
 
 // The text of summary.csv: the header
-//   dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high
+//   dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high,
+//   curve_dimension,curve_ci95_low,curve_ci95_high
 // and one line per row; an empty field where a statistic is undefined.
 std::string render_summary_csv(const std::vector<summary_row>& rows);
 

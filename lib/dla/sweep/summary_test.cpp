@@ -129,7 +129,8 @@ TEST(Summary, WritesRowsInFixedOrderWithHandComputedValues) {
   }
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0],
-            "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high");
+            "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high,"
+            "curve_dimension,curve_ci95_low,curve_ci95_high");
   // Stick ascending, gyration before mass-radius whatever the file's order.
   EXPECT_EQ(lines[1].rfind("2,100,0.5,sphere,gyration,3,", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("2,100,0.5,sphere,mass-radius,3,", 0), 0u) << lines[2];
@@ -142,11 +143,11 @@ TEST(Summary, WritesRowsInFixedOrderWithHandComputedValues) {
   EXPECT_NEAR(*row.stats.ci95_low, 1.4515862288249668, 1e-9);
   EXPECT_NEAR(*row.stats.ci95_high, 1.9484137711750331, 1e-9);
   // The rendered fields read back as the values themselves.
-  EXPECT_EQ(lines[1], "2,100,0.5,sphere,gyration,3," + render_double(*row.stats.mean) + "," +
-                          render_double(*row.stats.stddev) + "," +
-                          render_double(*row.stats.standard_error) + "," +
-                          render_double(*row.stats.ci95_low) + "," +
-                          render_double(*row.stats.ci95_high));
+  EXPECT_EQ(lines[1],
+            "2,100,0.5,sphere,gyration,3," + render_double(*row.stats.mean) + "," +
+                render_double(*row.stats.stddev) + "," + render_double(*row.stats.standard_error) +
+                "," + render_double(*row.stats.ci95_low) + "," +
+                render_double(*row.stats.ci95_high) + ",,,");  // no positions: no ensemble curve
 }
 
 TEST(Summary, ListsMissingRunsAndKeepsTheirPointsVisible) {
@@ -183,7 +184,7 @@ TEST(Summary, ListsMissingRunsAndKeepsTheirPointsVisible) {
                 render_double(*report->rows[0].stats.standard_error) + "," +
                 render_double(*report->rows[0].stats.ci95_low) + "," +
                 render_double(*report->rows[0].stats.ci95_high) +
-                "\n2,200,0.5,sphere,gyration,0,,,,,\n");
+                ",,,\n2,200,0.5,sphere,gyration,0,,,,,,,,\n");
 
   // Once the runs are there, the list of missing runs goes away.
   for (std::uint64_t seed : {1, 2, 3}) s.finish(s.find(200, 0.5, seed), estimate("gyration", 1.7));
