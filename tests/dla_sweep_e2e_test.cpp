@@ -196,7 +196,7 @@ TEST_F(DlaSweep, AJumpWalkSweepRunsTheJumpWalk) {
   EXPECT_EQ(first_line(read_file(jumps / "plan.tsv").value_or("")),
             "index\tdim\tparticles\tstick\trelease\twalk\tseed\trun");
   const auto rows = lines_of(read_file(jumps / "summary.csv").value_or(""));
-  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows.size(), 5u);  // the header and four methods
   EXPECT_EQ(rows[1].rfind("2,5000,1,sphere,gyration,2,", 0), 0u) << rows[1];
 
   const RunResult refused = run_program("dla", sweep_args(dir(), {"--walk", "jumps"}));
