@@ -35,7 +35,7 @@ using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::write_file;
 
-const std::vector<std::string> kTimelessFiles = {"positions.csv", "dimension.json",
+const std::vector<std::string> kTimelessFiles = {"positions.csv", "dimension.json", "aggregate.png",
                                                  "dimension.png"};
 
 std::string timeless_run_json(const fs::path& path) {
@@ -82,9 +82,23 @@ TEST(GrowContinuumE2e, WritesRealPositionsTheSameFromTheSameSeed) {
                   "D, seed 9, stick 0.5, into " + (dir / "a").string());
     EXPECT_NE(a.out.find("\n  gyration      D = "), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("files in " + (dir / "a").string() +
-                         ": positions.csv dimension.json dimension.png run.json\n"),
+                         ": positions.csv dimension.json aggregate.png dimension.png" +
+                         (dim == 3 ? " aggregate.ply" : "") + " run.json\n"),
               std::string::npos)
         << a.out;
+    // dla image draws the file as the run did.
+    ASSERT_EQ(run_program("dla", {"image", (dir / "a" / "positions.csv").string(),
+                                  (dir / "again.png").string()})
+                  .status,
+              0);
+    EXPECT_EQ(read_file(dir / "again.png"), read_file(dir / "a" / "aggregate.png"));
+    if (dim == 3) {
+      ASSERT_EQ(run_program("dla", {"image", (dir / "a" / "positions.csv").string(),
+                                    (dir / "again.ply").string()})
+                    .status,
+                0);
+      EXPECT_EQ(read_file(dir / "again.ply"), read_file(dir / "a" / "aggregate.ply"));
+    }
     ASSERT_EQ(run_program("dla", second).status, 0);
     for (const std::string& name : kTimelessFiles) {
       EXPECT_EQ(read_file(dir / "a" / name), read_file(dir / "b" / name)) << name;
@@ -155,8 +169,8 @@ int terminate_after(const Child& child, std::chrono::milliseconds delay) {
 
 TEST(GrowContinuumE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {
   for (const std::vector<std::string>& params :
-       {std::vector<std::string>{"--particles", "40000", "--seed", "5", "--stick", "0.7"},
-        std::vector<std::string>{"--dim", "3", "--particles", "8000", "--seed", "3"}}) {
+       {std::vector<std::string>{"--particles", "25000", "--seed", "5", "--stick", "0.7"},
+        std::vector<std::string>{"--dim", "3", "--particles", "5000", "--seed", "3"}}) {
     std::mt19937 moments(2024);
     const TempDir dir;
     std::vector<std::string> whole = {"grow", "--space", "continuum", "--out",
@@ -263,6 +277,36 @@ TEST(GrowContinuumE2e, GrowsOnAStartFileAndRefusesBadOnes) {
   EXPECT_EQ(lattice.status, 2);
   EXPECT_NE(lattice.err.find("--start FILE grows off the lattice"), std::string::npos)
       << lattice.err;
+}
+
+TEST(GrowContinuumE2e, DlaDimensionMeasuresTheFileAsTheRunDid) {
+  const TempDir dir;
+  const RunResult grown = run_program("dla", {"grow", "--space", "continuum", "--particles", "3000",
+                                              "--out", (dir / "run").string()});
+  ASSERT_EQ(grown.status, 0) << grown.err;
+  const fs::path positions = dir / "run" / "positions.csv";
+  const RunResult measured = run_program("dla", {"dimension", positions.string()});
+  ASSERT_EQ(measured.status, 0) << measured.err;
+  EXPECT_EQ(measured.out.rfind(positions.string() + ": 3000 particles, off the lattice in 2D", 0),
+            0u)
+      << measured.out;
+  // The estimate lines are the run's own.
+  const auto line_of = [](const std::string& text, const std::string& start) {
+    const std::size_t at = text.find(start);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+  };
+  EXPECT_NE(line_of(measured.out, "  gyration"), "");
+  EXPECT_EQ(line_of(measured.out, "  gyration"), line_of(grown.out, "  gyration"));
+  // dimension.json names its input "positions.csv"; otherwise the same report.
+  std::string json = run_program("dla", {"dimension", "--json", positions.string()}).out;
+  const std::string quoted = '"' + positions.string() + '"';
+  json.replace(json.find(quoted), quoted.size(), "\"positions.csv\"");
+  EXPECT_EQ(json, read_file(dir / "run" / "dimension.json").value_or(""));
+  // The lattice methods are named as skipped, not measured.
+  const RunResult boxes =
+      run_program("dla", {"dimension", "--method", "box-counting", positions.string()});
+  EXPECT_EQ(boxes.status, 1);
+  EXPECT_NE(boxes.err.find("counts lattice cells"), std::string::npos) << boxes.err;
 }
 
 TEST(GrowContinuumE2e, ProgressLineAndToolsRefusingTheFile) {

@@ -23,6 +23,9 @@
 #include "dla/fit_panels.hpp"
 #include "dla/grow/continuum_run.hpp"
 #include "dla/grow/folder.hpp"
+#include "dla/image/ply.hpp"
+#include "dla/image/png.hpp"
+#include "dla/image/render.hpp"
 #include "dla/io/real_positions.hpp"
 #include "dla/plot/plot.hpp"
 #include "dla/progress.hpp"
@@ -125,24 +128,16 @@ dla::expected<std::vector<std::array<double, 3>>> read_start(const std::filesyst
 // dimension.json and dimension.png of the finished run; the report.
 dla::expected<report::dimension_report> write_measured(const std::filesystem::path& dir,
                                                        const grow::continuum_run& run) {
-  const auto points = run.points();
-  report::dimension_report measured{.input = "positions.csv",
-                                    .dim = run.params().dim,
-                                    .particles = points.size(),
-                                    .radius = run.max_radius()};
-  const analysis::real_points real{run.params().dim, points};
-  // The estimators that take real coordinates; the lattice's box counting
-  // and mass-radius (about a seed cell) are left to the lattices.
-  const auto add = [&](analysis::method which, dla::expected<analysis::estimate> e) {
-    if (e) {
-      measured.estimates.push_back(std::move(e).value());
-    } else {
-      measured.skipped.push_back(report::skipped_method{which, e.error().message});
-    }
-  };
-  add(analysis::method::gyration, analysis::estimate_gyration(real));
-  add(analysis::method::correlation, analysis::estimate_correlation(real));
-  add(analysis::method::sandbox, analysis::estimate_sandbox(real));
+  const analysis::real_points real{run.params().dim, run.points()};
+  report::dimension_report measured = report::measure("positions.csv", real, {});
+  const auto picture_path = dir / "aggregate.png";
+  auto picture = image::render_spheres(real.p, 1.0);
+  if (!picture) return failed(picture_path, picture.error());
+  if (auto w = image::write_png(picture_path, *picture); !w) return failed(picture_path, w.error());
+  if (real.dim == 3) {
+    const auto cloud_path = dir / "aggregate.ply";
+    if (auto w = image::write_ply(cloud_path, real.p); !w) return failed(cloud_path, w.error());
+  }
   const auto json_path = dir / "dimension.json";
   if (auto w = dla::file::write_whole_file(json_path, report::render_json(measured)); !w) {
     return failed(json_path, w.error());
@@ -343,7 +338,8 @@ status run_continuum_grow(const Grow& g, const context& io) {
   if (!measured) return dla::unexpected(std::move(measured).error());
   // run.json last, with the record of every other result file.
   std::vector<dla::file::file_record> records;
-  for (const char* name : {"positions.csv", "dimension.json", "dimension.png"}) {
+  for (const char* name :
+       {"positions.csv", "dimension.json", "aggregate.png", "dimension.png", "aggregate.ply"}) {
     if (!std::filesystem::exists(dir / name)) continue;
     auto record = dla::file::record_of(dir / name);
     if (!record) return dla::unexpected(std::move(record).error());
@@ -368,8 +364,9 @@ status run_continuum_grow(const Grow& g, const context& io) {
   const std::string summary = report::render_summary(*measured);
   const std::size_t first_end = summary.find('\n');
   io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
-  io.out << "files in " << dir.string() << ": positions.csv dimension.json"
-         << (measured->estimates.empty() ? "" : " dimension.png") << " run.json\n";
+  io.out << "files in " << dir.string() << ": positions.csv dimension.json aggregate.png"
+         << (measured->estimates.empty() ? "" : " dimension.png")
+         << (run->params().dim == 3 ? " aggregate.ply" : "") << " run.json\n";
   return 0;
 }
 

@@ -12,10 +12,12 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "dla/file/run_record.hpp"
 #include "dla/harmonic/results.hpp"
 #include "dla/image/ply.hpp"
 #include "dla/image/png.hpp"
 #include "dla/input.hpp"
+#include "dla/io/real_positions.hpp"
 
 namespace dla::app {
 
@@ -129,6 +131,38 @@ status Image::run(const context& io) const {
   if (harmonic && extension != ".png") {
     return dla::unexpected(
         dla::error(out.string() + ": the growth probabilities are drawn as a .png picture"));
+  }
+  // An off-lattice run's positions: disks (balls) of diameter 1 to scale,
+  // averaged down where smaller than a pixel.
+  if (is_off_lattice_file(positions)) {
+    if (harmonic) {
+      return dla::unexpected(dla::error(
+          positions.string() + ": growth probabilities are drawn on the square lattice only"));
+    }
+    if (auto recorded = dla::file::check_recorded(positions); !recorded) {
+      return dla::unexpected(std::move(recorded).error());
+    }
+    auto real = io::read_real_positions(positions);
+    if (!real) return dla::unexpected(std::move(real).error());
+    if (real->dim == 2 && (axis_given || options.angles)) {
+      return usage_error(io, std::string(axis_given ? "--axis" : "--view") +
+                                 " chooses a line of sight in space, but " + positions.string() +
+                                 " is a planar aggregate");
+    }
+    if (extension == ".ply") {
+      if (auto written = image::write_ply(out, real->points); !written) {
+        return dla::unexpected(std::move(written).error());
+      }
+      return 0;
+    }
+    auto picture = image::render_spheres(real->points, 1.0, options);
+    if (!picture) {
+      return dla::unexpected(dla::error(positions.string() + ": " + picture.error().message));
+    }
+    if (auto written = image::write_png(out, picture.value()); !written) {
+      return dla::unexpected(std::move(written).error());
+    }
+    return 0;
   }
   auto particles = read_particles(positions);
   if (!particles) return dla::unexpected(std::move(particles).error());

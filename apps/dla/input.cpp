@@ -2,12 +2,14 @@
 // every error.
 #include "dla/input.hpp"
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dla/analysis/geometry.hpp"
 #include "dla/file/run_record.hpp"
+#include "dla/io/real_positions.hpp"
 
 namespace dla::app {
 
@@ -25,6 +27,14 @@ std::vector<analysis::box_count_row> rows_of(const std::vector<io::table_row>& t
 }
 
 }  // namespace
+
+bool is_off_lattice_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(65536, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return io::looks_like_real_positions(head);
+}
 
 dla::expected<io::stored_aggregate> read_input(const std::filesystem::path& path) {
   // A file in a run's folder is measured only while it is the one the run
@@ -53,6 +63,29 @@ dla::expected<analysis::aggregate> read_particles(const std::filesystem::path& p
 dla::expected<report::dimension_report> measure_input(const std::filesystem::path& path,
                                                       std::span<const analysis::method> methods,
                                                       std::optional<analysis::scale_range> range) {
+  // A positions file of real coordinates (a continuum run's) is measured by
+  // the methods that take them.
+  if (is_off_lattice_file(path)) {
+    if (auto recorded = dla::file::check_recorded(path); !recorded) {
+      return dla::unexpected(std::move(recorded).error());
+    }
+    auto real = io::read_real_positions(path);
+    if (!real) return dla::unexpected(std::move(real).error());
+    if (real->points.size() < 2) {
+      return about(path, dla::error("only one particle: a dimension needs at least two"));
+    }
+    const analysis::real_points points{real->dim, std::move(real->points)};
+    report::dimension_report result = report::measure(path.string(), points, methods, range);
+    if (result.estimates.empty()) {
+      std::string reasons;
+      for (const report::skipped_method& s : result.skipped) {
+        reasons += reasons.empty() ? "" : "; ";
+        reasons += std::string(analysis::method_name(s.which)) + ": " + s.reason;
+      }
+      return about(path, dla::error("no dimension could be estimated (" + reasons + ")"));
+    }
+    return result;
+  }
   auto read = read_input(path);
   if (!read) return dla::unexpected(std::move(read).error());
   report::dimension_report result;

@@ -14,6 +14,10 @@
 
 namespace dla::app {
 
+// Whether the file at `path` is a positions file of real coordinates (an
+// off-lattice run's; io/real_positions.hpp).
+bool is_off_lattice_file(const std::filesystem::path& path);
+
 // The file at `path`, of any kind read_aggregate knows.
 dla::expected<io::stored_aggregate> read_input(const std::filesystem::path& path);
 

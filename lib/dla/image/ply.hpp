@@ -11,6 +11,7 @@
 //                              seed marker, which belong to one view
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -23,6 +24,11 @@ namespace dla::image {
 // The PLY file's bytes. `dimension` 2 or 3; errors: another dimension, more
 // than 2^32 - 1 particles.
 dla::expected<std::string> encode_ply(std::span<const point> particles, int dimension);
+// The same for centres with real coordinates (an off-lattice aggregate; z = 0
+// in 2D), each written as the nearest float.
+dla::expected<std::string> encode_ply(std::span<const std::array<double, 3>> centres);
+dla::expected<void> write_ply(const std::filesystem::path& path,
+                              std::span<const std::array<double, 3>> centres);
 
 // encode_ply, then the bytes written whole or not at all (dla::file).
 dla::expected<void> write_ply(const std::filesystem::path& path, std::span<const point> particles,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,23 @@ TEST(Ply, RefusesOtherDimensionsAndEmptyCloudsAreValid) {
   auto none = dla::image::encode_ply({}, 3);
   ASSERT_TRUE(none);
   EXPECT_TRUE(read_ply(*none, 0).empty());
+}
+
+// Real centres are written as the nearest floats, in the layout of the
+// lattice's clouds: integer centres give the very bytes of the same sites.
+TEST(Ply, RealCentresAreTheCloudOfTheSameSites) {
+  const std::vector<point> sites = {{0, 0, 0}, {1, 0, 0}, {-3, 7, 2}};
+  const std::vector<std::array<double, 3>> centres = {{0, 0, 0}, {1, 0, 0}, {-3, 7, 2}};
+  const auto a = dla::image::encode_ply(sites, 3);
+  const auto b = dla::image::encode_ply(std::span<const std::array<double, 3>>(centres));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  const std::vector<std::array<double, 3>> off = {{0.1, -0.5, 0.0}};
+  const auto c = dla::image::encode_ply(std::span<const std::array<double, 3>>(off));
+  ASSERT_TRUE(c);
+  float x = 0;
+  std::memcpy(&x, c->data() + c->size() - 19, 4);  // the first vertex's x
+  EXPECT_EQ(x, 0.1f);
 }
 
 }  // namespace

@@ -119,6 +119,44 @@ dimension_report measure(std::string input, const analysis::aggregate& particles
   return report;
 }
 
+dimension_report measure(std::string input, const analysis::real_points& particles,
+                         std::span<const method> methods,
+                         std::optional<analysis::scale_range> range) {
+  double radius = 0;
+  if (!particles.p.empty()) {
+    const auto& s = particles.p.front();
+    for (const auto& q : particles.p) {
+      const double dx = q[0] - s[0], dy = q[1] - s[1], dz = q[2] - s[2];
+      radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+  }
+  dimension_report report{.input = std::move(input),
+                          .dim = particles.dim,
+                          .particles = particles.p.size(),
+                          .radius = radius};
+  report.off_lattice = true;
+  static constexpr method real_methods[] = {method::gyration, method::correlation, method::sandbox};
+  for (const method m : methods.empty() ? std::span<const method>(real_methods) : methods) {
+    switch (m) {
+      case method::gyration:
+        add(report, m, analysis::estimate_gyration(particles, range));
+        break;
+      case method::correlation:
+        add(report, m, analysis::estimate_correlation(particles, range));
+        break;
+      case method::sandbox:
+        add(report, m, analysis::estimate_sandbox(particles, range));
+        break;
+      case method::mass_radius:
+      case method::box_counting:
+        report.skipped.push_back(skipped_method{
+            m, "counts lattice cells; off the lattice use gyration, correlation or sandbox"});
+        break;
+    }
+  }
+  return report;
+}
+
 dimension_report measure(std::string input, std::span<const analysis::box_count_row> table,
                          std::span<const method> methods,
                          std::optional<analysis::scale_range> range) {
@@ -187,7 +225,11 @@ std::string render_summary(const dimension_report& report) {
   std::string out = report.input + ": ";
   if (report.particles) {
     out += std::to_string(*report.particles) + " particles, ";
-    out += report.dim == 3 ? "cubic lattice" : "square lattice";
+    if (report.off_lattice) {
+      out += report.dim == 3 ? "off the lattice in 3D" : "off the lattice in 2D";
+    } else {
+      out += report.dim == 3 ? "cubic lattice" : "square lattice";
+    }
     if (report.radius) out += format(", radius %.1f", *report.radius);
   } else {
     out += "box-count table";

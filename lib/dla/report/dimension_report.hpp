@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "dla/analysis/real_points.hpp"
 #include "dla/analysis/shape.hpp"
 #include "dla/analysis/types.hpp"
 
@@ -44,6 +45,7 @@ struct dimension_report {
   std::vector<analysis::estimate> estimates{};
   std::vector<skipped_method> skipped{};
   std::optional<analysis::shape_report> shape{};  // none for a box-count table
+  bool off_lattice = false;  // particles with real coordinates (a continuum run)
 };
 
 // The methods measured when none are asked for, in their reporting order:
@@ -56,6 +58,14 @@ std::vector<analysis::method> all_methods();
 // skipped with its reason. The aggregate should have passed
 // analysis::check_measurable.
 dimension_report measure(std::string input, const analysis::aggregate& particles,
+                         std::span<const analysis::method> methods,
+                         std::optional<analysis::scale_range> range = {});
+
+// The same for particles off the lattice (real coordinates, in join order):
+// the methods that take real coordinates, gyration, correlation and sandbox
+// (all three when none are asked for); mass-radius and box counting, which
+// count lattice cells, are listed as skipped.
+dimension_report measure(std::string input, const analysis::real_points& particles,
                          std::span<const analysis::method> methods,
                          std::optional<analysis::scale_range> range = {});
 
