@@ -7,13 +7,17 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <span>
 #include <string>
 
 #include "dla/file/file.hpp"
+#include "dla/file/run_record.hpp"
 #include "dla/grow/folder.hpp"
 #include "dla/harmonic/probe_run.hpp"
 #include "dla/harmonic/results.hpp"
 #include "dla/input.hpp"
+#include "dla/io/real_positions.hpp"
 #include "dla/progress.hpp"
 
 namespace dla::app {
@@ -54,6 +58,20 @@ std::string probe_progress(std::uint64_t done, std::uint64_t total, double elaps
   return text;
 }
 
+// Whether `path` is an off-lattice positions file (by its first bytes); a
+// file in a run's folder only while it is the one the run recorded.
+dla::expected<bool> is_off_lattice(const std::filesystem::path& path) {
+  if (auto recorded = dla::file::check_recorded(path); !recorded) {
+    return dla::unexpected(std::move(recorded).error());
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;  // the lattice reader names the OS error
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return io::looks_like_real_positions(head);
+}
+
 }  // namespace
 
 dla::cmdline::Command Harmonic::command() {
@@ -76,9 +94,9 @@ dla::cmdline::Command Harmonic::command() {
                   .value_name = "WALK",
                   .type = ValueType::OneOf,
                   .long_name = "walk",
-                  .default_value = "jumps",
                   .possible_values = {"jumps", "steps"},
-                  .about = "how probes move: lattice jumps, or unit steps everywhere"},
+                  .about = "how probes move on a lattice: lattice jumps (the default), or unit "
+                           "steps everywhere; off the lattice leave it out"},
               Arg{.id = "seed",
                   .value_name = "S",
                   .type = ValueType::U64,
@@ -107,8 +125,10 @@ Harmonic Harmonic::from(const dla::cmdline::Matches& m) {
   h.positions = m.get<std::string>("positions");
   h.probes = m.get<std::uint64_t>("probes");
   h.seed = m.get<std::uint64_t>("seed");
-  h.walk = m.get<std::string>("walk") == "steps" ? harmonic::probe_walk::steps
-                                                 : harmonic::probe_walk::jumps;
+  if (m.has("walk")) {
+    h.walk = m.get<std::string>("walk") == "steps" ? harmonic::probe_walk::steps
+                                                   : harmonic::probe_walk::jumps;
+  }
   h.json = m.flag("json");
   if (m.has("out")) h.out = std::filesystem::path(m.get<std::string>("out"));
   h.progress = m.flag("progress");
@@ -121,10 +141,26 @@ status Harmonic::run(const context& io) const {
               "'--help'.\n";
     return 2;
   }
-  auto particles = read_particles(positions);
-  if (!particles) return dla::unexpected(std::move(particles).error());
-  const lattice::aggregate& a = particles.value();
-  auto started = harmonic::probe_run::start(a, seed, walk);
+  auto off_lattice = is_off_lattice(positions);
+  if (!off_lattice) return dla::unexpected(std::move(off_lattice).error());
+  if (*off_lattice && walk) {
+    return usage_error(
+        io, "--walk " + std::string(*walk == harmonic::probe_walk::steps ? "steps" : "jumps") +
+                ": off the lattice the walk is the Brownian one of exact jumps; "
+                "leave --walk out");
+  }
+  lattice::aggregate a;
+  dla::expected<harmonic::probe_run> started = dla::unexpected(dla::error(""));
+  if (*off_lattice) {
+    auto read = io::read_real_positions(positions);
+    if (!read) return dla::unexpected(std::move(read).error());
+    started = harmonic::probe_run::start_continuum(read->dim, read->points, seed);
+  } else {
+    auto particles = read_particles(positions);
+    if (!particles) return dla::unexpected(std::move(particles).error());
+    a = std::move(particles).value();
+    started = harmonic::probe_run::start(a, seed, walk.value_or(harmonic::probe_walk::jumps));
+  }
   if (!started) {
     return dla::unexpected(dla::error(positions.string() + ": " + started.error().message));
   }
@@ -165,7 +201,11 @@ status Harmonic::run(const context& io) const {
     return 128 + signal;
   }
 
-  auto result = harmonic::measure(positions.string(), seed, run.counts(), a.points);
+  // Off the lattice the particles are binned by their centres' unit cells,
+  // which are the run's sites.
+  auto result = harmonic::measure(positions.string(), seed, run.counts(),
+                                  *off_lattice ? std::span<const lattice::site>(run.counts().sites)
+                                               : std::span<const lattice::site>(a.points));
   if (!result) {
     return dla::unexpected(dla::error(positions.string() + ": " + result.error().message));
   }

@@ -1,6 +1,8 @@
 // `dla harmonic POSITIONS --probes M [--walk jumps|steps] [--seed S] [--json]
 // [--out DIR] [--progress]`: the growth probabilities of a stored aggregate
-// from probe walkers that never stick, and their multifractal spectrum.
+// from probe walkers that never stick, and their multifractal spectrum. An
+// off-lattice positions file ("x,y" / "x,y,z" of reals) is probed by the
+// continuum walk, its hits counted per particle.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,9 @@ struct Harmonic {
   std::filesystem::path positions;
   std::uint64_t probes = 0;
   std::uint64_t seed = 1;
-  harmonic::probe_walk walk = harmonic::probe_walk::jumps;
+  // Given or not: a lattice's probes jump unless told otherwise; off the
+  // lattice the walk is the continuum one and --walk is refused.
+  std::optional<harmonic::probe_walk> walk;
   bool json = false;
   std::optional<std::filesystem::path> out;
   bool progress = false;

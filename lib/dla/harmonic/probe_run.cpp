@@ -1,16 +1,22 @@
-// The probe run on both lattices: the aggregate's points, its perimeter and
-// the site index, behind one interface.
+// The probe run on both lattices and off them: the aggregate's points, its
+// perimeter (or particles) and the index of what a probe hits, behind one
+// interface.
 #include "dla/harmonic/probe_run.hpp"
 
 #include <array>
+#include <cmath>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 
+#include "dla/continuum/continuum_system.hpp"
+#include "dla/continuum/overlap.hpp"
 #include "dla/engine/jump_system.hpp"
 #include "dla/harmonic/probe_space.hpp"
 #include "dla/lattice/first_exit.hpp"
 #include "dla/lattice/sparse_occupancy.hpp"
+#include "dla/text/numbers.hpp"
 
 namespace dla::harmonic {
 namespace {
@@ -66,6 +72,9 @@ struct lattice_walk {
         points, [&](const P& n) { return space.is_occupied(n); }, index);
   }
   P probe(random::RandomSource& rng) const { return space.probe(rng); }
+  std::uint32_t hit(random::RandomSource& rng) const {
+    return index.find(site_of(probe(rng)))->second;
+  }
   float release_radius() const { return space.radii().add_radius; }
 };
 
@@ -102,13 +111,51 @@ struct jump_walk {
       if (hit) return engine::point_of<D>(*hit);
     }
   }
+  std::uint32_t hit(random::RandomSource& rng) const {
+    return index.find(site_of(probe(rng)))->second;
+  }
   float release_radius() const { return radii.add_radius; }
 };
+
+// The continuum walk of `dla grow --space continuum`, on particles that never
+// change: its first contact is the probe's, and the particle it touched is
+// what is counted. The system draws from its own copy of the probes' stream
+// (it owns its source), so the run's shared source is not used here.
+template <int D>
+struct continuum_walk {
+  continuum::continuum_system<D> system;
+
+  continuum_walk(std::vector<continuum::real_point<D>> centres, random::RandomSource rng)
+      : system(std::move(centres), 1.0, std::move(rng)) {}
+
+  std::uint32_t hit(random::RandomSource&) { return system.first_contact().particle; }
+  float release_radius() const { return static_cast<float>(system.release_radius()); }
+};
+
+template <int D>
+std::vector<continuum::real_point<D>> points_of(std::span<const std::array<double, 3>> centres) {
+  std::vector<continuum::real_point<D>> points;
+  points.reserve(centres.size());
+  for (const auto& c : centres) {
+    continuum::real_point<D> p;
+    for (std::size_t k = 0; k < D; ++k) p[k] = c[k];
+    points.push_back(p);
+  }
+  return points;
+}
+
+// The unit cell of a centre: the floor of each coordinate.
+lattice::site cell_of(const std::array<double, 3>& c, int dim) {
+  const auto f = [](double v) { return static_cast<std::int32_t>(std::floor(v)); };
+  return {f(c[0]), f(c[1]), dim == 3 ? f(c[2]) : 0};
+}
 
 }  // namespace
 
 struct probe_run::walk {
-  std::variant<lattice_walk<square>, lattice_walk<cubic>, jump_walk<2>, jump_walk<3>> lattice;
+  std::variant<lattice_walk<square>, lattice_walk<cubic>, jump_walk<2>, jump_walk<3>,
+               continuum_walk<2>, continuum_walk<3>>
+      lattice;
   random::RandomSource rng;
 };
 
@@ -167,8 +214,67 @@ dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint
     return std::unique_ptr<walk>(
         new walk{lattice_walk<square>(std::move(points)), probe_stream(seed)});
   }();
-  counts.sites = std::visit([](auto& l) { return l.perimeter(); }, w->lattice);
+  counts.sites = std::visit(
+      [](auto& l) -> std::vector<lattice::site> {
+        if constexpr (requires { l.perimeter(); }) {
+          return l.perimeter();
+        } else {
+          return {};
+        }
+      },
+      w->lattice);
   counts.batch_hits.assign(counts.sites.size() * batches, 0);
+  return probe_run(std::move(w), std::move(counts));
+}
+
+dla::expected<probe_run> probe_run::start_continuum(int dim,
+                                                    std::span<const std::array<double, 3>> centres,
+                                                    std::uint64_t seed, std::size_t batches) {
+  if (dim != 2 && dim != 3) return dla::unexpected(dla::error("the dimension is not 2 or 3"));
+  if (centres.empty()) return dla::unexpected(dla::error("no particles"));
+  if (batches == 0) return dla::unexpected(dla::error("no batches"));
+  // Cells must fit 32-bit coordinates; far beyond any aggregate a run grows.
+  constexpr double kReach = 1e9;
+  for (std::size_t i = 0; i < centres.size(); ++i) {
+    for (int k = 0; k < dim; ++k) {
+      const double v = centres[i][static_cast<std::size_t>(k)];
+      if (!(std::abs(v) < kReach)) {
+        return dla::unexpected(dla::error("particle " + std::to_string(i + 1) +
+                                          ": a coordinate that is not finite or beyond 1e9"));
+      }
+    }
+  }
+  const auto overlap = dim == 3 ? continuum::find_overlap<3>(points_of<3>(centres))
+                                : continuum::find_overlap<2>(points_of<2>(centres));
+  if (overlap) {
+    const auto& a = centres[overlap->first];
+    const auto& b = centres[overlap->second];
+    double d2 = 0;
+    for (int k = 0; k < dim; ++k) {
+      const double e = a[static_cast<std::size_t>(k)] - b[static_cast<std::size_t>(k)];
+      d2 += e * e;
+    }
+    return dla::unexpected(dla::error("particles " + std::to_string(overlap->first + 1) + " and " +
+                                      std::to_string(overlap->second + 1) + " overlap (centres " +
+                                      std::string(text::render_f64(std::sqrt(d2)).view()) +
+                                      " apart, less than one diameter)"));
+  }
+  probe_counts counts;
+  counts.dim = dim;
+  counts.batches = batches;
+  counts.centres.reserve(centres.size());
+  counts.sites.reserve(centres.size());
+  for (const auto& c : centres) {
+    counts.centres.push_back({c[0], c[1], dim == 3 ? c[2] : 0.0});
+    counts.sites.push_back(cell_of(c, dim));
+  }
+  counts.batch_hits.assign(counts.sites.size() * batches, 0);
+  std::unique_ptr<walk> w =
+      dim == 3
+          ? std::unique_ptr<walk>(new walk{
+                continuum_walk<3>(points_of<3>(centres), probe_stream(seed)), probe_stream(seed)})
+          : std::unique_ptr<walk>(new walk{
+                continuum_walk<2>(points_of<2>(centres), probe_stream(seed)), probe_stream(seed)});
   return probe_run(std::move(w), std::move(counts));
 }
 
@@ -182,8 +288,7 @@ void probe_run::advance(std::uint64_t n) {
   std::visit(
       [&](auto& l) {
         for (std::uint64_t i = 0; i < n; ++i) {
-          const lattice::site s = site_of(l.probe(walk_->rng));
-          const std::uint32_t k = l.index.find(s)->second;
+          const std::uint32_t k = l.hit(walk_->rng);
           counts_.batch_hits[k * counts_.batches + counts_.probes % counts_.batches] += 1;
           ++counts_.probes;
         }

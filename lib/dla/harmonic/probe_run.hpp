@@ -7,11 +7,20 @@
 //
 // Counts are kept per batch (probe i goes to batch i mod batches) so that the
 // spectrum's errors can be estimated from the spread between batches.
+//
+// Off the lattice (continuum) the probes are the continuum walk's own
+// (continuum::continuum_system::first_contact): released uniformly on the
+// circle (sphere) of radius R_max + 2, moved by exact first-exit jumps and the
+// short-step contact rule, far walkers returned by the exact law, stopped at
+// their first contact and never joining. A probe is counted on the particle it
+// touched, so the measure is one per particle, not per contact point.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "dla/error/expected.hpp"
@@ -34,9 +43,15 @@ inline constexpr std::size_t kBatches = 16;
 // Hits per free site next to the aggregate (its perimeter). Every perimeter
 // site is listed, hit or not, in the order its particles joined and then
 // the directions of their neighbours.
+//
+// Off the lattice the counts are per particle instead, in file order:
+// `centres` holds the particles' centres (z = 0 in 2D) and `sites` the unit
+// cell of each centre (the floor of each coordinate, in particle diameters),
+// on which the spectrum's boxes bin them. On a lattice `centres` is empty.
 struct probe_counts {
   int dim = 2;
   std::vector<lattice::site> sites;
+  std::vector<std::array<double, 3>> centres;
   std::size_t batches = kBatches;
   // sites.size() × batches, site after site.
   std::vector<std::uint64_t> batch_hits;
@@ -61,6 +76,14 @@ class probe_run {
   static dla::expected<probe_run> start(const lattice::aggregate& a, std::uint64_t seed,
                                         probe_walk walk = probe_walk::steps,
                                         std::size_t batches = kBatches);
+
+  // A run on the off-lattice aggregate of `centres` (dim 2 or 3; z ignored in
+  // 2D). Refuses no particles, a coordinate that is not finite and two
+  // particles closer than one diameter (as `dla grow --start` does).
+  static dla::expected<probe_run> start_continuum(int dim,
+                                                  std::span<const std::array<double, 3>> centres,
+                                                  std::uint64_t seed,
+                                                  std::size_t batches = kBatches);
 
   probe_run(probe_run&&) noexcept;
   probe_run& operator=(probe_run&&) noexcept;

@@ -2,14 +2,20 @@
 // over its neighbours; on a straight segment they follow the harmonic measure
 // of a segment, density ∝ 1/√(a² − x²), away from its ends; on 2D DLA the
 // measure obeys Makarov's theorem (D_1 = 1) and Halsey's law (τ(3) = D on the
-// same boxes). Counts depend on the seed alone, not on the chunks.
+// same boxes). Counts depend on the seed alone, not on the chunks. Off the
+// lattice the probes are the continuum walk's (whose contact points are
+// checked against the same laws in continuum_system_test): here, that each
+// is counted on the particle it touched.
 #include "dla/harmonic/probe_run.hpp"
 
 #include <gsl/gsl_cdf.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -150,8 +156,8 @@ TEST_P(ProbeWalk, DlaObeysMakarov) {
 }
 
 // A DLA cluster on each lattice (300 square, 100 cubic particles): 25,000
-// (square) and 15,000 (cubic) probes by each walk, compared site by site by the two-sample χ² (sites
-// with fewer than 10 hits in both runs together are pooled into one bin).
+// (square) and 15,000 (cubic) probes by each walk, compared site by site by the two-sample χ²
+// (sites with fewer than 10 hits in both runs together are pooled into one bin).
 TEST(ProbeRun, StepsAndJumpsGiveTheSameProbabilitiesSiteBySite) {
   aggregate square{2, {}}, cubic{3, {}};
   auto grown = engine::square_system(4, 300, 1.0f);
@@ -188,6 +194,96 @@ TEST(ProbeRun, StepsAndJumpsGiveTheSameProbabilitiesSiteBySite) {
     EXPECT_GT(gsl_cdf_chisq_Q(chi2, bins - 1), 1e-3)
         << "dim " << cluster->dim << ": chi2 " << chi2 << " over " << bins;
   }
+}
+
+// Off the lattice: centres of a row of touching particles x = -m..m, y = 0.
+std::vector<std::array<double, 3>> row_of(int m) {
+  std::vector<std::array<double, 3>> row;
+  for (int k = -m; k <= m; ++k) row.push_back({static_cast<double>(k), 0.0, 0.0});
+  return row;
+}
+
+TEST(ContinuumProbes, OneParticleTakesEveryProbeInEitherDimension) {
+  for (int dim : {2, 3}) {
+    const std::vector<std::array<double, 3>> one = {{0.25, -3.5, 7.0}};
+    auto run = probe_run::start_continuum(dim, one, 4);
+    ASSERT_TRUE(run) << run.error().message;
+    run->advance(500);
+    const probe_counts& counts = run->counts();
+    EXPECT_EQ(counts.probes, 500u);
+    ASSERT_EQ(counts.sites.size(), 1u);
+    EXPECT_EQ(counts.hits(0), 500u);
+    // The cell of the centre (the floor of each coordinate; z only in 3D).
+    EXPECT_EQ(counts.sites[0], (site{0, -4, dim == 3 ? 7 : 0}));
+    EXPECT_EQ(counts.centres[0][2], dim == 3 ? 7.0 : 0.0);
+  }
+}
+
+TEST(ContinuumProbes, HitsPerParticleOnARowFollowTheSegmentsHarmonicMeasure) {
+  // The particle k in the middle part of the row takes the segment's
+  // harmonic measure over [k − 1/2, k + 1/2], ∝ asin((k + 1/2)/a) −
+  // asin((k − 1/2)/a), a = m + 2 (the walkers' centres meet a slab about the
+  // line, whose capacity is that of a segment one diameter longer at each end;
+  // see continuum_system_test).
+  constexpr int m = 40, inner = 24;
+  auto run = probe_run::start_continuum(2, row_of(m), 9);
+  ASSERT_TRUE(run);
+  run->advance(40000);
+  const probe_counts& counts = run->counts();
+  ASSERT_EQ(counts.sites.size(), static_cast<std::size_t>(2 * m + 1));
+  const double a = m + 2.0;
+  std::vector<double> observed, expected;
+  for (int k = -inner; k <= inner; ++k) {
+    observed.push_back(static_cast<double>(counts.hits(static_cast<std::size_t>(k + m))));
+    expected.push_back(std::asin((k + 0.5) / a) - std::asin((k - 0.5) / a));
+  }
+  EXPECT_GT(chi_square_tail(observed, expected), 1e-3);
+  // Every probe is counted once, and the end particles take far more than
+  // the middle one: the law's edge singularity.
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < counts.sites.size(); ++i) total += counts.hits(i);
+  EXPECT_EQ(total, 40000u);
+  EXPECT_GT(counts.hits(0), 3 * counts.hits(m));
+  EXPECT_GT(counts.hits(2 * m), 3 * counts.hits(m));
+}
+
+TEST(ContinuumProbes, CountsDependOnTheSeedAloneNotOnTheChunks) {
+  for (int dim : {2, 3}) {
+    const auto row = row_of(3);
+    auto whole = probe_run::start_continuum(dim, row, 17);
+    auto pieces = probe_run::start_continuum(dim, row, 17);
+    auto other = probe_run::start_continuum(dim, row, 18);
+    whole->advance(2000);
+    for (int k : {1, 999, 1000}) pieces->advance(static_cast<std::uint64_t>(k));
+    other->advance(2000);
+    EXPECT_EQ(whole->counts().batch_hits, pieces->counts().batch_hits) << "dim " << dim;
+    EXPECT_NE(whole->counts().batch_hits, other->counts().batch_hits) << "dim " << dim;
+  }
+}
+
+TEST(ContinuumProbes, RefusesWhatTheWalkCannotProbe) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct bad {
+    int dim;
+    std::vector<std::array<double, 3>> centres;
+    std::string message;
+  };
+  const std::vector<bad> cases = {
+      {2, {}, "no particles"},
+      {4, {{0, 0, 0}}, "not 2 or 3"},
+      {2, {{0, 0, 0}, {0.5, 0, 0}}, "particles 1 and 2 overlap (centres 0.5 apart"},
+      // In 2D z is ignored; in 3D it separates them.
+      {2, {{0, 0, 0}, {0, 0, 5}}, "particles 1 and 2 overlap"},
+      {3, {{0, 0, 0}, {inf, 0, 0}}, "particle 2: a coordinate that is not finite"},
+      {2, {{0, 2e9, 0}}, "beyond 1e9"},
+  };
+  for (const bad& c : cases) {
+    const auto run = probe_run::start_continuum(c.dim, c.centres, 1);
+    ASSERT_FALSE(run) << c.message;
+    EXPECT_NE(run.error().message.find(c.message), std::string::npos) << run.error().message;
+  }
+  EXPECT_TRUE(
+      probe_run::start_continuum(3, std::vector<std::array<double, 3>>{{0, 0, 0}, {0, 0, 5}}, 1));
 }
 
 }  // namespace

@@ -49,22 +49,39 @@ dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
   r.box_dimension = box_dimension(particles, r.grid);
   std::size_t never = 0;
   for (std::size_t i = 0; i < counts.sites.size(); ++i) never += counts.hits(i) == 0 ? 1 : 0;
+  const bool off_lattice = !counts.centres.empty();
   if (never > 0) {
     r.warnings.push_back(std::to_string(never) + " of " + std::to_string(counts.sites.size()) +
-                         " perimeter sites were never hit: tau(q) near q = 0 counts only the "
+                         (off_lattice ? " particles" : " perimeter sites") +
+                         " were never hit: tau(q) near q = 0 counts only the "
                          "boxes the probes reached");
   }
   if (counts.probes < 100 * counts.sites.size()) {
-    r.warnings.push_back(
-        "fewer than 100 probes per perimeter site: the counts of the least "
-        "visited boxes are noise");
+    r.warnings.push_back(std::string("fewer than 100 probes per ") +
+                         (off_lattice ? "particle" : "perimeter site") +
+                         ": the counts of the least visited boxes are noise");
   }
   return r;
 }
 
 std::string render_harmonic_csv(const probe_counts& counts) {
-  std::string out = counts.dim == 3 ? "r0,r1,r2,hits,probability\n" : "x,y,hits,probability\n";
   const double probes = static_cast<double>(counts.probes);
+  if (!counts.centres.empty()) {
+    std::string out = counts.dim == 3 ? "x,y,z,hits,probability\n" : "x,y,hits,probability\n";
+    for (std::size_t i = 0; i < counts.centres.size(); ++i) {
+      for (int k = 0; k < counts.dim; ++k) {
+        out += text::render_f64(counts.centres[i][static_cast<std::size_t>(k)]).view();
+        out += ',';
+      }
+      const std::uint64_t hits = counts.hits(i);
+      out += text::render_u64(hits).view();
+      out += ',';
+      out += field(probes > 0 ? static_cast<double>(hits) / probes : 0.0);
+      out += '\n';
+    }
+    return out;
+  }
+  std::string out = counts.dim == 3 ? "r0,r1,r2,hits,probability\n" : "x,y,hits,probability\n";
   for (std::size_t i = 0; i < counts.sites.size(); ++i) {
     const lattice::site& s = counts.sites[i];
     out += text::render_i32(s.x).view();
@@ -232,7 +249,7 @@ std::string render_json(const harmonic_result& result, const probe_counts& count
 std::string render_summary(const harmonic_result& result, const probe_counts& counts) {
   std::string out = result.input + ": " + std::to_string(counts.probes) + " probes (seed " +
                     std::to_string(result.seed) + ") on " + std::to_string(counts.sites.size()) +
-                    " perimeter sites\n";
+                    (counts.centres.empty() ? " perimeter sites\n" : " particles\n");
   out += format("box sides    %lld to %lld\n", static_cast<long long>(result.grid.sides.front()),
                 static_cast<long long>(result.grid.sides.back()));
   if (const spectrum_row* d1 = row_at(result.spectrum, 1.0)) {

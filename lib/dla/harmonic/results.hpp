@@ -36,7 +36,9 @@ dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
 
 // harmonic.csv: the site's coordinates ("x,y" on the square lattice,
 // "r0,r1,r2" on the cubic one, as positions files name them), "hits" and
-// "probability" (hits over probes), one row per perimeter site.
+// "probability" (hits over probes), one row per perimeter site. Off the
+// lattice, one row per particle in file order: its centre ("x,y" or "x,y,z",
+// reals in shortest round-trip form), then the hits on that particle.
 std::string render_harmonic_csv(const probe_counts& counts);
 
 // A harmonic.csv read back: the lattice from its header, the sites and
