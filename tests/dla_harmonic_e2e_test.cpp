@@ -2,7 +2,9 @@
 // by `model` (every hit on a free site next to a particle, the hits summing to
 // the probes, τ(1) = 0), the same seed giving the same bytes, the cubic
 // lattice, every bad input refused with one line, and a SIGTERM that stops the
-// probes and writes nothing.
+// probes and writes nothing. Off the lattice (an aggregate of `dla grow
+// --space continuum`): one row per particle, in the file's order and with its
+// coordinates, and --walk refused as `dla grow` refuses it there.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -67,6 +69,13 @@ class DlaHarmonic : public testing::Test {
     ASSERT_EQ(run_program("model", {"3", "60", "1", "small.csv"}, in(*dir_)).status, 0);
     ASSERT_EQ(run_program("model", {"4", "600", "1", "other.csv"}, in(*dir_)).status, 0);
     ASSERT_EQ(run_program("tools", {"box-count", "square.csv", "fd.csv"}, in(*dir_)).status, 0);
+    ASSERT_EQ(run_program("dla",
+                          {"grow", "--space", "continuum", "--particles", "500", "--seed", "2",
+                           "--out", "disks"},
+                          in(*dir_))
+                  .status,
+              0);
+    write_file(*dir_ / "overlap.csv", "x,y\n0.0,0.0\n0.75,0.0\n");
   }
   static void TearDownTestSuite() { dir_.reset(); }
 
@@ -115,6 +124,28 @@ TEST_F(DlaHarmonic, WritesEveryPerimeterSiteWithItsHitsAndTheSpectrum) {
                                                    "alpha", "alpha_stderr", "f", "f_stderr"}));
   EXPECT_EQ(spectrum[3][0], "1.0");
   EXPECT_EQ(spectrum[3][1], "0.0");  // τ(1) = 0
+}
+
+TEST_F(DlaHarmonic, CountsEachParticleOffTheLatticeInTheFilesOrder) {
+  const auto run = dla({"disks/positions.csv", "--probes", "4000", "--out", "disks-out"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("4000 probes (seed 1) on 500 particles"), std::string::npos) << run.out;
+  const auto particles = csv_rows(*read_file(*dir_ / "disks" / "positions.csv"));
+  const auto rows = csv_rows(*read_file(*dir_ / "disks-out" / "harmonic.csv"));
+  ASSERT_EQ(rows.size(), particles.size());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"x", "y", "hits", "probability"}));
+  long long hits = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].size(), 4u);
+    // The coordinates as the positions file writes them, to the byte.
+    EXPECT_EQ(rows[i][0], particles[i][0]) << "row " << i;
+    EXPECT_EQ(rows[i][1], particles[i][1]) << "row " << i;
+    hits += std::stoll(rows[i][2]);
+  }
+  EXPECT_EQ(hits, 4000);
+  const auto again = dla({"disks/positions.csv", "--probes", "4000", "--json"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("\"sites\": 500,"), std::string::npos) << again.out;
 }
 
 TEST_F(DlaHarmonic, JsonReportsTheRangeAndTheRowsOfQOneAndThree) {
@@ -196,6 +227,13 @@ TEST_F(DlaHarmonic, RefusesBadInputWithOneLine) {
       {{"square.csv", "--probes", "0"}, 2, "error: --probes 0"},
       {{"square.csv", "--probes", "10", "--walk", "flights"}, 2, "flights"},
       {{"square.csv", "--probes", "10", "--out", "square.csv/inside"}, 1, "error: "},
+      {{"disks/positions.csv", "--probes", "10", "--walk", "steps"},
+       2,
+       "error: --walk steps: off the lattice the walk is the Brownian one of exact jumps"},
+      {{"disks/positions.csv", "--probes", "10", "--walk", "jumps"}, 2, "leave --walk out"},
+      {{"overlap.csv", "--probes", "10"},
+       1,
+       "error: overlap.csv: particles 1 and 2 overlap (centres 0.75 apart"},
   };
   for (const bad& c : cases) {
     const auto run = dla(c.args);
