@@ -201,9 +201,9 @@ status Harmonic::run(const context& io) const {
     return 128 + signal;
   }
 
-  // Off the lattice the particles are binned by their centres' unit cells,
-  // which are the run's sites.
-  auto result = harmonic::measure(positions.string(), seed, run.counts(),
+  // Off the lattice the spectrum bins the contact points and the aggregate's
+  // box count its particles' centres (the cells that are the run's sites).
+  auto result = harmonic::measure(positions.string(), seed, run.counts(), run.contact_counts(),
                                   *off_lattice ? std::span<const lattice::site>(run.counts().sites)
                                                : std::span<const lattice::site>(a.points));
   if (!result) {

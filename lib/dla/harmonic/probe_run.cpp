@@ -128,7 +128,12 @@ struct continuum_walk {
   continuum_walk(std::vector<continuum::real_point<D>> centres, random::RandomSource rng)
       : system(std::move(centres), 1.0, std::move(rng)) {}
 
-  std::uint32_t hit(random::RandomSource&) { return system.first_contact().particle; }
+  // The particle touched; `at` gets the walker's centre there.
+  std::uint32_t hit(random::RandomSource&, std::array<double, 3>& at) {
+    const auto c = system.first_contact();
+    for (std::size_t k = 0; k < D; ++k) at[k] = c.at[k];
+    return c.particle;
+  }
   float release_radius() const { return static_cast<float>(system.release_radius()); }
 };
 
@@ -157,6 +162,9 @@ struct probe_run::walk {
                continuum_walk<2>, continuum_walk<3>>
       lattice;
   random::RandomSource rng;
+  // Off the lattice, the contact cells seen so far and their rows in the
+  // contact counts.
+  site_index contact_cells{};
 };
 
 random::RandomSource probe_stream(std::uint64_t seed) {
@@ -269,13 +277,19 @@ dla::expected<probe_run> probe_run::start_continuum(int dim,
     counts.sites.push_back(cell_of(c, dim));
   }
   counts.batch_hits.assign(counts.sites.size() * batches, 0);
+  probe_counts contacts;
+  contacts.dim = dim;
+  contacts.batches = batches;
   std::unique_ptr<walk> w =
       dim == 3
           ? std::unique_ptr<walk>(new walk{
                 continuum_walk<3>(points_of<3>(centres), probe_stream(seed)), probe_stream(seed)})
           : std::unique_ptr<walk>(new walk{
                 continuum_walk<2>(points_of<2>(centres), probe_stream(seed)), probe_stream(seed)});
-  return probe_run(std::move(w), std::move(counts));
+  probe_run run(std::move(w), std::move(counts));
+  run.walk_contacts_ = true;
+  run.contacts_ = std::move(contacts);
+  return run;
 }
 
 probe_run::probe_run(std::unique_ptr<walk> w, probe_counts counts)
@@ -288,8 +302,24 @@ void probe_run::advance(std::uint64_t n) {
   std::visit(
       [&](auto& l) {
         for (std::uint64_t i = 0; i < n; ++i) {
-          const std::uint32_t k = l.hit(walk_->rng);
-          counts_.batch_hits[k * counts_.batches + counts_.probes % counts_.batches] += 1;
+          const std::size_t batch = counts_.probes % counts_.batches;
+          std::uint32_t k = 0;
+          if constexpr (requires { l.perimeter(); }) {
+            k = l.hit(walk_->rng);
+          } else {
+            std::array<double, 3> at{};
+            k = l.hit(walk_->rng, at);
+            const lattice::site cell = cell_of(at, contacts_.dim);
+            const auto [it, added] = walk_->contact_cells.emplace(
+                cell, static_cast<std::uint32_t>(contacts_.sites.size()));
+            if (added) {
+              contacts_.sites.push_back(cell);
+              contacts_.batch_hits.resize(contacts_.batch_hits.size() + contacts_.batches, 0);
+            }
+            contacts_.batch_hits[it->second * contacts_.batches + batch] += 1;
+            ++contacts_.probes;
+          }
+          counts_.batch_hits[k * counts_.batches + batch] += 1;
           ++counts_.probes;
         }
       },

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "dla/continuum/continuum_system.hpp"
 #include "dla/engine/run.hpp"
 #include "dla/harmonic/spectrum.hpp"
 
@@ -257,6 +258,9 @@ TEST(ContinuumProbes, CountsDependOnTheSeedAloneNotOnTheChunks) {
     for (int k : {1, 999, 1000}) pieces->advance(static_cast<std::uint64_t>(k));
     other->advance(2000);
     EXPECT_EQ(whole->counts().batch_hits, pieces->counts().batch_hits) << "dim " << dim;
+    EXPECT_EQ(whole->contact_counts().sites, pieces->contact_counts().sites) << "dim " << dim;
+    EXPECT_EQ(whole->contact_counts().batch_hits, pieces->contact_counts().batch_hits)
+        << "dim " << dim;
     EXPECT_NE(whole->counts().batch_hits, other->counts().batch_hits) << "dim " << dim;
   }
 }
@@ -284,6 +288,49 @@ TEST(ContinuumProbes, RefusesWhatTheWalkCannotProbe) {
   }
   EXPECT_TRUE(
       probe_run::start_continuum(3, std::vector<std::array<double, 3>>{{0, 0, 0}, {0, 0, 5}}, 1));
+}
+
+TEST(ContinuumProbes, ContactCellsHoldEveryProbeNextToTheParticleItTouched) {
+  const auto row = row_of(5);
+  auto run = probe_run::start_continuum(2, row, 3);
+  ASSERT_TRUE(run);
+  run->advance(3000);
+  const probe_counts& cells = run->contact_counts();
+  EXPECT_EQ(cells.probes, 3000u);
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < cells.sites.size(); ++i) {
+    total += cells.hits(i);
+    // A walker touching a particle of the row y = 0 has its centre within 1 of it.
+    EXPECT_GE(cells.sites[i].y, -1);
+    EXPECT_LE(cells.sites[i].y, 0);
+    EXPECT_GE(cells.sites[i].x, -6);
+    EXPECT_LE(cells.sites[i].x, 5);
+  }
+  EXPECT_EQ(total, 3000u);
+  EXPECT_GT(cells.sites.size(), 20u);
+}
+
+TEST(ContinuumProbes, DlaObeysMakarov) {
+  // 1,000-particle off-lattice clusters of the continuum walk's own growth,
+  // 10,000 probes each, the spectrum over the contact cells: the mean D_1 of
+  // two seeds is 1 (Makarov).
+  double sum = 0;
+  for (std::uint64_t seed : {1, 2}) {
+    continuum::continuum_system<2> system({{0.0, 0.0}}, 1.0, random::RandomSource::seeded(seed));
+    while (system.particles().size() < 1000) system.add_particle();
+    std::vector<std::array<double, 3>> centres;
+    for (const auto& p : system.particles()) centres.push_back({p[0], p[1], 0.0});
+    auto run = probe_run::start_continuum(2, centres, seed);
+    ASSERT_TRUE(run);
+    run->advance(10000);
+    const auto grid = default_grid(run->contact_counts().sites);
+    ASSERT_TRUE(grid);
+    const spectrum_estimate e =
+        estimate_spectrum(run->contact_counts(), *grid, std::vector<double>{1});
+    EXPECT_LT(e.errors[0].dq, 0.01) << "seed " << seed;
+    sum += e.rows[0].dq;
+  }
+  EXPECT_NEAR(sum / 2, 1.0, 0.05);
 }
 
 }  // namespace

@@ -38,14 +38,20 @@ const spectrum_row* row_at(const spectrum_estimate& s, double q, bool errors = f
 dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
                                        const probe_counts& counts,
                                        std::span<const lattice::site> particles) {
+  return measure(std::move(input), seed, counts, counts, particles);
+}
+
+dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
+                                       const probe_counts& counts, const probe_counts& binned,
+                                       std::span<const lattice::site> particles) {
   if (counts.probes == 0) return dla::unexpected(dla::error("no probes were made"));
-  auto grid = default_grid(counts.sites);
+  auto grid = default_grid(binned.sites);
   if (!grid) return dla::unexpected(std::move(grid).error());
   harmonic_result r;
   r.input = std::move(input);
   r.seed = seed;
   r.grid = std::move(grid).value();
-  r.spectrum = estimate_spectrum(counts, r.grid, default_orders());
+  r.spectrum = estimate_spectrum(binned, r.grid, default_orders());
   r.box_dimension = box_dimension(particles, r.grid);
   std::size_t never = 0;
   for (std::size_t i = 0; i < counts.sites.size(); ++i) never += counts.hits(i) == 0 ? 1 : 0;

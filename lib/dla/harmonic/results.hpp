@@ -34,6 +34,13 @@ dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
                                        const probe_counts& counts,
                                        std::span<const lattice::site> particles);
 
+// The same with the spectrum (and its grid) taken over `binned`, the hits
+// per contact cell off the lattice (probe_run::contact_counts), while the
+// warnings speak of `counts`, the hits per particle.
+dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
+                                       const probe_counts& counts, const probe_counts& binned,
+                                       std::span<const lattice::site> particles);
+
 // harmonic.csv: the site's coordinates ("x,y" on the square lattice,
 // "r0,r1,r2" on the cubic one, as positions files name them), "hits" and
 // "probability" (hits over probes), one row per perimeter site. Off the
