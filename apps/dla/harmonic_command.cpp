@@ -7,7 +7,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <span>
 #include <string>
 
@@ -58,18 +57,13 @@ std::string probe_progress(std::uint64_t done, std::uint64_t total, double elaps
   return text;
 }
 
-// Whether `path` is an off-lattice positions file (by its first bytes); a
-// file in a run's folder only while it is the one the run recorded.
+// Whether `path` is an off-lattice positions file; a file in a run's folder
+// is probed only while it is the one the run recorded.
 dla::expected<bool> is_off_lattice(const std::filesystem::path& path) {
   if (auto recorded = dla::file::check_recorded(path); !recorded) {
     return dla::unexpected(std::move(recorded).error());
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;  // the lattice reader names the OS error
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return io::looks_like_real_positions(head);
+  return is_off_lattice_file(path);
 }
 
 }  // namespace
