@@ -8,10 +8,13 @@
 // Above the sites stands a hierarchy of blocks: a block of side 2^ℓ is
 // marked when it holds a touched site (levels 1 … log2(tile side) − 1 as bits
 // in each tile, the tile level and every coarser one as flags over the
-// directory). `free_half_side(p)` reads it to find a large empty box around a
-// walker: if the 3^D blocks of side s around p's block are all unmarked, no
-// touched site lies within the box they cover, so the walk from p can jump
-// to the boundary of that box without meeting the aggregate.
+// directory), and "near" when it or one of its 3^D neighbours of the same
+// level is marked (set for all 3^D when a block is first marked, creating
+// the tiles they lie in). `free_half_side(p)` reads it to find a large empty
+// box around a walker: if p's block of side s is not near, no touched site
+// lies within the 3^D blocks around it, so the walk from p can jump to the
+// boundary of the box they cover without meeting the aggregate; each level
+// costs one read.
 #pragma once
 
 #include <algorithm>
@@ -139,6 +142,9 @@ class sparse_occupancy {
     std::array<std::uint64_t, kTileSites / 64> occupied{};
     std::array<std::uint64_t, kTileSites / 64> touched{};
     std::array<std::uint64_t, kLevelWords> blocks{};
+    // Per block, whether it or one of its 3^D neighbours (of the same level)
+    // is marked: a walker's 3^D blocks in one read.
+    std::array<std::uint64_t, kLevelWords> near{};
   };
   static constexpr std::size_t kChunk = 256;  // tiles allocated at a time
   static constexpr std::int32_t kInitialExtent = 16;
@@ -223,10 +229,24 @@ class sparse_occupancy {
       low_[a] = std::min(low_[a], p[a]);
       high_[a] = std::max(high_[a], p[a]);
     }
-    tile& t = make_tile(tile_of(p));
     for (int level = 1; level < kTileBits; ++level) {
+      tile& t = make_tile(tile_of(p));
       const std::size_t i = block_index(p, level);
+      if ((t.blocks[i >> 6] >> (i & 63)) & 1u) continue;
       t.blocks[i >> 6] |= std::uint64_t{1} << (i & 63);
+      coords b;
+      for (std::size_t a = 0; a < D; ++a) b[a] = p[a] >> level;
+      for (int n = 0; n < (D == 2 ? 9 : 27); ++n) {
+        int rest = n;
+        coords site;
+        for (std::size_t a = 0; a < D; ++a) {
+          site[a] = static_cast<std::int32_t>((b[a] + (rest % 3) - 1) * (1 << level));
+          rest /= 3;
+        }
+        tile& u = make_tile(tile_of(site));
+        const std::size_t k = block_index(site, level);
+        u.near[k >> 6] |= std::uint64_t{1} << (k & 63);
+      }
     }
     mark_flags(tile_of(p));
   }
@@ -242,9 +262,34 @@ class sparse_occupancy {
     }
     return i;
   }
+  // Bit 0 of a flag: the block holds a touched site; bit 1: it or one of
+  // its 3^D neighbours does, so that a walker's 3^D blocks are looked up in
+  // one read.
   void mark_flags(const coords& t) {
-    for (std::size_t j = 0; j < flags_.size(); ++j)
-      flags_[j][flag_index(t, static_cast<int>(j))] = 1;
+    for (std::size_t j = 0; j < flags_.size(); ++j) {
+      std::vector<std::uint8_t>& flags = flags_[j];
+      const std::size_t i = flag_index(t, static_cast<int>(j));
+      if ((flags[i] & 1u) != 0) continue;
+      flags[i] |= 1u;
+      const std::int64_t side = extent_ >> j;
+      std::array<std::int64_t, D> c;
+      for (std::size_t a = 0; a < D; ++a) c[a] = (std::int64_t{t[a]} + extent_ / 2) >> j;
+      for (int n = 0; n < (D == 2 ? 9 : 27); ++n) {
+        int rest = n;
+        std::size_t k = 0;
+        bool inside = true;
+        std::array<std::int64_t, D> q;
+        for (std::size_t a = 0; a < D; ++a) {
+          q[a] = c[a] + (rest % 3) - 1;
+          rest /= 3;
+          inside = inside && q[a] >= 0 && q[a] < side;
+        }
+        if (!inside) continue;
+        for (std::size_t a = D; a-- > 0;)
+          k = k * static_cast<std::size_t>(side) + static_cast<std::size_t>(q[a]);
+        flags[k] |= 2u;
+      }
+    }
   }
 
   void resize_directory(std::int32_t extent) {
@@ -279,61 +324,27 @@ class sparse_occupancy {
     coords b;
     for (std::size_t a = 0; a < D; ++a) b[a] = p[a] >> level;
     if (level < kTileBits) {
-      // The blocks b − 1 … b + 1 of each axis lie in one or two tiles; in
-      // each tile the blocks of a row along the first axis are adjacent bits
-      // of one word, tested with one mask.
-      const int shift = kTileBits - level;  // block bits per axis in a tile
-      const std::int32_t per_axis = 1 << shift;
-      std::array<std::array<std::int32_t, 2>, D> tiles;  // first and last tile
-      for (std::size_t a = 0; a < D; ++a) {
-        tiles[a] = {(b[a] - 1) >> shift, (b[a] + 1) >> shift};
-      }
-      const std::size_t base = level_word(level) * 64;
-      coords tc;
-      const auto local_range = [&](std::size_t a) {
-        const std::int32_t first = tc[a] * per_axis;
-        return std::array<std::int32_t, 2>{std::max(b[a] - 1, first) - first,
-                                           std::min(b[a] + 1, first + per_axis - 1) - first};
-      };
-      const auto tile_clear = [&]() {
-        const tile* t = find_tile(tc);
-        if (t == nullptr) return true;
-        const auto x = local_range(0);
-        const std::uint64_t row_mask = (std::uint64_t{1} << (x[1] - x[0] + 1)) - 1;
-        const auto y = local_range(1);
-        std::array<std::int32_t, 2> z = {0, 0};
-        if constexpr (D == 3) z = local_range(2);
-        for (std::int32_t zz = z[0]; zz <= z[1]; ++zz) {
-          for (std::int32_t yy = y[0]; yy <= y[1]; ++yy) {
-            const std::size_t bit =
-                base + static_cast<std::size_t>(((zz * per_axis + yy) * per_axis) + x[0]);
-            if ((t->blocks[bit >> 6] >> (bit & 63)) & row_mask) return false;
-          }
-        }
-        return true;
-      };
-      if constexpr (D == 2) {
-        for (tc[1] = tiles[1][0]; tc[1] <= tiles[1][1]; ++tc[1]) {
-          for (tc[0] = tiles[0][0]; tc[0] <= tiles[0][1]; ++tc[0]) {
-            if (!tile_clear()) return false;
-          }
-        }
-      } else {
-        for (tc[2] = tiles[2][0]; tc[2] <= tiles[2][1]; ++tc[2]) {
-          for (tc[1] = tiles[1][0]; tc[1] <= tiles[1][1]; ++tc[1]) {
-            for (tc[0] = tiles[0][0]; tc[0] <= tiles[0][1]; ++tc[0]) {
-              if (!tile_clear()) return false;
-            }
-          }
-        }
-      }
-      return true;
+      // A block near a marked one has its tile: no tile, nothing near.
+      const tile* t = find_tile(tile_of(p));
+      if (t == nullptr) return true;
+      const std::size_t i = block_index(p, level);
+      return ((t->near[i >> 6] >> (i & 63)) & 1u) == 0;
     }
     const int j = level - kTileBits;
     const std::int64_t side = extent_ >> j;
     const std::vector<std::uint8_t>& flags = flags_[static_cast<std::size_t>(j)];
     // Block coordinates in units of 2^j tiles, shifted to the directory;
     // blocks outside it hold nothing.
+    {
+      std::size_t i = 0;
+      bool inside = true;
+      for (std::size_t a = D; a-- > 0;) {
+        const std::int64_t c = std::int64_t{b[a]} + side / 2;
+        inside = inside && c >= 0 && c < side;
+        i = i * static_cast<std::size_t>(side) + static_cast<std::size_t>(c);
+      }
+      if (inside) return (flags[i] & 2u) == 0;
+    }
     std::array<std::int64_t, D> lo;
     std::array<std::int64_t, D> hi;
     for (std::size_t a = 0; a < D; ++a) {
@@ -345,14 +356,15 @@ class sparse_occupancy {
     if constexpr (D == 2) {
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
         for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-          if (flags[static_cast<std::size_t>(y * side + x)] != 0) return false;
+          if ((flags[static_cast<std::size_t>(y * side + x)] & 1u) != 0) return false;
         }
       }
     } else {
       for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
         for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
           for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-            if (flags[static_cast<std::size_t>((z * side + y) * side + x)] != 0) return false;
+            if ((flags[static_cast<std::size_t>((z * side + y) * side + x)] & 1u) != 0)
+              return false;
           }
         }
       }
