@@ -123,4 +123,43 @@ TEST(DlaCli, GrowAndSweepRefuseARunsParametersAlike) {
   }
 }
 
+// A mistyped option or subcommand gets the nearest one as a tip; a word near
+// none gets no tip.
+TEST(DlaCli, AMistypedWordGetsTheNearestAsATip) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string tip;  // empty: none
+  };
+  const Case cases[] = {
+      {{"grow", "--particle", "10"}, "did you mean `--particles`?"},
+      {{"grow", "--partciles", "10"}, "did you mean `--particles`?"},
+      {{"sweep", "--seed", "1..2"}, "did you mean `--seeds`?"},
+      {{"grow", "--resum", "d"}, "did you mean `--resume`?"},
+      {{"grwo"}, "did you mean `grow`?"},
+      {{"dimension", "a.csv", "--jsn"}, "did you mean `--json`?"},
+      {{"grow", "--xyz"}, ""},
+      {{"fourier"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const auto r = run_program("dla", c.args);
+    EXPECT_EQ(r.status, 2);
+    if (c.tip.empty()) {
+      EXPECT_EQ(r.err.find("tip:"), std::string::npos) << r.err;
+    } else {
+      EXPECT_NE(r.err.find("\n\n  tip: " + c.tip + "\n\nUsage: dla"), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST(DlaCli, HelpAndVersionThatCannotBeWrittenFail) {
+  for (const char* word : {"--help", "--version"}) {
+    const auto r =
+        run_program("/bin/sh", {"-c", "exec \"$0\" " + std::string(word) + " > /dev/full",
+                                (testsupport::bin_dir() / "dla").string()});
+    EXPECT_EQ(r.status, 1) << word;
+    EXPECT_EQ(r.err, "error: cannot write standard output\n") << word;
+  }
+}
+
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,7 +218,8 @@ TEST_F(DlaResults, LimitsEndARunWithOneErrorLineAndTheResultsBeforeThemWhole) {
 // standard output in `out`.
 struct background_run {
   pid_t pid = -1;
-  background_run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out) {
+  background_run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out,
+                 const fs::path& err = "/dev/null") {
     std::vector<std::string> words = {dla()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -227,7 +230,7 @@ struct background_run {
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -432,6 +435,86 @@ TEST(DlaRunRecord, ASweepLeavesOutARunWhoseFilesAreNotTheRecordedOnesAndRegrowsI
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("1 run now, 1 already done"), std::string::npos) << again.out;
   EXPECT_EQ(read_file(dir / "s" / "summary.csv"), summary);
+}
+
+// A Slurm sweep told to wait, against a fake sbatch (job ids 41, 42) and a
+// squeue that shows the jobs pending for ever: stopped by SIGTERM or by
+// --wait-timeout, it names the jobs it leaves queued and how to cancel them.
+TEST(DlaSlurmWait, AStoppedWaitNamesTheQueuedJobsAndHowToCancelThem) {
+  const TempDir dir;
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  testsupport::write_file(bin / "sbatch",
+                          "#!/bin/sh\nn=$(cat \"$0.next\" 2>/dev/null || echo 41)\n"
+                          "echo $((n + 1)) > \"$0.next\"\necho \"$n\"\n");
+  testsupport::write_file(bin / "squeue", "#!/bin/sh\necho PENDING\n");
+  for (const char* name : {"sbatch", "squeue"}) {
+    fs::permissions(bin / name, fs::perms::owner_all, fs::perm_options::add);
+  }
+  const std::string path = bin.string() + ":/usr/bin:/bin";
+  const std::vector<std::string> sweep = {"sweep", "--out",       "s",     "--seeds",
+                                          "1..2",  "--particles", "100",   "--stick",
+                                          "1",     "--slurm",     "--wait"};
+  const std::string ids =
+      "array job 41 (tasks 0-1)\nsummary job 42 (once every task has succeeded)\n";
+
+  // Timed out: one error line, the job ids already out.
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  options.env = {{"PATH", path}};
+  std::vector<std::string> timed = sweep;
+  timed.insert(timed.end(), {"--wait-timeout", "0.5"});
+  const RunResult r = run_program("dla", timed, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(ids), std::string::npos) << r.out;
+  EXPECT_EQ(r.err,
+            "error: gave up waiting after 0:00 (--wait-timeout); the jobs stay queued (array job "
+            "41, summary job 42): cancel them with `scancel 41 42`, or run the same command "
+            "again later\n");
+
+  // Stopped by SIGTERM: status 143, the job ids in the file its output goes to.
+  fs::remove(bin / "sbatch.next");
+  const char* saved = std::getenv("PATH");
+  const std::string old_path = saved ? saved : "";
+  ::setenv("PATH", path.c_str(), 1);
+  std::optional<background_run> waiting;
+  waiting.emplace(sweep, dir.path(), dir / "log", dir / "err");
+  ::setenv("PATH", old_path.c_str(), 1);
+  ASSERT_GT(waiting->pid, 0);
+  ASSERT_TRUE(eventually([&] {
+    return read_file(dir / "log").value_or("").find("summary job 42") != std::string::npos;
+  }));
+  ::kill(waiting->pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(waiting->pid, &status, 0), waiting->pid);
+  waiting->pid = -1;
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_NE(read_file(dir / "log").value_or("").find(ids), std::string::npos);
+  EXPECT_EQ(read_file(dir / "err"),
+            "dla sweep: stopped by SIGTERM while waiting; the jobs stay queued (array job 41, "
+            "summary job 42); cancel them with: scancel 41 42\n");
+}
+
+// A results folder named by a symbolic link to nothing is refused with what
+// it is, not with "File exists".
+TEST(DlaRunRecord, ALinkToNothingAsTheFolderIsNamedAsSuch) {
+  const TempDir dir;
+  fs::create_symlink("nowhere", dir / "ln");
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  const RunResult grown = run_program("dla", {"grow", "--particles", "10", "--out", "ln"}, options);
+  EXPECT_EQ(grown.status, 1);
+  EXPECT_EQ(grown.err,
+            "error: cannot create ln: it is a symbolic link to nowhere, which does not "
+            "exist\n");
+  const RunResult swept = run_program(
+      "dla", {"sweep", "--out", "ln", "--seeds", "1..1", "--particles", "10", "--stick", "1"},
+      options);
+  EXPECT_EQ(swept.status, 1);
+  EXPECT_EQ(swept.err, "error: cannot create folder " + (dir / "ln").string() +
+                           ": it is a symbolic link to nowhere, which does not exist\n");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
 }  // namespace

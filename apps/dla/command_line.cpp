@@ -8,7 +8,9 @@ namespace dla::app {
 std::variant<subcommands::parsed, dla::cmdline::Exit> parse_command_line(
     const std::vector<std::string>& argv) {
   return subcommands::parse(
-      dla::cmdline::Command{.name = "dla", .version = std::string(version::toolkit_version())},
+      dla::cmdline::Command{.name = "dla",
+                            .version = std::string(version::toolkit_version()),
+                            .suggest_similar = true},
       argv);
 }
 

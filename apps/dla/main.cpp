@@ -3,6 +3,7 @@
 // by the parser (status 2); a run that fails prints one line
 // "error: <what>" on standard error and exits with 1.
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <variant>
 
@@ -15,7 +16,15 @@ int main(int argc, char** argv) {
   // other failed write, instead of ending the process by SIGXFSZ.
   std::signal(SIGXFSZ, SIG_IGN);
   auto parsed = dla::app::parse_command_line(dla::cmdline::args_of(argc, argv));
-  if (auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) return dla::cmdline::finish(*exit);
+  if (auto* exit = std::get_if<dla::cmdline::Exit>(&parsed)) {
+    const int status = dla::cmdline::finish(*exit);
+    // Help or a version that did not reach its reader is not a success.
+    if (exit->stream == dla::cmdline::Stream::Stdout && std::ferror(stdout)) {
+      std::fprintf(stderr, "error: cannot write standard output\n");
+      return 1;
+    }
+    return status;
+  }
 
   const dla::app::context io{std::cout, std::cerr};
   const dla::app::status ran = std::visit([&](const auto& command) { return command.run(io); },

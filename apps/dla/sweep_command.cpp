@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -216,19 +217,72 @@ status run_local_sweep(const context& io, sw::sweep_options options,
   return 0;
 }
 
+// "1:05" for 65 seconds.
+std::string minutes_text(double seconds) {
+  const auto whole = static_cast<long long>(seconds);
+  const long long s = whole % 60;
+  return std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+
 status run_slurm_sweep(const context& io, sw::sweep_options options,
-                       const std::filesystem::path& dla) {
+                       const std::filesystem::path& dla, std::optional<double> wait_timeout) {
   folder_claim claim;
   claim.attach(options);
+  // While --wait waits, SIGINT and SIGTERM end the wait, not the process:
+  // the jobs are Slurm's and go on, and the lines that name them are out.
+  stop_signal_guard guard;
+  std::optional<sw::slurm_submission> jobs;
+  options.on_submitted = [&](const sw::slurm_submission& submitted, std::size_t tasks) {
+    jobs = submitted;
+    io.out << "dla sweep: " << plural(tasks, "task") << " in "
+           << std::filesystem::absolute(options.out).string() << " submitted to Slurm\n"
+           << "array job " << submitted.array_job << " (tasks 0-" << tasks - 1 << ")\n"
+           << "summary job " << submitted.summary_job << " (once every task has succeeded)\n";
+    io.out.flush();
+  };
+  // A line on stderr now and then names what the jobs wait for (a node that
+  // is down, a partition that is full); --wait-timeout gives up.
+  double next_status = 30;
+  bool timed_out = false;
+  options.cluster.stop_waiting = [&](double waited) {
+    if (g_stop_signal != 0) return true;
+    if (wait_timeout && waited >= *wait_timeout) {
+      timed_out = true;
+      return true;
+    }
+    if (waited >= next_status && jobs) {
+      auto states = sw::job_states({jobs->array_job, jobs->summary_job});
+      io.err << "dla sweep: waiting " << minutes_text(waited) << " for summary job "
+             << jobs->summary_job << ": "
+             << (states ? (states->empty() ? std::string("no job listed") : *states)
+                        : states.error().message)
+             << '\n'
+             << std::flush;
+      next_status = waited < 300 ? waited + 60 : waited + 300;
+    }
+    return false;
+  };
   auto outcome = sw::run_sweep(options, dla);
   if (!outcome) return dla::unexpected(std::move(outcome).error());
-  const sw::slurm_submission& jobs = *outcome->submission;
-  io.out << "dla sweep: " << plural(outcome->plan.size(), "task") << " in " << outcome->dir.string()
-         << " submitted to Slurm\n"
-         << "array job " << jobs.array_job << " (tasks 0-" << outcome->plan.size() - 1 << ")\n"
-         << "summary job " << jobs.summary_job << " (once every task has succeeded)\n";
-  io.out.flush();
   if (!outcome->summary_job) return 0;
+  const sw::slurm_submission& submitted = *outcome->submission;
+  if (outcome->summary_job->stopped) {
+    const std::string cancel = "scancel " + submitted.array_job + " " + submitted.summary_job;
+    if (timed_out) {
+      return dla::unexpected(dla::error("gave up waiting after " + minutes_text(*wait_timeout) +
+                                        " (--wait-timeout); the jobs " + "stay queued (array job " +
+                                        submitted.array_job + ", summary job " +
+                                        submitted.summary_job + "): cancel them with `" + cancel +
+                                        "`, or run the same command again later"));
+    }
+    const int signal = g_stop_signal;
+    io.err << "dla sweep: stopped by " << signal_name(signal)
+           << " while waiting; the jobs stay queued (array job " << submitted.array_job
+           << ", summary job " << submitted.summary_job << "); cancel them with: " << cancel
+           << '\n';
+    return 128 + signal;
+  }
+  const sw::slurm_submission& jobs_done = submitted;
 
   const std::filesystem::path& dir = outcome->dir;
   const sw::summary_job_outcome& ended = *outcome->summary_job;
@@ -245,12 +299,13 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
   for (const sw::task_result& u : outcome->unfinished) {
     io.err << task_name(u.index, outcome->plan) << " did not finish; logs: " << u.log.string()
            << ", "
-           << (dir / "logs" / ("slurm-" + jobs.array_job + "_" + std::to_string(u.index) + ".out"))
+           << (dir / "logs" /
+               ("slurm-" + jobs_done.array_job + "_" + std::to_string(u.index) + ".out"))
                   .string()
            << '\n';
   }
   const std::string summary_log =
-      (dir / "logs" / ("slurm-summary-" + jobs.summary_job + ".out")).string();
+      (dir / "logs" / ("slurm-summary-" + jobs_done.summary_job + ".out")).string();
   if (!outcome->unfinished.empty()) {
     return dla::unexpected(
         dla::error(plural(outcome->unfinished.size(), "task") + " of " +
@@ -259,13 +314,14 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
                    "; run the same command again to submit them"));
   }
   if (!ended.ran) {
-    return dla::unexpected(dla::error("the summary job " + jobs.summary_job +
+    return dla::unexpected(dla::error("the summary job " + jobs_done.summary_job +
                                       " ended without running (cancelled?); run `dla sweep "
                                       "summarize " +
                                       dir.string() + "`"));
   }
-  return dla::unexpected(dla::error("the summary job " + jobs.summary_job + " ended with status " +
-                                    std::to_string(ended.exit_code) + "; log: " + summary_log));
+  return dla::unexpected(dla::error("the summary job " + jobs_done.summary_job +
+                                    " ended with status " + std::to_string(ended.exit_code) +
+                                    "; log: " + summary_log));
 }
 
 status run_task(const context& io, const std::filesystem::path& dir, const std::string& index) {
@@ -371,6 +427,17 @@ dla::cmdline::Command Sweep::command() {
                   .long_name = "wait",
                   .flag = true,
                   .about = "with --slurm: wait for the summary job"},
+              Arg{.id = "wait_timeout",
+                  .value_name = "SECONDS",
+                  .long_name = "wait-timeout",
+                  .about = "with --wait: give up waiting after this long (the jobs go on)",
+                  .check = [](std::string_view text) -> dla::expected<void> {
+                    const auto n = sw::parse_double(text);
+                    if (!n || !(*n > 0) || !std::isfinite(*n)) {
+                      return dla::unexpected(dla::error("a number of seconds above 0"));
+                    }
+                    return {};
+                  }},
           },
       .subcommands =
           {
@@ -411,6 +478,7 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
   s.options.slurm = m.flag("slurm");
   s.options.sbatch_args = m.get_all<std::string>("sbatch_arg");
   s.options.wait = m.flag("wait");
+  if (m.has("wait_timeout")) s.wait_timeout = *sw::parse_double(m.get<std::string>("wait_timeout"));
   return s;
 }
 
@@ -428,7 +496,11 @@ status Sweep::run(const context& io) const {
   if (auto space = sw::space_of(options); !space) return usage_error(io, space.error().message);
   auto dla = own_path();
   if (!dla) return dla::unexpected(std::move(dla).error());
-  return options.slurm ? run_slurm_sweep(io, options, *dla) : run_local_sweep(io, options, *dla);
+  if (wait_timeout && !(options.slurm && options.wait)) {
+    return dla::unexpected(dla::error("--wait-timeout needs --slurm --wait"));
+  }
+  return options.slurm ? run_slurm_sweep(io, options, *dla, wait_timeout)
+                       : run_local_sweep(io, options, *dla);
 }
 
 }  // namespace dla::app

@@ -3,7 +3,7 @@
 //
 //   dla sweep --out DIR [--dim 2|3] --seeds A..B --particles N[,N...]
 //             --stick P[,P...] [--release sphere|octant]
-//             [--jobs J | --slurm [--sbatch-arg ARG]...] [--wait]
+//             [--jobs J | --slurm [--sbatch-arg ARG]... [--wait [--wait-timeout S]]]
 //   dla sweep task DIR INDEX      one planned run (what a job array element runs)
 //   dla sweep summarize DIR       DIR/summary.csv and DIR/summary.png
 //
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ struct Sweep {
   action what = action::sweep;
   // action::sweep: the options as given (the texts are checked by the sweep).
   dla::sweep::sweep_options options;
+  // With --slurm --wait: seconds after which the wait gives up.
+  std::optional<double> wait_timeout;
   // action::task and action::summarize: the sweep folder; the task's index
   // as given.
   std::filesystem::path dir;

@@ -75,6 +75,9 @@ struct Command {
   // subcommand is given, and its own options cannot be combined with a
   // subcommand. Such a command takes no positionals of its own.
   bool subcommand_optional = false;
+  // A mistyped option or subcommand word gets the tip "did you mean `X`?"
+  // naming the nearest one, here and at every level below.
+  bool suggest_similar = false;
 };
 
 }  // namespace dla::cmdline

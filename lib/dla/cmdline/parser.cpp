@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "dla/cmdline/help.hpp"
 #include "dla/cmdline/value_readers.hpp"
@@ -51,6 +52,39 @@ bool looks_like_option(std::string_view word) {
   return word.size() > 1 && word[0] == '-';
 }
 
+// The edit distance (insertions, deletions, substitutions, and swaps of
+// neighbours) between two words.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The candidate nearest to `word`, when one is near enough to be what was
+// meant (a third of the word's letters wrong at most, or a prefix of it).
+std::optional<std::string> nearest(std::string_view word, const std::vector<std::string>& names) {
+  std::optional<std::string> best;
+  std::size_t best_distance = std::max<std::size_t>(1, word.size() / 3) + 1;
+  for (const std::string& name : names) {
+    std::size_t d = edit_distance(word, name);
+    if (word.size() >= 3 && name.starts_with(word)) d = std::min<std::size_t>(d, 1);
+    if (d < best_distance) {
+      best = name;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
 // Reading of one command level's words. Errors are reported in the order the
 // words come; missing arguments only once all words are read.
 struct LevelParser {
@@ -58,8 +92,33 @@ struct LevelParser {
   std::string path;  // the invoked name, then the subcommand words
   std::string usage_line;
 
-  LevelParser(const Command& c, std::string p)
-      : command(c), path(std::move(p)), usage_line(usage(c, path)) {}
+  bool suggest = false;  // tips for mistyped words, from this level or one above
+
+  LevelParser(const Command& c, std::string p, bool suggest_above = false)
+      : command(c),
+        path(std::move(p)),
+        usage_line(usage(c, path)),
+        suggest(suggest_above || c.suggest_similar) {}
+
+  // "did you mean `--particles`?" for a mistyped long option, when asked for.
+  std::string long_option_tip(std::string_view name) const {
+    if (!suggest) return {};
+    std::vector<std::string> names = {"help"};
+    if (has_version()) names.emplace_back("version");
+    for (const Arg& a : command.args) {
+      if (!a.positional() && !a.long_name.empty()) names.push_back(a.long_name);
+    }
+    const auto near = nearest(name, names);
+    return near ? "did you mean `--" + *near + "`?" : std::string();
+  }
+
+  std::string subcommand_tip(std::string_view word) const {
+    if (!suggest) return {};
+    std::vector<std::string> names;
+    for (const Command& sub : command.subcommands) names.push_back(sub.name);
+    const auto near = nearest(word, names);
+    return near ? "did you mean `" + *near + "`?" : std::string();
+  }
 
   const Arg* find_long(std::string_view name) const {
     for (const Arg& a : command.args) {
@@ -263,7 +322,13 @@ struct LevelParser {
           return version();
         }
         const Arg* arg = find_long(name);
-        if (arg == nullptr) return unexpected("--" + name, false);
+        if (arg == nullptr) {
+          if (std::string tip = long_option_tip(name); !tip.empty()) {
+            return error_report("unexpected argument " + quoted("--" + name) + " found",
+                                &usage_line, tip);
+          }
+          return unexpected("--" + name, false);
+        }
         if (auto e = start_option(*arg, joined)) return *e;
         continue;
       }
@@ -306,13 +371,13 @@ struct LevelParser {
                 "the subcommand '" + sub.name + "' cannot be used with '" + display(a) + "'",
                 &usage_line);
           }
-          Outcome inner = LevelParser(sub, path + " " + sub.name).parse(words, i + 1);
+          Outcome inner = LevelParser(sub, path + " " + sub.name, suggest).parse(words, i + 1);
           if (auto* exit = std::get_if<Exit>(&inner)) return *exit;
           matches.subcommand_name = sub.name;
           matches.subcommand.push_back(std::move(std::get<Matches>(inner)));
           return finish_level(std::move(matches), seen);
         }
-        return error_report("unrecognized subcommand " + quoted(w), &usage_line);
+        return error_report("unrecognized subcommand " + quoted(w), &usage_line, subcommand_tip(w));
       }
       if (next_positional >= positionals.size()) return unexpected(w, false);
       if (auto e = store(*positionals[next_positional], w)) return *e;

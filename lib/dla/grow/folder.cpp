@@ -2,6 +2,7 @@
 // files through the writers `model` and `tools box-count` use.
 #include "dla/grow/folder.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <span>
@@ -81,6 +82,13 @@ void append_json_string(std::string& out, std::string_view text) {
 
 dla::expected<void> prepare_folder(const std::filesystem::path& dir) {
   std::error_code ec;
+  // A link to nothing would be reported as a name that exists.
+  if (std::filesystem::is_symlink(dir, ec) && !std::filesystem::exists(dir, ec)) {
+    return dla::unexpected(
+        dla::error("cannot create " + dir.string() + ": it is a symbolic link to " +
+                       std::filesystem::read_symlink(dir, ec).string() + ", which does not exist",
+                   ENOENT));
+  }
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     return dla::unexpected(

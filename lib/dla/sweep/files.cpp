@@ -75,6 +75,12 @@ expected<std::optional<std::string>> read_file_if_present(const std::filesystem:
 
 expected<void> make_folders(const std::filesystem::path& path) {
   std::error_code ec;
+  // A link to nothing would be reported as a name that exists.
+  if (std::filesystem::is_symlink(path, ec) && !std::filesystem::exists(path, ec)) {
+    return unexpected(
+        error("cannot create folder " + path.string() + ": it is a symbolic link to " +
+              std::filesystem::read_symlink(path, ec).string() + ", which does not exist"));
+  }
   std::filesystem::create_directories(path, ec);
   if (ec) return os_fail("cannot create folder", path, ec.value());
   return {};

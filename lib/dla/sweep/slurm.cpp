@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
@@ -25,11 +27,28 @@ std::string first_line(const std::string& text) {
   return text.substr(0, end);
 }
 
+// Whether sbatch's complaint says that no controller answered (no
+// slurm.conf, no DNS record of one, a controller that is down).
+bool no_controller(const std::string& err) {
+  for (std::string_view sign :
+       {"resolve_ctls_from_dns_srv", "Unable to contact slurm controller",
+        "Could not establish a configuration source", "Could not open configuration",
+        "Unable to establish controller machine", "fetch_config: DNS SRV lookup failed"}) {
+    if (err.find(sign) != std::string::npos) return true;
+  }
+  return false;
+}
+
 expected<std::string> sbatch(const std::vector<std::string>& argv) {
   auto run = run_captured(argv);
   if (!run) return unexpected(std::move(run).error());
   if (!run->status.succeeded()) {
     const std::string detail = first_line(run->err);
+    if (no_controller(run->err)) {
+      return fail("--slurm: no Slurm controller reachable (sbatch: " + detail +
+                  "); name one in slurm.conf or SLURM_CONF, or start a private one with "
+                  "scripts/slurm-local");
+    }
     return fail("sbatch ended with " + describe(run->status) +
                 (detail.empty() ? std::string() : ": " + detail));
   }
@@ -88,9 +107,9 @@ std::string summary_script_text() {
 std::vector<std::string> array_command(const std::filesystem::path& dla,
                                        const std::filesystem::path& dir, std::size_t tasks,
                                        const slurm_options& options) {
-  std::vector<std::string> argv = {"sbatch", "--parsable", "--array=0-" + std::to_string(tasks - 1),
-                                   "--job-name=dla-sweep",
-                                   "--output=" + (dir / "logs" / "slurm-%A_%a.out").string()};
+  std::vector<std::string> argv = {
+      "sbatch", "--parsable", "--array=0-" + std::to_string(tasks - 1), "--job-name=dla-sweep",
+      "--output=" + slurm_output_text(dir / "logs") + "/slurm-%A_%a.out"};
   argv.insert(argv.end(), options.sbatch_args.begin(), options.sbatch_args.end());
   argv.push_back(task_script_path(dir).string());
   argv.push_back(dla.string());
@@ -103,17 +122,64 @@ std::vector<std::string> summary_command(const std::filesystem::path& dla,
                                          std::string_view array_job, const slurm_options& options) {
   // --kill-on-invalid-dep: when an element fails, afterok can never be met,
   // and the summary job is removed instead of staying pending for ever.
-  std::vector<std::string> argv = {"sbatch",
-                                   "--parsable",
-                                   "--dependency=afterok:" + std::string(array_job),
-                                   "--kill-on-invalid-dep=yes",
-                                   "--job-name=dla-sweep-summary",
-                                   "--output=" + (dir / "logs" / "slurm-summary-%j.out").string()};
+  std::vector<std::string> argv = {
+      "sbatch",
+      "--parsable",
+      "--dependency=afterok:" + std::string(array_job),
+      "--kill-on-invalid-dep=yes",
+      "--job-name=dla-sweep-summary",
+      "--output=" + slurm_output_text(dir / "logs") + "/slurm-summary-%j.out"};
   argv.insert(argv.end(), options.sbatch_args.begin(), options.sbatch_args.end());
   argv.push_back(summary_script_path(dir).string());
   argv.push_back(dla.string());
   argv.push_back(dir.string());
   return argv;
+}
+
+std::string slurm_output_text(const std::filesystem::path& path) {
+  std::string out;
+  for (char c : path.string()) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+expected<std::string> job_states(const std::vector<std::string>& jobs) {
+  std::string list;
+  for (const std::string& j : jobs) list += (list.empty() ? "" : ",") + j;
+  auto run = run_captured({"squeue", "-h", "--jobs=" + list, "--states=all", "-r", "-o", "%T %r"});
+  if (!run) return unexpected(std::move(run).error());
+  // State and reason, counted in the order first seen.
+  std::vector<std::pair<std::string, std::size_t>> counts;
+  std::size_t start = 0;
+  const std::string& out = run->out;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.empty()) continue;
+    const std::size_t space = line.find(' ');
+    std::string key = line.substr(0, space);
+    if (space != std::string::npos) {
+      const std::string reason = line.substr(space + 1);
+      if (!reason.empty() && reason != "None") key += " (" + reason + ")";
+    }
+    auto it =
+        std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == key; });
+    if (it == counts.end()) {
+      counts.emplace_back(key, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  std::string text;
+  for (const auto& [key, n] : counts) {
+    text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + key;
+  }
+  return text;
 }
 
 expected<std::string> parse_job_id(std::string_view sbatch_output) {
@@ -168,7 +234,13 @@ expected<summary_job_outcome> wait_for_summary(const std::filesystem::path& dir,
                                                const slurm_options& options) {
   const std::string job(summary_job);
   std::chrono::milliseconds pause = std::min(options.first_poll, options.poll_interval);
+  const auto started = std::chrono::steady_clock::now();
   while (true) {
+    if (options.stop_waiting) {
+      const double waited =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (options.stop_waiting(waited)) return summary_job_outcome{false, 0, true};
+    }
     // "--jobs=ID" with '=': the option's argument is optional, so "-j ID"
     // would not be read as its value.
     auto run = run_captured({"squeue", "-h", "--jobs=" + job, "--states=all", "-o", "%T"});

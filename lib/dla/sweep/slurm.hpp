@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,20 @@ struct slurm_options {
   // the controller one query per poll_interval.
   std::chrono::milliseconds first_poll{250};
   std::chrono::milliseconds poll_interval{2000};
+  // Asked after every poll of --wait with the seconds waited so far: true
+  // stops the wait (a stop signal, a time limit), which then returns
+  // `summary_job_outcome::stopped`. Unset: wait to the end.
+  std::function<bool(double seconds)> stop_waiting;
 };
+
+// A path as sbatch's --output reads it: '%' starts one of Slurm's patterns
+// (%j, %x, ...), so a '%' of the path itself is written "%%".
+std::string slurm_output_text(const std::filesystem::path& path);
+
+// The states of `jobs` (array elements counted one each) as one line, such
+// as "3 PENDING (ReqNodeNotAvail), 1 RUNNING"; empty when squeue lists none.
+// Errors: squeue could not be run.
+expected<std::string> job_states(const std::vector<std::string>& jobs);
 
 // DIR/slurm/task.sbatch and DIR/slurm/summary.sbatch.
 std::filesystem::path task_script_path(const std::filesystem::path& dir);
@@ -74,6 +88,7 @@ expected<slurm_submission> submit_sweep(const std::filesystem::path& dla,
 struct summary_job_outcome {
   bool ran = false;  // the summary script recorded a status
   int exit_code = 0;
+  bool stopped = false;  // stop_waiting ended the wait; the jobs go on
 };
 
 // Polls squeue until the job is gone or ended, then reads the status the

@@ -36,6 +36,18 @@ TEST(SlurmCommands, ArrayAndSummaryArgumentVectors) {
                                       "/shared/s/slurm/summary.sbatch", "/opt/dla", "/shared/s"}));
 }
 
+// Slurm reads '%' in --output as the start of a pattern (%x: the job's
+// name): a folder's own '%' is doubled, the patterns stay.
+TEST(SlurmCommands, APercentSignOfTheFolderIsEscapedInTheOutputPaths) {
+  const slurm_options options;
+  EXPECT_EQ(array_command("/opt/dla", "/shared/pct%x", 2, options)[4],
+            "--output=/shared/pct%%x/logs/slurm-%A_%a.out");
+  EXPECT_EQ(summary_command("/opt/dla", "/shared/100%", "41", options)[5],
+            "--output=/shared/100%%/logs/slurm-summary-%j.out");
+  // The scripts' own arguments are paths, not patterns.
+  EXPECT_EQ(array_command("/opt/dla", "/shared/pct%x", 2, options).back(), "/shared/pct%x");
+}
+
 TEST(SlurmParsing, JobIdsAndJobStates) {
   EXPECT_EQ(*parse_job_id("123\n"), "123");
   EXPECT_EQ(*parse_job_id("77;cluster\n"), "77");
@@ -190,6 +202,59 @@ TEST(SlurmSweep, AFailedSummarySubmissionCancelsTheArray) {
             "sbatch ended with exit status 1: sbatch: error: Batch job submission failed (array "
             "job 41 cancelled)");
   EXPECT_EQ(slurp(slurm.home / "scancel.txt"), "41\n");
+}
+
+TEST(SlurmSweep, NoControllerIsSaidInWords) {
+  fake_slurm slurm;
+  put_script(slurm.bin / "sbatch",
+             "echo 'sbatch: error: resolve_ctls_from_dns_srv: res_nsearch error: Unknown host' "
+             ">&2\necho 'sbatch: error: fetch_config: DNS SRV lookup failed' >&2\nexit 1\n");
+  scoped_env path("PATH", slurm.bin.string() + ":/usr/bin:/bin");
+  auto outcome = run_sweep(slurm_sweep(slurm.home / "sweep"), "/opt/dla");
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().message,
+            "--slurm: no Slurm controller reachable (sbatch: sbatch: error: "
+            "resolve_ctls_from_dns_srv: res_nsearch error: Unknown host); name one in slurm.conf "
+            "or SLURM_CONF, or start a private one with scripts/slurm-local");
+}
+
+// The wait asks its caller after every poll, and stops when told to; the
+// jobs are left to Slurm.
+TEST(SlurmSweep, TheWaitStopsWhenTheCallerSaysSo) {
+  fake_slurm slurm;
+  put_script(slurm.bin / "squeue", "echo PENDING\n");
+  scoped_env path("PATH", slurm.bin.string() + ":/usr/bin:/bin");
+  sweep_options options = slurm_sweep(slurm.home / "sweep");
+  options.wait = true;
+  std::vector<std::string> submitted;
+  options.on_submitted = [&](const slurm_submission& s, std::size_t tasks) {
+    submitted = {s.array_job, s.summary_job, std::to_string(tasks)};
+  };
+  int asked = 0;
+  options.cluster.stop_waiting = [&](double seconds) {
+    EXPECT_GE(seconds, 0);
+    return ++asked == 3;
+  };
+  auto outcome = run_sweep(options, "/opt/dla");
+  ASSERT_TRUE(outcome) << outcome.error().message;
+  EXPECT_EQ(submitted, (std::vector<std::string>{"41", "42", "6"}));
+  ASSERT_TRUE(outcome->summary_job);
+  EXPECT_TRUE(outcome->summary_job->stopped);
+  EXPECT_FALSE(outcome->ok());
+  EXPECT_FALSE(std::filesystem::exists(slurm.home / "scancel.txt"));
+}
+
+TEST(SlurmSweep, JobStatesAreCountedWithTheirReasons) {
+  fake_slurm slurm;
+  put_script(slurm.bin / "squeue",
+             "echo \"$*\" > '" + slurm.home.path().string() +
+                 "/squeue.txt'\nprintf 'PENDING ReqNodeNotAvail\\nRUNNING None\\nPENDING "
+                 "ReqNodeNotAvail\\nPENDING Dependency\\n'\n");
+  scoped_env path("PATH", slurm.bin.string() + ":/usr/bin:/bin");
+  auto states = job_states({"41", "42"});
+  ASSERT_TRUE(states) << states.error().message;
+  EXPECT_EQ(*states, "2 PENDING (ReqNodeNotAvail), 1 RUNNING, 1 PENDING (Dependency)");
+  EXPECT_EQ(slurp(slurm.home / "squeue.txt"), "-h --jobs=41,42 --states=all -r -o %T %r\n");
 }
 
 TEST(SlurmSweep, RefusedWithoutSbatchBeforeAnythingIsWritten) {

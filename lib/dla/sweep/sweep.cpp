@@ -88,6 +88,7 @@ expected<sweep_outcome> run_sweep(const sweep_options& options, const std::files
   if (!submission) return unexpected(std::move(submission).error());
   outcome.submission = *submission;
   if (options.release_folder) options.release_folder();
+  if (options.on_submitted) options.on_submitted(*submission, outcome.plan.size());
   if (options.wait) {
     auto ended = wait_for_summary(dir, submission->summary_job, cluster);
     if (!ended) return unexpected(std::move(ended).error());

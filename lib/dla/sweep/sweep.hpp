@@ -41,6 +41,9 @@ struct sweep_options {
   // sweep once its jobs are submitted, whose summary job writes next).
   std::function<expected<void>(const std::filesystem::path& dir)> claim_folder;
   std::function<void()> release_folder;
+  // With slurm: called once both jobs are submitted, before any wait, so the
+  // caller can show their ids while they still matter.
+  std::function<void(const slurm_submission&, std::size_t tasks)> on_submitted;
   // Pauses between checks on children (local) and on squeue (Slurm).
   local_options local;
   slurm_options cluster;
