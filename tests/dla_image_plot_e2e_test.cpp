@@ -224,7 +224,8 @@ TEST_F(DlaPictures, PlotHoldsLabelsWithUnitsAndTheFittedSlopes) {
   const std::string lowered = "&#x52;<tspan dy=\"";
   const std::size_t rg = svg.find(lowered);
   ASSERT_NE(rg, std::string::npos);
-  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(svg[rg + lowered.size()]))) << svg.substr(rg, 60);
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(svg[rg + lowered.size()])))
+      << svg.substr(rg, 60);
   EXPECT_NE(svg.find("&#x67;", rg), std::string::npos);
   // The slope of each panel: 1/D for gyration, D for mass-radius, -D for
   // box counting.

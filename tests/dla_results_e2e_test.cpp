@@ -155,7 +155,7 @@ TEST_F(DlaResults, LimitsEndARunWithOneErrorLineAndTheResultsBeforeThemWhole) {
   struct Case {
     const char* name;
     std::string limits;
-    bool address_space;  // not applicable under AddressSanitizer
+    bool not_sanitized;  // not applicable under the sanitizers
     std::vector<std::string> args;
     std::string figure;  // absent afterwards
     std::string says;
@@ -183,22 +183,25 @@ TEST_F(DlaResults, LimitsEndARunWithOneErrorLineAndTheResultsBeforeThemWhole) {
        "g/dimension.png",
        "cannot write g/dimension.png: cannot draw the figure: the drawing library wrote an "
        "incomplete file"},
+      // The sanitizers' runtime needs descriptors of its own: the two cases
+      // of a few descriptors are left out under them, as the address-space
+      // cases are.
       {"plot with 5 descriptors",
        "ulimit -n 5",
-       false,
+       true,
        {"plot", positions, "x.png"},
        "x.png",
        "cannot draw the figure: Too many open files"},
       {"plot with 7 descriptors",
        "ulimit -n 7",
-       false,
+       true,
        {"plot", positions, "x.png"},
        "x.png",
        "cannot draw the figure: Too many open files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.address_space && kSanitized) continue;
+    if (c.not_sanitized && kSanitized) continue;
     const TempDir dir;
     const RunResult r = run_limited(c.limits, c.args, dir.path());
     expect_one_error(r, c.says);

@@ -248,6 +248,12 @@ TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
     }
 
     const RunResult rerun = run_program("dla", sweep_args(dir));
+    if (rerun.status != 0) {
+      // What the failed tasks said, to tell why.
+      for (const auto& log : std::filesystem::directory_iterator(dir / "logs")) {
+        ADD_FAILURE() << log.path().string() << ":\n" << read_file(log.path()).value_or("");
+      }
+    }
     ASSERT_EQ(rerun.status, 0) << rerun.err;
     EXPECT_EQ(read_file(dir / "summary.csv"), reference());
   }

@@ -2,11 +2,16 @@
 #include "dla/file/folder_lock.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -43,6 +48,30 @@ bool is_temporary_name(std::string_view name) {
     name = name.substr(0, dot);
   }
   return name.size() > 1;
+}
+
+// Whether process `pid` (of this host's view) has been killed and is still
+// on its way out: a SIGKILL pending, as while it finishes an fsync. Such a
+// holder lets go of the lock within moments.
+bool being_killed(const std::string& pid) {
+  if (pid.empty()) return false;
+  const int fd = ::open(("/proc/" + pid + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[4096];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  const std::string_view status(text, static_cast<std::size_t>(n));
+  for (std::string_view key : {"SigPnd:", "ShdPnd:"}) {
+    const std::size_t at = status.find(key);
+    if (at == std::string_view::npos) continue;
+    std::size_t start = at + key.size();
+    while (start < status.size() && (status[start] == ' ' || status[start] == '\t')) ++start;
+    std::uint64_t mask = 0;
+    std::from_chars(status.data() + start, status.data() + status.size(), mask, 16);
+    if ((mask >> (SIGKILL - 1)) & 1) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -87,6 +116,12 @@ dla::expected<folder_lock> lock_folder(const std::filesystem::path& dir) {
       const std::string pid = code == EWOULDBLOCK ? holder_of(fd) : "";
       ::close(fd);
       if (code != EWOULDBLOCK) return cannot_lock(dir, code);
+      // A holder killed a moment ago may still be finishing a write; wait
+      // for it (at most about 30 s) rather than refuse the run that follows.
+      if (being_killed(pid) && attempt < 99) {
+        ::usleep(300000);
+        continue;
+      }
       return dla::unexpected(dla::error(dir.string() + " is in use by another run" +
                                             (pid.empty() ? "" : " (pid " + pid + ")") +
                                             "; wait for it to end, or give another folder",

@@ -207,6 +207,11 @@ dla::expected<void> draw(format f, const std::filesystem::path& out, int width, 
     ::dup2(child_end.fd, 2);
     ::close(said_by_child.fd);
     ::close(child_end.fd);
+    // Nothing of the parent's stays open here but the memory file: a folder
+    // lock or a pipe held by the child would outlive a parent killed
+    // meanwhile.
+    if (memory.fd > 3) ::close_range(3, static_cast<unsigned>(memory.fd) - 1, 0);
+    ::close_range(static_cast<unsigned>(memory.fd) + 1, ~0U, 0);
     draw_in_child(f, memory.fd, width, height, body, context);
   }
   ::close(std::exchange(child_end.fd, -1));
