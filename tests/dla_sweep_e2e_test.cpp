@@ -157,6 +157,34 @@ TEST_F(DlaSweep, LocalSweepSummarizesEveryRunWithItsFigure) {
   EXPECT_EQ(read_file(dir() / "summary.csv"), reference());
 }
 
+// Waits (up to ten seconds) until no live process is left in process group
+// `group`. Killing a group does not wait for its members: a task or drawing
+// child of a killed sweep may still be running, and holding the folder's lock,
+// for a moment after the sweep itself has been reaped. Members that are
+// zombies already hold nothing, so only live ones count.
+void wait_for_group_to_end(pid_t group) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    bool alive = false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const auto stat = read_file(entry.path() / "stat");
+      if (!stat || stat->find(')') == std::string::npos) continue;
+      // pid (comm) state ppid pgrp ...: the command may hold spaces, so read
+      // after its closing parenthesis.
+      std::istringstream rest(stat->substr(stat->rfind(')') + 1));
+      char state = 0;
+      pid_t ppid = 0, pgrp = 0;
+      rest >> state >> ppid >> pgrp;
+      if (pgrp == group && state != 'Z' && state != 'X') alive = true;
+    }
+    if (!alive) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // Starts `dla args` as the leader of a process group of its own, as a shell
 // starts a job, its standard error into `err` and its output thrown away;
 // returns its pid.
@@ -228,6 +256,7 @@ TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
     ASSERT_EQ(killpg(pid, signal), 0);
     int wstatus = 0;
     ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    wait_for_group_to_end(pid);
     if (signal == SIGTERM) {
       // The sweep outlives the signal: it waits for its tasks and reports.
       ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
