@@ -279,7 +279,7 @@ TEST(GrowContinuumE2e, GrowsOnAStartFileAndRefusesBadOnes) {
       << lattice.err;
 }
 
-TEST(GrowContinuumE2e, DlaDimensionMeasuresTheFileAsTheRunDid) {
+TEST(GrowContinuumE2e, DlaDimensionAndViewReadTheFileAsTheRunDid) {
   const TempDir dir;
   const RunResult grown = run_program("dla", {"grow", "--space", "continuum", "--particles", "3000",
                                               "--out", (dir / "run").string()});
@@ -302,6 +302,11 @@ TEST(GrowContinuumE2e, DlaDimensionMeasuresTheFileAsTheRunDid) {
   const std::string quoted = '"' + positions.string() + '"';
   json.replace(json.find(quoted), quoted.size(), "\"positions.csv\"");
   EXPECT_EQ(json, read_file(dir / "run" / "dimension.json").value_or(""));
+  // dla view makes the page of the run's folder.
+  const RunResult page =
+      run_program("dla", {"view", (dir / "run").string(), (dir / "view.html").string()});
+  EXPECT_EQ(page.status, 0) << page.err;
+  EXPECT_GT(read_file(dir / "view.html").value_or("").size(), 3000u * 12);
   // The lattice methods are named as skipped, not measured.
   const RunResult boxes =
       run_program("dla", {"dimension", "--method", "box-counting", positions.string()});

@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "dla/file/file.hpp"
+#include "dla/file/run_record.hpp"
 #include "dla/input.hpp"
+#include "dla/io/real_positions.hpp"
 #include "dla/view/page.hpp"
 
 namespace dla::app {
@@ -43,17 +45,30 @@ status View::run(const context&) const {
   std::error_code ec;
   const bool folder = std::filesystem::is_directory(input, ec);
   const std::filesystem::path positions = folder ? input / "positions.csv" : input;
-  auto particles = read_particles(positions);
-  if (!particles) return dla::unexpected(std::move(particles).error());
-  const analysis::aggregate& a = particles.value();
-
   view::page_options options;
   const std::filesystem::path named = folder ? input.lexically_normal() : input;
   options.title =
       (folder && named.filename().empty() ? named.parent_path() : named).filename().string();
   if (options.title.empty()) options.title = "aggregate";
-  const std::vector<view::position> at = view::positions_of(a.points);
-  auto page = view::render_page(at, a.dim, options);
+  std::vector<view::position> at;
+  int dim = 2;
+  if (is_off_lattice_file(positions)) {
+    // An off-lattice run's disks (balls) of diameter 1 at their real centres.
+    if (auto recorded = dla::file::check_recorded(positions); !recorded) {
+      return dla::unexpected(std::move(recorded).error());
+    }
+    auto real = io::read_real_positions(positions);
+    if (!real) return dla::unexpected(std::move(real).error());
+    dim = real->dim;
+    at.reserve(real->points.size());
+    for (const auto& p : real->points) at.push_back({p[0], p[1], p[2]});
+  } else {
+    auto particles = read_particles(positions);
+    if (!particles) return dla::unexpected(std::move(particles).error());
+    dim = particles.value().dim;
+    at = view::positions_of(particles.value().points);
+  }
+  auto page = view::render_page(at, dim, options);
   if (!page) {
     return dla::unexpected(dla::error(positions.string() + ": " + page.error().message));
   }
