@@ -169,8 +169,8 @@ int terminate_after(const Child& child, std::chrono::milliseconds delay) {
 
 TEST(GrowContinuumE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {
   for (const std::vector<std::string>& params :
-       {std::vector<std::string>{"--particles", "25000", "--seed", "5", "--stick", "0.7"},
-        std::vector<std::string>{"--dim", "3", "--particles", "5000", "--seed", "3"}}) {
+       {std::vector<std::string>{"--particles", "60000", "--seed", "5", "--stick", "0.7"},
+        std::vector<std::string>{"--dim", "3", "--particles", "12000", "--seed", "3"}}) {
     std::mt19937 moments(2024);
     const TempDir dir;
     std::vector<std::string> whole = {"grow", "--space", "continuum", "--out",
