@@ -14,7 +14,7 @@ using dla::analysis::aggregate;
 
 const aggregate& million() {
   static const aggregate a = [] {
-    aggregate out{2, {}};
+    aggregate out{dla::space::kind::square, {}};
     for (const dla::lattice::square_point& g : bench::aggregate_like(1'000'000, 1)) {
       out.points.push_back({g.x, g.y, 0});
     }

@@ -40,7 +40,8 @@ void grow_in_chunks(benchmark::State& state, const dla::run::parameters& p) {
 }
 
 void BM_GrowChunksSquare(benchmark::State& state) {
-  grow_in_chunks(state, {.dim = 2, .seed = 7, .particles = 2000, .stick = 0.5f});
+  grow_in_chunks(state,
+                 {.kind = dla::space::kind::square, .seed = 7, .particles = 2000, .stick = 0.5f});
 }
 BENCHMARK(BM_GrowChunksSquare)->Unit(benchmark::kMillisecond);
 
@@ -59,7 +60,7 @@ void BM_ModelRunCubic(benchmark::State& state) {
 BENCHMARK(BM_ModelRunCubic)->Unit(benchmark::kMillisecond);
 
 void BM_GrowChunksCubicOctant(benchmark::State& state) {
-  grow_in_chunks(state, {.dim = 3,
+  grow_in_chunks(state, {.kind = dla::space::kind::cubic,
                          .seed = 7,
                          .particles = 500,
                          .stick = 0.5f,
@@ -68,7 +69,8 @@ void BM_GrowChunksCubicOctant(benchmark::State& state) {
 BENCHMARK(BM_GrowChunksCubicOctant)->Unit(benchmark::kMillisecond);
 
 void BM_GrowChunksCubicSphere(benchmark::State& state) {
-  grow_in_chunks(state, {.dim = 3, .seed = 7, .particles = 500, .stick = 0.5f});
+  grow_in_chunks(state,
+                 {.kind = dla::space::kind::cubic, .seed = 7, .particles = 500, .stick = 0.5f});
 }
 BENCHMARK(BM_GrowChunksCubicSphere)->Unit(benchmark::kMillisecond);
 

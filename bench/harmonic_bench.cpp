@@ -14,11 +14,11 @@
 
 namespace {
 
-const dla::lattice::aggregate& aggregate_10k() {
-  static const dla::lattice::aggregate a = [] {
+const dla::space::aggregate& aggregate_10k() {
+  static const dla::space::aggregate a = [] {
     auto system = dla::engine::square_system(1, 10000, 1.0f);
     dla::engine::run(system);
-    dla::lattice::aggregate out{2, {}};
+    dla::space::aggregate out{dla::space::kind::square, {}};
     for (const auto& p : system.particles()) out.points.push_back({p.x, p.y, 0});
     return out;
   }();

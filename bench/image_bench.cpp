@@ -55,14 +55,14 @@ const std::vector<point>& cubic_million() {
 
 void BM_RenderSquare(benchmark::State& state) {
   const auto& ps = square_million();
-  for (auto _ : state) benchmark::DoNotOptimize(dla::image::render(ps, 2));
+  for (auto _ : state) benchmark::DoNotOptimize(dla::image::render(ps, dla::space::kind::square));
   state.SetItemsProcessed(state.iterations() * ps.size());
 }
 
-void image(benchmark::State& state, const std::vector<point>& ps, int dimension) {
+void image(benchmark::State& state, const std::vector<point>& ps, dla::space::kind kind) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto r = dla::image::render(ps, dimension);
+    auto r = dla::image::render(ps, kind);
     auto png = dla::image::encode_png(*r);
     bytes = png->size();
     benchmark::DoNotOptimize(png);
@@ -72,15 +72,16 @@ void image(benchmark::State& state, const std::vector<point>& ps, int dimension)
 }
 
 void BM_ImageSquare(benchmark::State& state) {
-  image(state, square_million(), 2);
+  image(state, square_million(), dla::space::kind::square);
 }
 void BM_ImageCubic(benchmark::State& state) {
-  image(state, cubic_million(), 3);
+  image(state, cubic_million(), dla::space::kind::cubic);
 }
 
 void BM_PlyCubic(benchmark::State& state) {
   const auto& ps = cubic_million();
-  for (auto _ : state) benchmark::DoNotOptimize(dla::image::encode_ply(ps, 3));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(dla::image::encode_ply(ps, dla::space::kind::cubic));
   state.SetItemsProcessed(state.iterations() * ps.size());
 }
 

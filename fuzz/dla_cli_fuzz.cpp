@@ -45,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::visit(
       dla::cmdline::handlers{
           [](const dla::app::Grow& g) {
-            fuzzcheck::require(!g.dim || *g.dim == 2 || *g.dim == 3, "grow's dim is 2 or 3",
-                               g.dim ? std::to_string(*g.dim) : "");
+            fuzzcheck::require(!g.kind || dla::space::row(*g.kind).id == *g.kind,
+                               "grow's dim names a kind of the table",
+                               g.kind ? std::string(dla::space::row(*g.kind).name) : "");
             fuzzcheck::require((!g.out || !g.out->empty()) && (!g.resume || !g.resume->empty()),
                                "grow's folders are not empty", "");
           },
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzcheck::require(
                 !o.out.empty() && !o.seeds.empty() && !o.particles.empty() && !o.stick.empty(),
                 "a sweep has its folder and its three lists", "");
-            fuzzcheck::require(o.dim == 2 || o.dim == 3, "sweep's dim is 2 or 3",
-                               std::to_string(o.dim));
+            fuzzcheck::require(dla::space::row(o.kind).id == o.kind,
+                               "sweep's dim names a kind of the table",
+                               std::string(dla::space::row(o.kind).name));
             fuzzcheck::require(o.release == "sphere" || o.release == "octant",
                                "sweep's release is a rule", o.release);
             fuzzcheck::require(o.jobs <= 100000, "sweep's jobs are 0 (all cores) to 100000",

@@ -23,9 +23,9 @@
 #include "dla/image/png.hpp"
 #include "dla/image/render.hpp"
 #include "dla/io/read_aggregate.hpp"
-#include "dla/lattice/aggregate.hpp"
 #include "dla/report/dimension_report.hpp"
 #include "dla/run/parameters.hpp"
+#include "dla/space/aggregate.hpp"
 #include "dla/version/version.hpp"
 
 namespace py = pybind11;
@@ -35,7 +35,7 @@ namespace {
 // An aggregate as Python holds it: the particles in join order and, for a
 // grown one, what its run reported.
 struct aggregate_record {
-  dla::lattice::aggregate particles;
+  dla::space::aggregate particles;
   std::optional<float> radius;
   std::optional<std::uint64_t> updates;
   std::optional<dla::run::parameters> parameters;
@@ -81,7 +81,7 @@ aggregate_record grow(const std::vector<std::string>& args) {
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
   aggregate_record a;
-  a.particles.dim = p->dim;
+  a.particles.kind = p->kind;
   a.particles.points = run.points();
   a.radius = run.cluster_radius();
   a.updates = run.updates();
@@ -106,13 +106,13 @@ py::object read_file(const std::string& path) {
 }
 
 // The particles of an N×d integer array (d 2 or 3) as an aggregate.
-dla::lattice::aggregate aggregate_of(
+dla::space::aggregate aggregate_of(
     const py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>& points) {
   if (points.ndim() != 2 || (points.shape(1) != 2 && points.shape(1) != 3)) {
     throw py::value_error("points must be an N×2 or N×3 array of lattice coordinates");
   }
   const auto d = static_cast<int>(points.shape(1));
-  dla::lattice::aggregate a{.dim = d, .points = {}};
+  dla::space::aggregate a{.kind = *dla::space::lattice_of_dim(d), .points = {}};
   a.points.reserve(static_cast<std::size_t>(points.shape(0)));
   const auto view = points.unchecked<2>();
   for (py::ssize_t i = 0; i < points.shape(0); ++i) {
@@ -122,7 +122,7 @@ dla::lattice::aggregate aggregate_of(
 }
 
 // The dimension report of `particles` as dimension.json holds it.
-std::string dimension_json(const dla::lattice::aggregate& particles,
+std::string dimension_json(const dla::space::aggregate& particles,
                            const std::vector<std::string>& args, const std::string& input) {
   std::vector<std::string> argv{input};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -147,7 +147,7 @@ py::array owning_array(std::vector<T> values, std::vector<py::ssize_t> shape) {
   return py::array_t<T>(shape, owned->data(), free_owned);
 }
 
-py::object image(const dla::lattice::aggregate& particles, const std::optional<std::string>& path,
+py::object image(const dla::space::aggregate& particles, const std::optional<std::string>& path,
                  std::int32_t size, const std::string& background, const std::string& axis) {
   dla::image::render_options options;
   options.size = size;
@@ -165,7 +165,7 @@ py::object image(const dla::lattice::aggregate& particles, const std::optional<s
   } else {
     throw py::value_error("axis must be 'x', 'y' or 'z', not '" + axis + "'");
   }
-  auto picture = dla::image::render(particles.points, particles.dim, options);
+  auto picture = dla::image::render(particles.points, particles.kind, options);
   if (!picture) throw py::value_error(picture.error().message);
   if (path) {
     if (auto written = dla::image::write_png(*path, *picture); !written) {
@@ -177,8 +177,9 @@ py::object image(const dla::lattice::aggregate& particles, const std::optional<s
   return owning_array(std::move(picture->rgb), shape);
 }
 
-py::array box_count_table(const dla::lattice::aggregate& particles) {
-  if (particles.dim != 2) throw py::value_error("the box-count table is of square-lattice points");
+py::array box_count_table(const dla::space::aggregate& particles) {
+  if (particles.kind != dla::space::kind::square)
+    throw py::value_error("the box-count table is of square-lattice points");
   std::vector<dla::lattice::square_point> points;
   points.reserve(particles.points.size());
   for (const auto& s : particles.points) points.push_back({s.x, s.y});
@@ -208,15 +209,17 @@ PYBIND11_MODULE(_core, m) {
             // A read-only view of the particles in place: rows of (x, y, z)
             // int32, of which the first dim columns are shown.
             const auto n = static_cast<py::ssize_t>(a.particles.points.size());
-            constexpr auto row = static_cast<py::ssize_t>(sizeof(dla::lattice::site));
-            py::array view(py::dtype::of<std::int32_t>(), {n, py::ssize_t{a.particles.dim}},
+            constexpr auto row = static_cast<py::ssize_t>(sizeof(dla::space::site));
+            py::array view(py::dtype::of<std::int32_t>(),
+                           {n, py::ssize_t{dla::space::row(a.particles.kind).dim}},
                            {row, py::ssize_t{sizeof(std::int32_t)}},
                            a.particles.points.empty() ? nullptr : &a.particles.points[0].x, self);
             py::detail::array_proxy(view.ptr())->flags &=
                 ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
             return view;
           })
-      .def_property_readonly("dim", [](const aggregate_record& a) { return a.particles.dim; })
+      .def_property_readonly(
+          "dim", [](const aggregate_record& a) { return dla::space::row(a.particles.kind).dim; })
       .def_property_readonly("radius", [](const aggregate_record& a) { return a.radius; })
       .def_property_readonly("updates", [](const aggregate_record& a) { return a.updates; })
       .def_property_readonly(

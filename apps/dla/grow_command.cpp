@@ -52,14 +52,11 @@ std::string checkpoint_head(const std::filesystem::path& path) {
   return std::string(head, static_cast<std::size_t>(in.gcount()));
 }
 
-std::string lattice_name(int dim) {
-  return dim == 3 ? "cubic" : "square";
-}
-
 std::string describe(const dla::run::parameters& p) {
-  return std::to_string(p.particles) + " particles on the " + lattice_name(p.dim) +
-         " lattice, seed " + std::to_string(p.seed) + ", stick " + dla::text::debug_float(p.stick) +
-         ", release " + std::string(dla::run::release_name(p.release)) +
+  return std::to_string(p.particles) + " particles on the " +
+         std::string(space::row(p.kind).space_name) + ", seed " + std::to_string(p.seed) +
+         ", stick " + dla::text::debug_float(p.stick) + ", release " +
+         std::string(dla::run::release_name(p.release)) +
          (p.walk == dla::run::walk_rule::jumps ? ", walk jumps" : "");
 }
 
@@ -71,8 +68,10 @@ std::string mismatch(const Grow& g, const dla::run::parameters& p) {
     out +=
         (out.empty() ? "" : ", ") + option + " " + given + " (the checkpoint's is " + saved + ")";
   };
-  if (g.dim && *g.dim != p.dim)
-    add(dla::run::dim_option.flag(), std::to_string(*g.dim), std::to_string(p.dim));
+  if (g.kind && *g.kind != p.kind) {
+    add(dla::run::dim_option.flag(), std::to_string(space::row(*g.kind).dim),
+        std::to_string(space::row(p.kind).dim));
+  }
   if (g.seed && *g.seed != p.seed)
     add(dla::run::seed_option.flag(), std::to_string(*g.seed), std::to_string(p.seed));
   if (g.particles && *g.particles != p.particles) {
@@ -155,7 +154,7 @@ dla::cmdline::Command Grow::command() {
 
 Grow Grow::from(const dla::cmdline::Matches& m) {
   Grow g;
-  if (m.has("dim")) g.dim = m.get<std::string>("dim") == "3" ? 3 : 2;
+  if (m.has("dim")) g.kind = dla::run::kind_of_dim(std::stoi(m.get<std::string>("dim"))).value();
   if (m.has("seed")) g.seed = m.get<std::uint64_t>("seed");
   if (m.has("particles")) g.particles = m.get<std::uint64_t>("particles");
   if (m.has("stick")) g.stick = m.get<float>("stick");
@@ -173,7 +172,7 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
 
 dla::expected<dla::run::parameters> Grow::new_run_parameters() const {
   dla::run::parameters p;  // the defaults
-  if (dim) p.dim = *dim;
+  if (kind) p.kind = *kind;
   if (seed) p.seed = *seed;
   if (particles) p.particles = *particles;
   if (stick) p.stick = *stick;
@@ -340,7 +339,7 @@ status Grow::run(const context& io) const {
   io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
   io.out << "files in " << dir.string() << ":";
   for (dla::run::result_file f :
-       dla::run::result_files_of(run->params().dim, !measured->estimates.empty())) {
+       dla::run::result_files_of(run->params().kind, !measured->estimates.empty())) {
     io.out << ' ' << dla::run::file_name(f);
   }
   io.out << '\n';

@@ -42,7 +42,7 @@ struct Grow {
   // Each parameter as given; a new run fills the missing ones with the
   // defaults (those of dla::run::parameters), a resumed run checks the given
   // ones against its checkpoint.
-  std::optional<int> dim;
+  std::optional<space::kind> kind;  // --dim
   std::optional<std::uint64_t> seed;
   std::optional<std::uint64_t> particles;
   std::optional<float> stick;

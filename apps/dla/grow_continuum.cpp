@@ -75,7 +75,9 @@ std::string mismatch(const Grow& g, const grow::continuum_parameters& p) {
         (out.empty() ? "" : ", ") + option + " " + given + " (the checkpoint's is " + saved + ")";
   };
   if (g.space && *g.space != "continuum") add("--space", *g.space, "continuum");
-  if (g.dim && *g.dim != p.dim) add("--dim", std::to_string(*g.dim), std::to_string(p.dim));
+  if (g.kind && dla::space::row(*g.kind).dim != p.dim) {
+    add("--dim", std::to_string(dla::space::row(*g.kind).dim), std::to_string(p.dim));
+  }
   if (g.seed && *g.seed != p.seed) add("--seed", std::to_string(*g.seed), std::to_string(p.seed));
   if (g.particles && *g.particles != p.particles) {
     add("--particles", std::to_string(*g.particles), std::to_string(p.particles));
@@ -178,7 +180,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
   {
     // The lattice's rules for what both kinds share, in the same words.
     dla::run::parameters shared;
-    if (g.dim) shared.dim = *g.dim;
+    if (g.kind) shared.kind = *g.kind;
     if (g.particles) shared.particles = *g.particles;
     if (g.stick) shared.stick = *g.stick;
     if (auto ok = dla::run::check(shared); !ok) return usage_error(io, ok.error().message);
@@ -203,7 +205,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
   double elapsed_before = 0;
   if (g.out) {
     grow::continuum_parameters p;
-    if (g.dim) p.dim = *g.dim;
+    if (g.kind) p.dim = dla::space::row(*g.kind).dim;
     if (g.seed) p.seed = *g.seed;
     if (g.particles) p.particles = *g.particles;
     if (g.stick) p.stick = *g.stick;

@@ -24,7 +24,7 @@ dla::expected<report::dimension_report> write_measured_results(const std::filesy
                                                                const grow::grow_run& run) {
   using dla::run::result_file;
   const auto path_of = [&](result_file f) { return dir / dla::run::file_name(f); };
-  const analysis::aggregate aggregate{run.params().dim, run.points()};
+  const analysis::aggregate aggregate{run.params().kind, run.points()};
   report::dimension_report measured =
       report::measure(std::string(dla::run::file_name(result_file::positions)), aggregate, {});
 
@@ -33,12 +33,12 @@ dla::expected<report::dimension_report> write_measured_results(const std::filesy
     return failed(json_path, w.error());
   }
   const auto picture_path = path_of(result_file::picture);
-  auto picture = image::render(aggregate.points, aggregate.dim);
+  auto picture = image::render(aggregate.points, aggregate.kind);
   if (!picture) return failed(picture_path, picture.error());
   if (auto w = image::write_png(picture_path, *picture); !w) return failed(picture_path, w.error());
-  if (aggregate.dim == 3) {
+  if (space::row(aggregate.kind).point_cloud) {
     const auto cloud_path = path_of(result_file::point_cloud);
-    if (auto w = image::write_ply(cloud_path, aggregate.points, 3); !w) {
+    if (auto w = image::write_ply(cloud_path, aggregate.points, aggregate.kind); !w) {
       return failed(cloud_path, w.error());
     }
   }

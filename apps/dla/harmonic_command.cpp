@@ -143,7 +143,7 @@ status Harmonic::run(const context& io) const {
                 ": off the lattice the walk is the Brownian one of exact jumps; "
                 "leave --walk out");
   }
-  lattice::aggregate a;
+  space::aggregate a;
   dla::expected<harmonic::probe_run> started = dla::unexpected(dla::error(""));
   if (*off_lattice) {
     auto read = io::read_real_positions(positions);
@@ -198,8 +198,8 @@ status Harmonic::run(const context& io) const {
   // Off the lattice the spectrum bins the contact points and the aggregate's
   // box count its particles' centres (the cells that are the run's sites).
   auto result = harmonic::measure(positions.string(), seed, run.counts(), run.contact_counts(),
-                                  *off_lattice ? std::span<const lattice::site>(run.counts().sites)
-                                               : std::span<const lattice::site>(a.points));
+                                  *off_lattice ? std::span<const space::site>(run.counts().sites)
+                                               : std::span<const space::site>(a.points));
   if (!result) {
     return dla::unexpected(dla::error(positions.string() + ": " + result.error().message));
   }

@@ -167,7 +167,7 @@ status Image::run(const context& io) const {
   auto particles = read_particles(positions);
   if (!particles) return dla::unexpected(std::move(particles).error());
   const analysis::aggregate& a = particles.value();
-  if (a.dim == 2 && (axis_given || options.angles)) {
+  if (space::row(a.kind).dim == 2 && (axis_given || options.angles)) {
     return usage_error(io, std::string(axis_given ? "--axis" : "--view") +
                                " chooses a line of "
                                "sight in space, but " +
@@ -175,12 +175,12 @@ status Image::run(const context& io) const {
   }
   if (harmonic) return draw_growth(a);
   if (extension == ".ply") {
-    if (auto written = image::write_ply(out, a.points, a.dim); !written) {
+    if (auto written = image::write_ply(out, a.points, a.kind); !written) {
       return dla::unexpected(std::move(written).error());
     }
     return 0;
   }
-  auto picture = image::render(a.points, a.dim, options);
+  auto picture = image::render(a.points, a.kind, options);
   if (!picture) {
     return dla::unexpected(dla::error(positions.string() + ": " + picture.error().message));
   }
@@ -199,16 +199,16 @@ status Image::draw_growth(const analysis::aggregate& a) const {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto table = harmonic::parse_harmonic_csv(text);
   if (!table) return refuse(table.error().message);
-  if (a.dim != 2 || table->dim != 2) {
+  if (a.kind != space::kind::square || table->dim != 2) {
     return refuse("growth probabilities are drawn on the square lattice only");
   }
   // A table of another aggregate would put probabilities on particles.
   std::unordered_set<std::uint64_t> occupied;
-  const auto key = [](const lattice::site& s) {
+  const auto key = [](const space::site& s) {
     return (std::uint64_t{static_cast<std::uint32_t>(s.x)} << 32) | static_cast<std::uint32_t>(s.y);
   };
-  for (const lattice::site& p : a.points) occupied.insert(key(p));
-  for (const lattice::site& s : table->sites) {
+  for (const space::site& p : a.points) occupied.insert(key(p));
+  for (const space::site& s : table->sites) {
     if (occupied.count(key(s))) {
       return refuse("not the harmonic table of " + positions.string() +
                     ": it lists the particle at " + std::to_string(s.x) + "," +

@@ -108,7 +108,7 @@ plot::summary_figure summary_figure_of(const std::vector<sweep::summary_row>& ro
   }
 
   const sweep::parameter_point& point = rows.front().point;
-  std::string title = std::string(point.dim == 3 ? "cubic" : "square") + " lattice, release " +
+  std::string title = std::string(space::row(point.kind).space_name) + ", release " +
                       std::string(dla::run::release_name(point.release));
   if (by_size) {
     title += ", stick " + plot::tick_label(sticks.front());

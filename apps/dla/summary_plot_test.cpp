@@ -18,7 +18,7 @@ namespace {
 sweep::summary_row row(std::uint64_t particles, double stick, const char* method, std::size_t runs,
                        double mean, double half_width) {
   sweep::summary_row r;
-  r.point = {.dim = 2, .particles = particles, .stick = stick};
+  r.point = {.kind = dla::space::kind::square, .particles = particles, .stick = stick};
   r.method = method;
   r.stats.runs = runs;
   if (runs >= 1) r.stats.mean = mean;

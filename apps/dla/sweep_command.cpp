@@ -467,7 +467,7 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
     return s;
   }
   s.options.out = m.get<std::string>("out");
-  s.options.dim = m.get<std::string>("dim") == "3" ? 3 : 2;
+  s.options.kind = dla::run::kind_of_dim(std::stoi(m.get<std::string>("dim"))).value();
   s.options.release = m.get<std::string>("release");
   s.options.walk = m.get<std::string>("walk");
   s.options.seeds = m.get<std::string>("seeds");

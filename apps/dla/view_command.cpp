@@ -65,7 +65,7 @@ status View::run(const context&) const {
   } else {
     auto particles = read_particles(positions);
     if (!particles) return dla::unexpected(std::move(particles).error());
-    dim = particles.value().dim;
+    dim = space::row(particles.value().kind).dim;
     at = view::positions_of(particles.value().points);
   }
   auto page = view::render_page(at, dim, options);

@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
   }
 
 #ifndef MODEL_2D_ONLY
-  if (cli.dim != 2 && cli.dim != 3) {
+  // The lattice of the kinds table that --dim names.
+  const auto kind =
+      cli.dim <= 16 ? dla::space::lattice_of_dim(static_cast<int>(cli.dim)) : std::nullopt;
+  if (!kind) {
     return fail("Model not compiled with " + std::to_string(cli.dim) + " dimensional support");
   }
 #endif
@@ -69,11 +72,12 @@ int main(int argc, char** argv) {
   }
 
 #ifndef MODEL_2D_ONLY
-  if (cli.dim == 3) {
-    return exported(
-        model::run_cubic(cli.seed, cli.max_particles, cli.stick_probability, cli.csv_path));
-  }
-#endif
+  return dla::space::visit_kind(*kind, [&](auto k) {
+    return exported(model::run_kind<decltype(k)::value>(cli.seed, cli.max_particles,
+                                                        cli.stick_probability, cli.csv_path));
+  });
+#else
   return exported(
       model::run_square(cli.seed, cli.max_particles, cli.stick_probability, cli.csv_path));
+#endif
 }

@@ -49,7 +49,7 @@ shifted shift(const aggregate& a) {
     }
   }
   shifted out;
-  out.dim = a.dim;
+  out.dim = space::row(a.kind).dim;
   for (int k = 0; k < 3; ++k) out.extent[k] = static_cast<std::uint64_t>(hi[k] - lo[k]) + 1;
   out.cells.reserve(a.points.size());
   for (const point& p : a.points) {
@@ -174,7 +174,7 @@ dla::expected<estimate> estimate_box_counting(const aggregate& a,
   }
   return detail::fit_and_check(method::box_counting, std::move(sides), std::move(counts),
                                {2, static_cast<double>(largest) / 4}, range,
-                               detail::slope_to_dimension::negated, a.dim);
+                               detail::slope_to_dimension::negated, space::row(a.kind).dim);
 }
 
 dla::expected<estimate> estimate_box_counting(std::span<const box_count_row> table,

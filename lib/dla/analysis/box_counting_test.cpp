@@ -69,7 +69,7 @@ TEST(BoxCounting, RepeatedAndFarSpreadParticlesCountOnce) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->measure, b->measure);
 
-  aggregate sparse{2, {}};
+  aggregate sparse{dla::space::kind::square, {}};
   for (int i = 0; i < 50; ++i) sparse.points.push_back({i * 1000, (i * 37) % 50 * 1000});
   const auto s = estimate_box_counting(sparse);
   ASSERT_TRUE(s) << s.error().message;
@@ -78,7 +78,7 @@ TEST(BoxCounting, RepeatedAndFarSpreadParticlesCountOnce) {
   // Fifty particles 200,000 cells apart on a line (an extent too long for
   // tables of box indices): below that spacing every box inside holds one
   // particle, and the ends lose at most one each to the edge.
-  aggregate spaced{2, {}};
+  aggregate spaced{dla::space::kind::square, {}};
   for (int i = 0; i < 50; ++i) spaced.points.push_back({i * 200000 - 4000000, 7});
   const auto u = estimate_box_counting(spaced, scale_range{1, 1e5});
   ASSERT_TRUE(u) << u.error().message;

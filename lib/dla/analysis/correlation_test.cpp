@@ -28,7 +28,7 @@ struct known_shape {
 // factor of 3 and the admissible radii (4 to E/8) hold under four such
 // periods, so they read about 0.04 high at these sizes.
 std::vector<known_shape> shapes() {
-  aggregate plane{3, {}};
+  aggregate plane{dla::space::kind::cubic, {}};
   for (std::int32_t y = 0; y < 200; ++y) {
     for (std::int32_t x = 0; x < 200; ++x) plane.points.push_back({x, y, 7});
   }
@@ -90,7 +90,9 @@ TEST(Sandbox, ReadsKnownDimensions) {
     const auto e = estimate_sandbox(c.a);
     ASSERT_TRUE(e) << c.name << ": " << e.error().message;
     EXPECT_EQ(e->which, method::sandbox);
-    EXPECT_NEAR(e->dimension, c.dimension, c.a.dim == 3 && c.dimension > 2 ? 0.15 : 0.1) << c.name;
+    EXPECT_NEAR(e->dimension, c.dimension,
+                c.a.kind == dla::space::kind::cubic && c.dimension > 2 ? 0.15 : 0.1)
+        << c.name;
   }
 }
 
@@ -108,8 +110,8 @@ TEST(RandomCentres, TheSameFileReadsTheSameAndOrderDoesNotMatter) {
 }
 
 TEST(Correlation, RefusesWhatHasNoDimension) {
-  EXPECT_FALSE(estimate_correlation(aggregate{2, {{0, 0}}}));
-  EXPECT_FALSE(estimate_correlation(aggregate{2, {{1, 1}, {1, 1}}}));
+  EXPECT_FALSE(estimate_correlation(aggregate{dla::space::kind::square, {{0, 0}}}));
+  EXPECT_FALSE(estimate_correlation(aggregate{dla::space::kind::square, {{1, 1}, {1, 1}}}));
   const auto tiny = estimate_correlation(line(2, 5));
   ASSERT_FALSE(tiny);
   EXPECT_NE(tiny.error().message.find("too few points"), std::string::npos);
@@ -126,7 +128,7 @@ TEST(Shape, SharesOffsetAndAnisotropyOfPlainLayouts) {
   EXPECT_LT(s.outer_anisotropy, 0);
 
   // A cross along the axes reads 1, a diagonal line −1.
-  aggregate cross{2, {{0, 0}}}, diagonal{2, {{0, 0}}};
+  aggregate cross{dla::space::kind::square, {{0, 0}}}, diagonal{dla::space::kind::square, {{0, 0}}};
   for (std::int32_t i = 1; i <= 50; ++i) {
     cross.points.insert(cross.points.end(), {{i, 0}, {-i, 0}, {0, i}, {0, -i}});
     diagonal.points.insert(diagonal.points.end(), {{i, i}, {-i, -i}});
@@ -140,7 +142,7 @@ TEST(Shape, SharesOffsetAndAnisotropyOfPlainLayouts) {
   ASSERT_EQ(corner.shares.size(), 8u);
   EXPECT_GT(corner.shares[0], 0.7);
   EXPECT_GT(corner.seed_offset_over_rg, 1);
-  aggregate axes{3, {{0, 0, 0}}};
+  aggregate axes{dla::space::kind::cubic, {{0, 0, 0}}};
   for (std::int32_t i = 1; i <= 20; ++i)
     axes.points.insert(axes.points.end(), {{i, 0, 0}, {0, -i, 0}, {0, 0, i}});
   EXPECT_NEAR(measure_shape(axes).outer_anisotropy, 1, 1e-12);

@@ -24,7 +24,7 @@ const std::pair<const char*, estimator> kMethods[] = {
 };
 
 aggregate row_of(int n) {
-  aggregate a{2, {}};
+  aggregate a{dla::space::kind::square, {}};
   for (int i = 0; i < n; ++i) a.points.push_back({i, 0});
   return a;
 }
@@ -35,10 +35,9 @@ TEST(Estimators, RefuseWhatHasNoDimension) {
     aggregate a;
     const char* says;
   } cases[] = {
-      {"empty", {2, {}}, "no particles"},
-      {"one particle", {3, {{7, 7, 7}}}, "only one particle"},
-      {"all in one cell", {2, {{3, 4}, {3, 4}, {3, 4}, {3, 4}}}, "one cell"},
-      {"lattice 1", {1, {{0, 0}, {1, 0}}}, "not 2 or 3"},
+      {"empty", {dla::space::kind::square, {}}, "no particles"},
+      {"one particle", {dla::space::kind::cubic, {{7, 7, 7}}}, "only one particle"},
+      {"all in one cell", {dla::space::kind::square, {{3, 4}, {3, 4}, {3, 4}, {3, 4}}}, "one cell"},
       // Measurable but too small for any method's admissible scales.
       {"three in a row", row_of(3), "too few points"},
       {"five in a row", row_of(5), "too few points"},

@@ -39,15 +39,12 @@ double radius(const aggregate& a) {
 }
 
 dla::expected<void> check_measurable(const aggregate& a) {
-  if (a.dim != 2 && a.dim != 3) {
-    return dla::unexpected(
-        dla::error("the lattice dimension is " + std::to_string(a.dim) + ", not 2 or 3"));
-  }
   if (a.points.empty()) return dla::unexpected(dla::error("no particles"));
   if (a.points.size() == 1) {
     return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
   }
-  if (a.dim == 2) {
+  // The coordinates past the kind's dimension are 0.
+  if (space::row(a.kind).dim < 3) {
     for (const point& p : a.points) {
       if (p.z != 0) {
         return dla::unexpected(

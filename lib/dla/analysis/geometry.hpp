@@ -22,8 +22,8 @@ double radius(const aggregate&);
 // The largest distance of a particle from `c`.
 double radius_about(const aggregate&, centre c);
 
-// What every estimator needs: a lattice dimension of 2 or 3, z = 0 on the
-// square lattice, at least two particles, and not all of them in one cell.
+// What every estimator needs: no coordinate past the kind's dimension (z = 0
+// on the square lattice), at least two particles, and not all of them in one cell.
 dla::expected<void> check_measurable(const aggregate&);
 
 }  // namespace dla::analysis

@@ -13,7 +13,7 @@ namespace {
 using namespace dla::analysis;
 
 TEST(Geometry, CentreAndRadiusAboutTheSeed) {
-  const aggregate a{2, {{1, 1}, {4, 5}, {1, 3}, {-2, 3}}};
+  const aggregate a{dla::space::kind::square, {{1, 1}, {4, 5}, {1, 3}, {-2, 3}}};
   const centre c = centre_of_mass(a);
   EXPECT_DOUBLE_EQ(c.x, 1);
   EXPECT_DOUBLE_EQ(c.y, 3);
@@ -22,7 +22,8 @@ TEST(Geometry, CentreAndRadiusAboutTheSeed) {
 
   // Far from the origin the centre stays exact.
   const std::int32_t far = 2147483000;
-  const aggregate b{3, {{far, -far, far}, {far - 2, -far, far}, {far - 1, -far, far - 3}}};
+  const aggregate b{dla::space::kind::cubic,
+                    {{far, -far, far}, {far - 2, -far, far}, {far - 1, -far, far - 3}}};
   const centre d = centre_of_mass(b);
   EXPECT_DOUBLE_EQ(d.x, far - 1.0);
   EXPECT_DOUBLE_EQ(d.z, far - 1.0);
@@ -36,12 +37,13 @@ struct refusal {
 
 TEST(Geometry, CheckMeasurableRefusesWhatHasNoDimension) {
   const refusal cases[] = {
-      {"empty", {2, {}}, "no particles"},
-      {"one particle", {2, {{5, 5}}}, "only one particle"},
-      {"one cell", {3, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}, "one cell"},
-      {"lattice 4", {4, {{0, 0}, {1, 0}}}, "not 2 or 3"},
-      {"z on the square lattice", {2, {{0, 0, 0}, {1, 0, 1}}}, "z coordinate"},
-      {"two cells", {2, {{0, 0}, {0, 0}, {1, 0}}}, ""},
+      {"empty", {dla::space::kind::square, {}}, "no particles"},
+      {"one particle", {dla::space::kind::square, {{5, 5}}}, "only one particle"},
+      {"one cell", {dla::space::kind::cubic, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}, "one cell"},
+      {"z on the square lattice",
+       {dla::space::kind::square, {{0, 0, 0}, {1, 0, 1}}},
+       "z coordinate"},
+      {"two cells", {dla::space::kind::square, {{0, 0}, {0, 0}, {1, 0}}}, ""},
   };
   for (const refusal& c : cases) {
     const auto ok = check_measurable(c.a);

@@ -79,7 +79,7 @@ dla::expected<measured_series> gyration_series(const aggregate& a) {
 dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scale_range> range) {
   auto s = gyration_series(a);
   if (!s) return dla::unexpected(std::move(s).error());
-  return fit_gyration(std::move(s).value(), a.dim, range);
+  return fit_gyration(std::move(s).value(), space::row(a.kind).dim, range);
 }
 
 dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<scale_range> range) {

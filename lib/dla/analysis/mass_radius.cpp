@@ -53,8 +53,9 @@ dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<s
   }
   for (std::size_t k = 1; k < mass.size(); ++k) mass[k] += mass[k - 1];
 
-  auto e = detail::fit_and_check(method::mass_radius, std::move(grid), std::move(mass),
-                                 {3, far / 2}, range, detail::slope_to_dimension::same, a.dim);
+  auto e =
+      detail::fit_and_check(method::mass_radius, std::move(grid), std::move(mass), {3, far / 2},
+                            range, detail::slope_to_dimension::same, space::row(a.kind).dim);
   if (e && from == about::seed) {
     const centre m = centre_of_mass(a);
     double spread = 0;

@@ -44,7 +44,7 @@ TEST(MassRadius, RecoversKnownDimensionsAboutACentreInTheSet) {
 
 TEST(MassRadius, CountsParticlesWithinEachRadius) {
   // A plus sign of arm 10 about its centre: 1 + 4r particles within r.
-  aggregate plus{2, {{0, 0}}};
+  aggregate plus{dla::space::kind::square, {{0, 0}}};
   for (int r = 1; r <= 10; ++r) {
     for (point p : {point{r, 0}, point{-r, 0}, point{0, r}, point{0, -r}}) plus.points.push_back(p);
   }

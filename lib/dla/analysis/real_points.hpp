@@ -18,7 +18,7 @@ struct real_points {
 // The lattice sites as real points, relative to the first one (exact: the
 // differences of 32-bit coordinates fit a double).
 inline real_points to_real_points(const aggregate& a) {
-  real_points out{a.dim, {}};
+  real_points out{space::row(a.kind).dim, {}};
   out.p.reserve(a.points.size());
   if (a.points.empty()) return out;
   const point& s = a.points.front();

@@ -11,7 +11,7 @@ namespace dla::analysis {
 
 shape_report measure_shape(const aggregate& a) {
   shape_report out;
-  const int dim = a.dim == 3 ? 3 : 2;
+  const int dim = space::row(a.kind).dim;
   out.shares.assign(std::size_t{1} << dim, 0);
   if (a.points.size() < 2) return out;
   const point& s = a.points.front();

@@ -44,22 +44,25 @@ inline std::vector<point> self_similar(int dim, int level,
 }
 
 inline aggregate carpet(int level) {
-  return {2, self_similar(2, level, [](int a, int b, int) { return !(a == 1 && b == 1); })};
+  return {dla::space::kind::square,
+          self_similar(2, level, [](int a, int b, int) { return !(a == 1 && b == 1); })};
 }
 
 // The cross-shaped Vicsek fractal: the centre square and its four neighbours.
 inline aggregate vicsek(int level) {
-  return {2, self_similar(2, level, [](int a, int b, int) { return a == 1 || b == 1; })};
+  return {dla::space::kind::square,
+          self_similar(2, level, [](int a, int b, int) { return a == 1 || b == 1; })};
 }
 
 inline aggregate menger(int level) {
-  return {3, self_similar(3, level,
-                          [](int a, int b, int c) { return (a == 1) + (b == 1) + (c == 1) < 2; })};
+  return {dla::space::kind::cubic, self_similar(3, level, [](int a, int b, int c) {
+            return (a == 1) + (b == 1) + (c == 1) < 2;
+          })};
 }
 
 // Pascal's triangle modulo 2 on [0, 2^level)^2: the cells with x AND y = 0.
 inline aggregate sierpinski_triangle(int level) {
-  aggregate a{2, {}};
+  aggregate a{dla::space::kind::square, {}};
   const std::int32_t side = std::int32_t{1} << level;
   for (std::int32_t y = 0; y < side; ++y) {
     for (std::int32_t x = 0; x < side; ++x) {
@@ -79,7 +82,7 @@ inline aggregate cantor_dust(int dim, int level) {
     const std::size_t n = line_cells.size();
     for (std::size_t i = 0; i < n; ++i) line_cells.push_back(line_cells[i] + step);
   }
-  aggregate a{dim, {}};
+  aggregate a{*dla::space::lattice_of_dim(dim), {}};
   const std::vector<std::int32_t> zs = dim == 3 ? line_cells : std::vector<std::int32_t>{0};
   for (std::int32_t z : zs) {
     for (std::int32_t y : line_cells) {
@@ -91,7 +94,7 @@ inline aggregate cantor_dust(int dim, int level) {
 
 // The cells within `radius` of the origin: a disk, or a ball in 3D.
 inline aggregate round_solid(int dim, std::int32_t radius) {
-  aggregate a{dim, {}};
+  aggregate a{*dla::space::lattice_of_dim(dim), {}};
   const std::int32_t zr = dim == 3 ? radius : 0;
   for (std::int32_t z = -zr; z <= zr; ++z) {
     for (std::int32_t y = -radius; y <= radius; ++y) {
@@ -118,7 +121,7 @@ inline aggregate shuffled(aggregate a) {
 }
 
 inline aggregate filled(int dim, std::int32_t side) {
-  aggregate a{dim, {}};
+  aggregate a{*dla::space::lattice_of_dim(dim), {}};
   for (std::int32_t z = 0; z < (dim == 3 ? side : 1); ++z) {
     for (std::int32_t y = 0; y < side; ++y) {
       for (std::int32_t x = 0; x < side; ++x) a.points.push_back({x, y, z});
@@ -128,7 +131,7 @@ inline aggregate filled(int dim, std::int32_t side) {
 }
 
 inline aggregate line(int dim, std::int32_t length) {
-  aggregate a{dim, {}};
+  aggregate a{*dla::space::lattice_of_dim(dim), {}};
   for (std::int32_t x = 0; x < length; ++x) a.points.push_back({x, 0, 0});
   return a;
 }

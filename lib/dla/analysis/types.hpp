@@ -13,14 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "dla/lattice/aggregate.hpp"
+#include "dla/space/aggregate.hpp"
 
 namespace dla::analysis {
 
 // The lattice's site and aggregate records, under the names the estimators
 // have always used.
-using point = lattice::site;
-using aggregate = lattice::aggregate;
+using point = space::site;
+using aggregate = space::aggregate;
 
 // A row of a stored box-count table: box side w and the boxes it occupies.
 struct box_count_row {

@@ -27,11 +27,7 @@
 #include <type_traits>
 
 #include "dla/engine/radius_rule.hpp"
-#include "dla/lattice/distance_map.hpp"
-#include "dla/lattice/nd_lattice.hpp"
-#include "dla/lattice/nd_point.hpp"
-#include "dla/lattice/square_lattice.hpp"
-#include "dla/lattice/square_point.hpp"
+#include "dla/lattice/roles.hpp"
 #include "dla/random/random_source.hpp"
 
 namespace dla::engine {
@@ -87,24 +83,6 @@ struct direction_code {
   }
 };
 
-// p moved by `moves` along each axis, wrapping like the points' own steps.
-inline lattice::square_point translated(lattice::square_point p,
-                                        const std::array<std::int64_t, 2>& moves) {
-  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(p.x) +
-                                    static_cast<std::uint32_t>(moves[0])),
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(p.y) +
-                                    static_cast<std::uint32_t>(moves[1]))};
-}
-
-template <std::size_t D>
-lattice::nd_point<D> translated(lattice::nd_point<D> p, const std::array<std::int64_t, D>& moves) {
-  for (std::size_t k = 0; k < D; ++k) {
-    p.r[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.r[k]) +
-                                       static_cast<std::uint32_t>(moves[k]));
-  }
-  return p;
-}
-
 // The generator's state while stretches draw from it, kept in locals.
 class free_stream {
  public:
@@ -123,18 +101,9 @@ class free_stream {
     using code = direction_code<P::direction_count>;
     std::uint64_t s0 = s0_, s1 = s1_, s2 = s2_, s3 = s3_;
     std::uint64_t sum = 0;
-    // One xoshiro256++ output, decoded as one attempt of the direction draw.
-    const auto attempt = [&] {
-      const std::uint64_t output = std::rotl(s0 + s3, 23) + s0;
-      const std::uint64_t t = s1 << 17;
-      s2 ^= s0;
-      s3 ^= s1;
-      s1 ^= s2;
-      s0 ^= s3;
-      s2 ^= t;
-      s3 = std::rotl(s3, 45);
-      sum += code::word(output);
-    };
+    // One output of the generator, decoded as one attempt of the direction
+    // draw.
+    const auto attempt = [&] { sum += code::word(random::RandomSource::step(s0, s1, s2, s3)); };
     // Fewer than n moves taken exactly when sum < n 2^48 - 2^47, as the axis
     // fields add up to less than 2^47 in size. Two attempts per turn while
     // two more moves cannot overshoot, then one.
@@ -153,7 +122,7 @@ class free_stream {
     s1_ = s1;
     s2_ = s2;
     s3_ = s3;
-    return translated(from, code::unpack(sum));
+    return from.translated(code::unpack(sum));
   }
 
  private:
@@ -172,18 +141,6 @@ P walk_free_steps(random::RandomSource& rng, const P& from, std::uint32_t steps)
   return to;
 }
 
-// The distance map kept beside each storage.
-template <typename S>
-struct distance_map_of;
-template <>
-struct distance_map_of<lattice::square_lattice> {
-  using type = lattice::square_distance_map;
-};
-template <template <typename> class Array>
-struct distance_map_of<lattice::nd_lattice<3, Array>> {
-  using type = lattice::cubic_distance_map;
-};
-
 // At most floor(sqrt(a)), and for 0 <= a < 2^32 at most one less: the single
 // precision root is within 2^-23 of the true one (the conversion and the root
 // each round by at most 2^-24 relatively), and the factor's 10^-6 more than
@@ -191,16 +148,6 @@ struct distance_map_of<lattice::nd_lattice<3, Array>> {
 inline std::int64_t floor_sqrt_bound(std::int64_t a) {
   if (a <= 0) return 0;
   return static_cast<std::int64_t>(std::sqrt(static_cast<float>(a)) * 0.999999f);
-}
-
-// The coordinates of a point as an array, for code written once for both
-// lattices.
-inline std::array<std::int32_t, 2> coordinates_of(const lattice::square_point& p) {
-  return {p.x, p.y};
-}
-template <std::size_t D>
-const std::array<std::int32_t, D>& coordinates_of(const lattice::nd_point<D>& p) {
-  return p.r;
 }
 
 // The fast driver of one system. It keeps the distance map of the system's
@@ -211,7 +158,7 @@ template <typename System>
 class fast_walk {
   using P = typename std::decay_t<decltype(std::declval<const System&>().particles())>::value_type;
   using Storage = std::decay_t<decltype(std::declval<const System&>().space())>;
-  using Map = typename distance_map_of<Storage>::type;
+  using Map = typename Storage::distance_map;
   using code = direction_code<P::direction_count>;
   static constexpr std::size_t kAxes = P::direction_count / 2;
 
@@ -262,7 +209,7 @@ class fast_walk {
     for (; recorded_ < particles.size(); ++recorded_) {
       const P& p = particles[recorded_];
       map_.add(p);
-      const auto& c = coordinates_of(p);
+      const auto& c = p.coordinates();
       for (std::size_t k = 0; k < kAxes; ++k) {
         low_[k] = recorded_ == 0 ? c[k] : std::min<std::int64_t>(low_[k], c[k]);
         high_[k] = recorded_ == 0 ? c[k] : std::max<std::int64_t>(high_[k], c[k]);
@@ -303,7 +250,7 @@ class fast_walk {
   // |c|^2 <= |p|^2 + 2 n m + n^2, m the largest |p_k|, so it is below the
   // threshold T when (n + m)^2 <= T - 1 - |p|^2 + m^2.
   std::int64_t free_room(const P& p) const {
-    const auto& c = coordinates_of(p);
+    const auto& c = p.coordinates();
     std::int64_t squared = 0;
     std::int64_t largest = 0;
     std::int64_t outside_box = 0;
@@ -329,13 +276,15 @@ class fast_walk {
   std::int64_t kill_threshold_ = 0;
 };
 
-// Whether fast_walk serves System: its storage has a distance map and its
-// random source is the program's, whose outputs the stretches decode.
+// Whether fast_walk serves System: its storage keeps a distance map, its
+// points translate (lattice/roles.hpp), and its random source is the
+// program's, whose outputs the stretches decode.
 template <typename System>
 concept fast_walkable = std::same_as<std::decay_t<decltype(std::declval<const System&>().rng())>,
-                                     random::RandomSource> && requires {
-  typename distance_map_of<std::decay_t<decltype(std::declval<const System&>().space())>>::type;
-};
+                                     random::RandomSource> &&
+    lattice::DistanceMapped<std::decay_t<decltype(std::declval<const System&>().space())>> &&
+    lattice::TranslatablePoint<
+        typename std::decay_t<decltype(std::declval<const System&>().particles())>::value_type>;
 
 // Runs `system` to its end, through a fast_walk where its storage has a
 // distance map and one update at a time where not; returns the updates made.

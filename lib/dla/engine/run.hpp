@@ -1,35 +1,28 @@
-// The run driver: the engine on each lattice (and release rule) the programs grow on, built from
-// a seed, and `run`, which updates a system until its aggregate is complete.
+// The run driver: the systems of `model` by name (engine/systems.hpp has them
+// all), built from a seed, and `run`, which updates a system until its
+// aggregate is complete.
 // Written once for every lattice; what becomes of the particles (a positions
 // file, an image, a measurement) is the caller's.
 #pragma once
 
 #include <cstdint>
 
-#include "dla/engine/dla_system.hpp"
 #include "dla/engine/fast_walk.hpp"
-#include "dla/engine/jump_system.hpp"
-#include "dla/engine/walker.hpp"
-#include "dla/lattice/nd_lattice.hpp"
-#include "dla/lattice/square_lattice.hpp"
-#include "dla/random/random_source.hpp"
+#include "dla/engine/systems.hpp"
 
 namespace dla::engine {
 
-// Cells per axis of the storage window, on both lattices.
-inline constexpr std::int32_t kGridSize = 1600;
-
-using SquareSystem = dla_system<random::RandomSource, lattice::square_point,
-                                lattice::square_lattice, LocalRandomWalker>;
-using CubicSystem = dla_system<random::RandomSource, lattice::nd_point<3>, lattice::nd_lattice<3>,
-                               LocalRandomWalker>;
+// The systems of `model` and `dla grow` by their names.
+using SquareSystem = system_of<space::kind::square, space::release_rule::sphere>;
+using CubicSystem = system_of<space::kind::cubic, space::release_rule::octant>;
 // The cubic lattice with walkers released all around the sphere.
-using CubicSphereSystem = dla_system<random::RandomSource, lattice::nd_point<3>,
-                                     lattice::nd_lattice<3>, LocalRandomWalker, sphere_release>;
+using CubicSphereSystem = system_of<space::kind::cubic, space::release_rule::sphere>;
 
 // The jump walk on both lattices (released all round).
-using SquareJumpSystem = jump_system<random::RandomSource, 2>;
-using CubicJumpSystem = jump_system<random::RandomSource, 3>;
+using SquareJumpSystem =
+    system_of<space::kind::square, space::release_rule::sphere, space::walk_rule::jumps>;
+using CubicJumpSystem =
+    system_of<space::kind::cubic, space::release_rule::sphere, space::walk_rule::jumps>;
 
 // Updates the system while it runs: afterwards its particles are the whole
 // aggregate. The fast path (fast_walk.hpp) gives the very same run.
@@ -43,8 +36,7 @@ void run(System& system) {
 // not depend on it.
 inline SquareSystem square_system(std::uint64_t seed, std::uint64_t max_particles,
                                   float stick_probability, std::int32_t grid_size = kGridSize) {
-  return SquareSystem::new_g(random::RandomSource::seeded(seed), lattice::square_lattice(grid_size),
-                             max_particles, stick_probability);
+  return new_system<SquareSystem>(seed, max_particles, stick_probability, grid_size);
 }
 
 // The cubic-lattice counterpart. The storage window of 1600^3 cells takes
@@ -54,17 +46,16 @@ inline SquareSystem square_system(std::uint64_t seed, std::uint64_t max_particle
 inline CubicSystem cubic_system(std::uint64_t seed, std::uint64_t max_particles,
                                 float stick_probability,
                                 std::uint32_t grid_size = static_cast<std::uint32_t>(kGridSize)) {
-  return CubicSystem::new_g(random::RandomSource::seeded(seed), lattice::nd_lattice<3>(grid_size),
-                            max_particles, stick_probability);
+  return new_system<CubicSystem>(seed, max_particles, stick_probability,
+                                 static_cast<std::int32_t>(grid_size));
 }
 
 // The cubic-lattice system with the all-round release (sphere_release).
 inline CubicSphereSystem cubic_sphere_system(
     std::uint64_t seed, std::uint64_t max_particles, float stick_probability,
     std::uint32_t grid_size = static_cast<std::uint32_t>(kGridSize)) {
-  return CubicSphereSystem::new_g(random::RandomSource::seeded(seed),
-                                  lattice::nd_lattice<3>(grid_size), max_particles,
-                                  stick_probability);
+  return new_system<CubicSphereSystem>(seed, max_particles, stick_probability,
+                                       static_cast<std::int32_t>(grid_size));
 }
 
 }  // namespace dla::engine

@@ -84,12 +84,12 @@ dla::unexpected<dla::error> refuse(std::string why) {
 }  // namespace
 
 std::string encode_checkpoint(const checkpoint& c) {
-  const auto dim = static_cast<std::size_t>(c.params.dim);
+  const auto dim = static_cast<std::size_t>(space::row(c.params.kind).dim);
   const bool jumps = c.params.walk == dla::run::walk_rule::jumps;
   std::string out(kKind);
   put_u32(out, jumps ? checkpoint_walk_format_version : checkpoint_format_version);
   put_u64(out, 0);  // the length, filled in below
-  put_u32(out, static_cast<std::uint32_t>(c.params.dim));
+  put_u32(out, static_cast<std::uint32_t>(dim));
   put_u64(out, c.params.seed);
   put_u64(out, c.params.particles);
   put_f32(out, c.params.stick);
@@ -146,8 +146,9 @@ dla::expected<checkpoint> decode_checkpoint(std::string_view bytes) {
   checkpoint c;
   in.bytes = bytes.substr(0, static_cast<std::size_t>(length - 4));
   const std::uint32_t dim = in.u32();
-  if (dim != 2 && dim != 3) return refuse("dimension " + std::to_string(dim) + " out of range");
-  c.params.dim = static_cast<int>(dim);
+  const auto kind = dim <= 16 ? space::lattice_of_dim(static_cast<int>(dim)) : std::nullopt;
+  if (!kind) return refuse("dimension " + std::to_string(dim) + " out of range");
+  c.params.kind = *kind;
   c.params.seed = in.u64();
   c.params.particles = in.u64();
   c.params.stick = in.f32();

@@ -16,7 +16,7 @@ namespace {
 checkpoint sample(int dim) {
   checkpoint c;
   c.params = {
-      .dim = dim,
+      .kind = *space::lattice_of_dim(dim),
       .seed = 0xFEDCBA9876543210u,
       .particles = 77,
       .stick = 0.3f,

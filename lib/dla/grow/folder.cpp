@@ -43,8 +43,8 @@ dla::expected<void> write_positions_file(const std::filesystem::path& target, co
 }
 
 dla::expected<void> write_box_count_file(const std::filesystem::path& target,
-                                         const engine::SquareSystem& system) {
-  const auto table = dla::analysis::box_count_table(std::span(system.particles()));
+                                         std::span<const lattice::square_point> particles) {
+  const auto table = dla::analysis::box_count_table(particles);
   if (!table) return dla::unexpected(table.error());
   return write_through_temporary(
       target, [&](const std::filesystem::path& path) -> dla::expected<void> {
@@ -168,12 +168,15 @@ dla::expected<void> write_results(const std::filesystem::path& dir, const grow_r
   if (auto w = write_positions_file(path_of(dla::run::result_file::positions), run); !w) {
     return failed("cannot write " + path_of(dla::run::result_file::positions).string(), w.error());
   }
-  if (run.params().dim == 2) {
+  if (space::row(run.params().kind).box_count_table) {
+    // The kinds whose row has the table are those the table counts.
     auto w = run.visit([&](const auto& system) -> dla::expected<void> {
-      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(system)>, engine::SquareSystem>) {
-        return write_box_count_file(path_of(dla::run::result_file::box_count), system);
+      if constexpr (std::is_convertible_v<decltype(std::span(system.particles())),
+                                          std::span<const lattice::square_point>>) {
+        return write_box_count_file(path_of(dla::run::result_file::box_count),
+                                    std::span(system.particles()));
       } else {
-        return {};
+        return dla::unexpected(dla::error("no box-count table for this kind of space"));
       }
     });
     if (!w) {

@@ -57,7 +57,8 @@ std::uint64_t grow_with_stops(const std::filesystem::path& dir, const dla::run::
 }
 
 TEST(GrowFolderTest, AStoppedAndResumedRunWritesTheSameFiles) {
-  const dla::run::parameters p{.dim = 2, .seed = 9, .particles = 250, .stick = 0.6f};
+  const dla::run::parameters p{
+      .kind = space::kind::square, .seed = 9, .particles = 250, .stick = 0.6f};
   const testsupport::TempDir whole, stopped;
   const std::uint64_t updates = grow_with_stops(whole.path(), p, {});
   EXPECT_EQ(grow_with_stops(stopped.path(), p, {3, 1, 40}), updates);
@@ -69,7 +70,7 @@ TEST(GrowFolderTest, AStoppedAndResumedRunWritesTheSameFiles) {
 
 TEST(GrowFolderTest, CheckpointsAreWrittenWhileTheRunGoesOn) {
   const testsupport::TempDir dir;
-  grow_run run = grow_run::start({.dim = 2, .seed = 1, .particles = 200});
+  grow_run run = grow_run::start({.kind = space::kind::square, .seed = 1, .particles = 200});
   bool seen = false;
   grow_hooks hooks{.chunk_updates = 500,
                    .checkpoint_every = 1e-9,
@@ -90,8 +91,10 @@ TEST(GrowFolderTest, CheckpointsAreWrittenWhileTheRunGoesOn) {
 
 TEST(GrowFolderTest, ResultFilesAreThoseOfModelAndTools) {
   const testsupport::TempDir dir;
-  grow_run run = grow_run::start(
-      {.dim = 3, .seed = 3, .particles = 120, .release = dla::run::release_rule::octant});
+  grow_run run = grow_run::start({.kind = space::kind::cubic,
+                                  .seed = 3,
+                                  .particles = 120,
+                                  .release = dla::run::release_rule::octant});
   ASSERT_TRUE(grow_into(dir.path(), run, 0, "v\"1", {}).has_value());
   run.visit([&](const auto& system) {
     ASSERT_TRUE(dla::io::write_positions(dir / "direct.csv", std::span(system.particles())));
@@ -110,7 +113,7 @@ TEST(GrowFolderTest, ResultFilesAreThoseOfModelAndTools) {
 TEST(GrowFolderTest, AResultThatCannotBeWrittenLeavesNoPartialFile) {
   const testsupport::TempDir dir;
   std::filesystem::create_directory(dir / "boxcount.csv");  // a folder in the file's place
-  grow_run run = grow_run::start({.dim = 2, .seed = 3, .particles = 100});
+  grow_run run = grow_run::start({.kind = space::kind::square, .seed = 3, .particles = 100});
   const auto result = grow_into(dir.path(), run, 0, "v", {});
   ASSERT_FALSE(result.has_value());
   EXPECT_NE(result.error().message.find("boxcount.csv"), std::string::npos);

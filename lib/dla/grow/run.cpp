@@ -6,20 +6,21 @@
 namespace dla::grow {
 namespace {
 
-cell cell_of(const lattice::square_point& p) {
-  return {p.x, p.y, 0};
-}
-cell cell_of(const lattice::nd_point<3>& p) {
-  return p.r;
+// The point's coordinates, the ones past its dimension 0.
+template <typename P>
+cell cell_of(const P& p) {
+  cell c{};
+  const auto& coordinates = p.coordinates();
+  for (std::size_t k = 0; k < coordinates.size(); ++k) c[k] = coordinates[k];
+  return c;
 }
 
+// The point of the cell's first coordinates.
 template <typename P>
 P point_of(const cell& c) {
-  if constexpr (std::is_same_v<P, lattice::square_point>) {
-    return {c[0], c[1]};
-  } else {
-    return P{c};
-  }
+  std::array<std::int64_t, std::tuple_size_v<std::decay_t<decltype(P{}.coordinates())>>> moves{};
+  for (std::size_t k = 0; k < moves.size(); ++k) moves[k] = c[k];
+  return P::origin().translated(moves);
 }
 
 // Whether the cell's sum of squares, taken exactly, stays below 2^31: beyond
@@ -44,8 +45,9 @@ engine::system_state<P> state_of(const checkpoint& c) {
   return state;
 }
 
-template <typename System, typename Storage>
-dla::expected<System> restored(const checkpoint& c, Storage storage) {
+template <typename System>
+dla::expected<System> restored(const checkpoint& c) {
+  using Storage = std::decay_t<decltype(std::declval<const System&>().space())>;
   using P = std::remove_cvref_t<decltype(std::declval<System>().particles()[0])>;
   for (const cell& p : c.particles) {
     if (!within_lattice_reach(p))
@@ -55,7 +57,7 @@ dla::expected<System> restored(const checkpoint& c, Storage storage) {
   if (c.walker && !within_lattice_reach(*c.walker))
     return dla::unexpected(
         dla::error("inconsistent engine state: a walker beyond any run's reach"));
-  return System::restore(state_of<P>(c), std::move(storage));
+  return System::restore(state_of<P>(c), Storage(engine::kGridSize));
 }
 
 // The jump walk's storage grows with its aggregate and its sums are 64-bit:
@@ -77,46 +79,27 @@ dla::expected<System> restored_jumps(const checkpoint& c) {
 }  // namespace
 
 grow_run grow_run::start(const dla::run::parameters& p) {
-  if (p.walk == dla::run::walk_rule::jumps) {
-    auto rng = random::RandomSource::seeded(p.seed);
-    if (p.dim == 2) {
-      return {p, engine::SquareJumpSystem::new_g(std::move(rng), p.particles, p.stick), 0};
-    }
-    return {p, engine::CubicJumpSystem::new_g(std::move(rng), p.particles, p.stick), 0};
-  }
-  if (p.dim == 2) return {p, engine::square_system(p.seed, p.particles, p.stick), 0};
-  if (p.release == dla::run::release_rule::octant) {
-    return {p, engine::cubic_system(p.seed, p.particles, p.stick), 0};
-  }
-  return {p, engine::cubic_sphere_system(p.seed, p.particles, p.stick), 0};
+  return engine::visit_system(p.kind, p.release, p.walk, [&](auto system) {
+    using System = typename decltype(system)::type;
+    return grow_run(p, engine::new_system<System>(p.seed, p.particles, p.stick), 0);
+  });
 }
 
 dla::expected<grow_run> grow_run::resume(const checkpoint& c) {
   if (auto ok = dla::run::check(c.params); !ok) return dla::unexpected(std::move(ok).error());
-  const auto grid = static_cast<std::uint32_t>(engine::kGridSize);
-  if (c.params.walk == dla::run::walk_rule::jumps) {
-    if (c.params.dim == 2) {
-      auto system = restored_jumps<engine::SquareJumpSystem>(c);
-      if (!system) return dla::unexpected(std::move(system).error());
-      return grow_run(c.params, std::move(system).value(), c.updates);
-    }
-    auto system = restored_jumps<engine::CubicJumpSystem>(c);
-    if (!system) return dla::unexpected(std::move(system).error());
-    return grow_run(c.params, std::move(system).value(), c.updates);
-  }
-  if (c.params.dim == 2) {
-    auto system = restored<engine::SquareSystem>(c, lattice::square_lattice(engine::kGridSize));
-    if (!system) return dla::unexpected(std::move(system).error());
-    return grow_run(c.params, std::move(system).value(), c.updates);
-  }
-  if (c.params.release == dla::run::release_rule::octant) {
-    auto system = restored<engine::CubicSystem>(c, lattice::nd_lattice<3>(grid));
-    if (!system) return dla::unexpected(std::move(system).error());
-    return grow_run(c.params, std::move(system).value(), c.updates);
-  }
-  auto system = restored<engine::CubicSphereSystem>(c, lattice::nd_lattice<3>(grid));
-  if (!system) return dla::unexpected(std::move(system).error());
-  return grow_run(c.params, std::move(system).value(), c.updates);
+  return engine::visit_system(c.params.kind, c.params.release, c.params.walk,
+                              [&](auto type) -> dla::expected<grow_run> {
+                                using System = typename decltype(type)::type;
+                                auto system = [&] {
+                                  if constexpr (engine::is_jump_system<System>) {
+                                    return restored_jumps<System>(c);
+                                  } else {
+                                    return restored<System>(c);
+                                  }
+                                }();
+                                if (!system) return dla::unexpected(std::move(system).error());
+                                return grow_run(c.params, std::move(system).value(), c.updates);
+                              });
 }
 
 bool grow_run::running() const {

@@ -21,10 +21,10 @@ namespace dla::grow {
 
 class grow_run {
  public:
-  // The system of `model` for these (checked) parameters: square_system for
-  // dim 2, cubic_system for dim 3 with the octant release,
-  // cubic_sphere_system for the all-round one; with the jump walk the
-  // jump_system of the lattice.
+  // The system for these (checked) parameters' kind, release rule and walk
+  // (engine/systems.hpp): the square lattice's system of `model`, the cubic
+  // lattice's with the octant release or the all-round one, or with the jump
+  // walk the jump_system of the lattice.
   static grow_run start(const dla::run::parameters& p);
 
   // The run a checkpoint was taken of. Refuses engine states no run reaches.
@@ -44,8 +44,7 @@ class grow_run {
               walk_.template emplace<engine::fast_walk<System>>(system);
             }
             updates_ += std::get<engine::fast_walk<System>>(walk_).advance(system, updates);
-          } else if constexpr (std::is_same_v<System, engine::SquareJumpSystem> ||
-                               std::is_same_v<System, engine::CubicJumpSystem>) {
+          } else if constexpr (engine::is_jump_system<System>) {
             // A jump or a step near the aggregate costs 30–100 times a
             // free step of the fast path: chunks as short in time.
             updates_ += system.advance(updates / 64 + 1);
@@ -80,16 +79,26 @@ class grow_run {
   }
 
  private:
-  using system_variant =
-      std::variant<engine::SquareSystem, engine::CubicSystem, engine::CubicSphereSystem,
-                   engine::SquareJumpSystem, engine::CubicJumpSystem>;
+  using system_variant = engine::any_system;
   grow_run(dla::run::parameters p, system_variant system, std::uint64_t updates)
       : params_(p), system_(std::move(system)), updates_(updates) {}
 
-  // The fast path's distance map of the system in system_, once made.
-  using walk_variant = std::variant<std::monostate, engine::fast_walk<engine::SquareSystem>,
-                                    engine::fast_walk<engine::CubicSystem>,
-                                    engine::fast_walk<engine::CubicSphereSystem>>;
+  // The fast path of the system in system_ (its distance map), once made:
+  // nothing, or the fast_walk of one of the systems.
+  // A system's fast path, or for one without (the jump walk) a placeholder
+  // of its own.
+  template <typename System>
+  struct no_fast_walk {};
+  template <typename System>
+  using walk_of = std::conditional_t<engine::fast_walkable<System>, engine::fast_walk<System>,
+                                     no_fast_walk<System>>;
+  template <typename Variant>
+  struct walks_of;
+  template <typename... Systems>
+  struct walks_of<std::variant<Systems...>> {
+    using type = std::variant<std::monostate, walk_of<Systems>...>;
+  };
+  using walk_variant = typename walks_of<system_variant>::type;
 
   dla::run::parameters params_;
   system_variant system_;

@@ -26,7 +26,7 @@ std::vector<analysis::point> model_points(const dla::run::parameters& p) {
       }
     }
   };
-  if (p.dim == 2) {
+  if (p.kind == space::kind::square) {
     collect(engine::square_system(p.seed, p.particles, p.stick));
   } else {
     collect(engine::cubic_system(p.seed, p.particles, p.stick));
@@ -36,13 +36,14 @@ std::vector<analysis::point> model_points(const dla::run::parameters& p) {
 
 TEST(GrowRunTest, GrowsTheAggregateOfModel) {
   for (const dla::run::parameters& p :
-       {dla::run::parameters{.dim = 2, .seed = 7, .particles = 300, .stick = 0.5f},
-        dla::run::parameters{.dim = 3,
+       {dla::run::parameters{
+            .kind = space::kind::square, .seed = 7, .particles = 300, .stick = 0.5f},
+        dla::run::parameters{.kind = space::kind::cubic,
         .seed = 4,
         .particles = 150,
         .stick = 1.0f,
         .release = dla::run::release_rule::octant}}) {
-    SCOPED_TRACE(p.dim);
+    SCOPED_TRACE(space::row(p.kind).name);
     grow_run run = grow_run::start(p);
     while (run.advance(1000)) {
     }
@@ -53,7 +54,7 @@ TEST(GrowRunTest, GrowsTheAggregateOfModel) {
 }
 
 TEST(GrowRunTest, TheSphereReleaseGrowsAllRound) {
-  grow_run run = grow_run::start({.dim = 3, .seed = 2, .particles = 400});
+  grow_run run = grow_run::start({.kind = space::kind::cubic, .seed = 2, .particles = 400});
   while (run.advance(1 << 16)) {
   }
   // The octant rule leaves over 90 % of the particles with every coordinate
@@ -64,7 +65,7 @@ TEST(GrowRunTest, TheSphereReleaseGrowsAllRound) {
 }
 
 TEST(GrowRunTest, AdvanceCountsEveryUpdateAndStopsAtTheEnd) {
-  grow_run run = grow_run::start({.dim = 2, .seed = 3, .particles = 20});
+  grow_run run = grow_run::start({.kind = space::kind::square, .seed = 3, .particles = 20});
   EXPECT_TRUE(run.advance(5));
   EXPECT_EQ(run.updates(), 5u);
   while (run.advance(7)) {
@@ -78,11 +79,16 @@ TEST(GrowRunTest, AdvanceCountsEveryUpdateAndStopsAtTheEnd) {
 // run ends with the uninterrupted run's particles and update count.
 TEST(GrowRunTest, AResumedRunEndsAsTheUninterruptedOne) {
   for (const dla::run::parameters& p :
-       {dla::run::parameters{.dim = 2, .seed = 5, .particles = 400, .stick = 0.4f},
+       {dla::run::parameters{
+            .kind = space::kind::square, .seed = 5, .particles = 400, .stick = 0.4f},
+        dla::run::parameters{.kind = space::kind::cubic,
+        .seed = 5,
+        .particles = 150,
+        .release = dla::run::release_rule::octant},
         dla::run::parameters{
-            .dim = 3, .seed = 5, .particles = 150, .release = dla::run::release_rule::octant},
-        dla::run::parameters{.dim = 3, .seed = 5, .particles = 150, .stick = 0.8f}}) {
-    SCOPED_TRACE(testing::Message() << p.dim << " " << dla::run::release_name(p.release));
+            .kind = space::kind::cubic, .seed = 5, .particles = 150, .stick = 0.8f}}) {
+    SCOPED_TRACE(testing::Message()
+                 << space::row(p.kind).name << " " << dla::run::release_name(p.release));
     grow_run whole = grow_run::start(p);
     while (whole.advance(1 << 20)) {
     }
@@ -104,7 +110,7 @@ TEST(GrowRunTest, AResumedRunEndsAsTheUninterruptedOne) {
 }
 
 TEST(GrowRunTest, ACheckpointOfAnImpossibleStateIsRefused) {
-  grow_run run = grow_run::start({.dim = 2, .seed = 1, .particles = 50});
+  grow_run run = grow_run::start({.kind = space::kind::square, .seed = 1, .particles = 50});
   run.advance(5000);
   checkpoint c = run.to_checkpoint("v", 0);
   c.particles[3] = c.particles[2];
@@ -117,7 +123,7 @@ TEST(GrowRunTest, ACheckpointOfAnImpossibleStateIsRefused) {
 // Checkpoints altered and given a correct checksum again, as a tamperer or a
 // faulty writer would: every field is held to what a run can reach.
 TEST(GrowRunTest, AlteredCheckpointsWithAValidChecksumAreRefused) {
-  grow_run run = grow_run::start({.dim = 2, .seed = 1, .particles = 50});
+  grow_run run = grow_run::start({.kind = space::kind::square, .seed = 1, .particles = 50});
   run.advance(5000);
   while (!run.to_checkpoint("v", 0).walker) run.advance(1);
   const checkpoint saved = run.to_checkpoint("v", 2.5);
@@ -171,7 +177,7 @@ TEST(GrowRunTest, AlteredCheckpointsWithAValidChecksumAreRefused) {
   }
   // The unaltered checkpoint, and one of a stopped run at its full size, go on.
   EXPECT_TRUE(grow_run::resume(saved).has_value());
-  grow_run whole = grow_run::start({.dim = 2, .seed = 1, .particles = 20});
+  grow_run whole = grow_run::start({.kind = space::kind::square, .seed = 1, .particles = 20});
   while (whole.advance(1 << 20)) {
   }
   EXPECT_TRUE(grow_run::resume(*decode_checkpoint(encode_checkpoint(whole.to_checkpoint("v", 1))))

@@ -24,15 +24,15 @@ namespace {
 using square = lattice::square_point;
 using cubic = lattice::nd_point<3>;
 
-lattice::site site_of(const square& p) {
+space::site site_of(const square& p) {
   return {p.x, p.y, 0};
 }
-lattice::site site_of(const cubic& p) {
+space::site site_of(const cubic& p) {
   return {p.r[0], p.r[1], p.r[2]};
 }
 
 struct site_hash {
-  std::size_t operator()(const lattice::site& s) const {
+  std::size_t operator()(const space::site& s) const {
     std::uint64_t h = static_cast<std::uint32_t>(s.x);
     h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(s.y);
     h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(s.z);
@@ -40,18 +40,18 @@ struct site_hash {
   }
 };
 
-using site_index = std::unordered_map<lattice::site, std::uint32_t, site_hash>;
+using site_index = std::unordered_map<space::site, std::uint32_t, site_hash>;
 
 // The perimeter of `points` in join order, each site once, with its index.
 template <typename P, typename Occupied>
-std::vector<lattice::site> perimeter_of(const std::vector<P>& points, const Occupied& occupied,
-                                        site_index& index) {
-  std::vector<lattice::site> sites;
+std::vector<space::site> perimeter_of(const std::vector<P>& points, const Occupied& occupied,
+                                      site_index& index) {
+  std::vector<space::site> sites;
   for (const P& p : points) {
     for (std::uint32_t d = 0; d < P::direction_count; ++d) {
       const P n = p.neighbour(d);
       if (occupied(n)) continue;
-      const lattice::site s = site_of(n);
+      const space::site s = site_of(n);
       if (index.emplace(s, static_cast<std::uint32_t>(sites.size())).second) sites.push_back(s);
     }
   }
@@ -67,7 +67,7 @@ struct lattice_walk {
 
   explicit lattice_walk(std::vector<P> pts) : points(std::move(pts)), space(points) {}
 
-  std::vector<lattice::site> perimeter() {
+  std::vector<space::site> perimeter() {
     return perimeter_of(
         points, [&](const P& n) { return space.is_occupied(n); }, index);
   }
@@ -98,7 +98,7 @@ struct jump_walk {
     }
   }
 
-  std::vector<lattice::site> perimeter() {
+  std::vector<space::site> perimeter() {
     return perimeter_of(
         points, [&](const P& n) { return space.is_occupied(engine::coords_of(n)); }, index);
   }
@@ -150,7 +150,7 @@ std::vector<continuum::real_point<D>> points_of(std::span<const std::array<doubl
 }
 
 // The unit cell of a centre: the floor of each coordinate.
-lattice::site cell_of(const std::array<double, 3>& c, int dim) {
+space::site cell_of(const std::array<double, 3>& c, int dim) {
   const auto f = [](double v) { return static_cast<std::int32_t>(std::floor(v)); };
   return {f(c[0]), f(c[1]), dim == 3 ? f(c[2]) : 0};
 }
@@ -182,17 +182,17 @@ random::RandomSource probe_stream(std::uint64_t seed) {
   return random::RandomSource::from_state(s[0], s[1], s[2], s[3]);
 }
 
-dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint64_t seed,
+dla::expected<probe_run> probe_run::start(const space::aggregate& a, std::uint64_t seed,
                                           probe_walk how, std::size_t batches) {
   if (a.points.empty()) return dla::unexpected(dla::error("no particles"));
   if (batches == 0) return dla::unexpected(dla::error("no batches"));
   float farthest = 0;
-  for (const lattice::site& s : a.points) {
+  for (const space::site& s : a.points) {
     const double d = std::sqrt(double(s.x) * s.x + double(s.y) * s.y + double(s.z) * s.z);
     farthest = std::max(farthest, static_cast<float>(d));
   }
-  const bool fits =
-      a.dim == 3 ? probe_space<cubic>::fits(farthest) : probe_space<square>::fits(farthest);
+  const bool fits = a.kind == space::kind::cubic ? probe_space<cubic>::fits(farthest)
+                                                 : probe_space<square>::fits(farthest);
   if (!fits) {
     return dla::unexpected(dla::error(
         "the aggregate reaches too far from the origin for the probe walk (a particle at "
@@ -200,13 +200,13 @@ dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint
         std::to_string(static_cast<long long>(farthest)) + ")"));
   }
   probe_counts counts;
-  counts.dim = a.dim;
+  counts.dim = space::row(a.kind).dim;
   counts.batches = batches;
   auto w = [&]() -> std::unique_ptr<walk> {
-    if (a.dim == 3) {
+    if (a.kind == space::kind::cubic) {
       std::vector<cubic> points;
       points.reserve(a.points.size());
-      for (const lattice::site& s : a.points) points.push_back(cubic{{s.x, s.y, s.z}});
+      for (const space::site& s : a.points) points.push_back(cubic{{s.x, s.y, s.z}});
       if (how == probe_walk::jumps) {
         return std::unique_ptr<walk>(new walk{jump_walk<3>(std::move(points)), probe_stream(seed)});
       }
@@ -215,7 +215,7 @@ dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint
     }
     std::vector<square> points;
     points.reserve(a.points.size());
-    for (const lattice::site& s : a.points) points.push_back(square{s.x, s.y});
+    for (const space::site& s : a.points) points.push_back(square{s.x, s.y});
     if (how == probe_walk::jumps) {
       return std::unique_ptr<walk>(new walk{jump_walk<2>(std::move(points)), probe_stream(seed)});
     }
@@ -223,7 +223,7 @@ dla::expected<probe_run> probe_run::start(const lattice::aggregate& a, std::uint
         new walk{lattice_walk<square>(std::move(points)), probe_stream(seed)});
   }();
   counts.sites = std::visit(
-      [](auto& l) -> std::vector<lattice::site> {
+      [](auto& l) -> std::vector<space::site> {
         if constexpr (requires { l.perimeter(); }) {
           return l.perimeter();
         } else {
@@ -309,7 +309,7 @@ void probe_run::advance(std::uint64_t n) {
           } else {
             std::array<double, 3> at{};
             k = l.hit(walk_->rng, at);
-            const lattice::site cell = cell_of(at, contacts_.dim);
+            const space::site cell = cell_of(at, contacts_.dim);
             const auto [it, added] = walk_->contact_cells.emplace(
                 cell, static_cast<std::uint32_t>(contacts_.sites.size()));
             if (added) {

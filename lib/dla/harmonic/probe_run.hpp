@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
-#include "dla/lattice/aggregate.hpp"
 #include "dla/random/random_source.hpp"
+#include "dla/space/aggregate.hpp"
 
 namespace dla::harmonic {
 
@@ -56,7 +56,7 @@ inline constexpr std::size_t kBatches = 16;
 // on which the spectrum's boxes bin them. On a lattice `centres` is empty.
 struct probe_counts {
   int dim = 2;
-  std::vector<lattice::site> sites;
+  std::vector<space::site> sites;
   std::vector<std::array<double, 3>> centres;
   std::size_t batches = kBatches;
   // sites.size() × batches, site after site.
@@ -79,7 +79,7 @@ class probe_run {
   // A run on `a` (2: square lattice, 3: cubic). Refuses an aggregate with no
   // particles or one reaching so far from the origin that the walk's integer
   // sums could overflow.
-  static dla::expected<probe_run> start(const lattice::aggregate& a, std::uint64_t seed,
+  static dla::expected<probe_run> start(const space::aggregate& a, std::uint64_t seed,
                                         probe_walk walk = probe_walk::steps,
                                         std::size_t batches = kBatches);
 

@@ -26,8 +26,8 @@
 namespace dla::harmonic {
 namespace {
 
-using lattice::aggregate;
-using lattice::site;
+using space::aggregate;
+using space::site;
 
 // The χ² statistic's upper tail probability for observed against expected
 // counts (expected in any units; scaled to the observed total).
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Walks, ProbeWalk, ::testing::Values(probe_walk::steps, 
 TEST_P(ProbeWalk, HitsOnASingleSiteAreUniformOverItsNeighbours) {
   // In 3D most probes escape and are released again: fewer of them.
   for (const auto& [dim, probes] : {std::pair{2, 20000}, std::pair{3, 4000}}) {
-    const aggregate seed{dim, {{0, 0, 0}}};
+    const aggregate seed{*dla::space::lattice_of_dim(dim), {{0, 0, 0}}};
     auto run = probe_run::start(seed, 3, GetParam());
     ASSERT_TRUE(run);
     const probe_counts& counts = run->counts();
@@ -75,7 +75,7 @@ TEST_P(ProbeWalk, HitsOnASegmentFollowItsHarmonicMeasure) {
   // ∝ asin((x + 1/2)/a) − asin((x − 1/2)/a). Compared on the middle half,
   // where the lattice's ends do not matter.
   constexpr int L = 24;
-  aggregate segment{2, {}};
+  aggregate segment{dla::space::kind::square, {}};
   for (int x = 0; x <= L; ++x) {
     segment.points.push_back({x, 0, 0});
     if (x > 0) segment.points.push_back({-x, 0, 0});
@@ -108,7 +108,7 @@ TEST_P(ProbeWalk, HitsOnASegmentFollowItsHarmonicMeasure) {
 }
 
 TEST_P(ProbeWalk, CountsDependOnTheSeedAloneNotOnTheChunks) {
-  const aggregate line{2, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}}};
+  const aggregate line{dla::space::kind::square, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}}};
   auto whole = probe_run::start(line, 17, GetParam());
   auto pieces = probe_run::start(line, 17, GetParam());
   auto other = probe_run::start(line, 18, GetParam());
@@ -124,8 +124,9 @@ TEST_P(ProbeWalk, CountsDependOnTheSeedAloneNotOnTheChunks) {
 }
 
 TEST(ProbeRun, RefusesAggregatesItCannotProbe) {
-  EXPECT_FALSE(probe_run::start(aggregate{2, {}}, 1));
-  const auto far = probe_run::start(aggregate{2, {{0, 0, 0}, {30000, 0, 0}}}, 1);
+  EXPECT_FALSE(probe_run::start(aggregate{dla::space::kind::square, {}}, 1));
+  const auto far =
+      probe_run::start(aggregate{dla::space::kind::square, {{0, 0, 0}, {30000, 0, 0}}}, 1);
   ASSERT_FALSE(far);
   EXPECT_NE(far.error().message.find("too far"), std::string::npos);
 }
@@ -142,7 +143,7 @@ TEST_P(ProbeWalk, DlaObeysMakarov) {
   for (std::uint64_t seed : {1, 2}) {
     auto system = engine::square_system(seed, 1000, 1.0f);
     engine::run(system);
-    aggregate cluster{2, {}};
+    aggregate cluster{dla::space::kind::square, {}};
     for (const auto& p : system.particles()) cluster.points.push_back({p.x, p.y, 0});
     auto run = probe_run::start(cluster, seed, GetParam());
     ASSERT_TRUE(run);
@@ -160,7 +161,7 @@ TEST_P(ProbeWalk, DlaObeysMakarov) {
 // (square) and 15,000 (cubic) probes by each walk, compared site by site by the two-sample χ²
 // (sites with fewer than 10 hits in both runs together are pooled into one bin).
 TEST(ProbeRun, StepsAndJumpsGiveTheSameProbabilitiesSiteBySite) {
-  aggregate square{2, {}}, cubic{3, {}};
+  aggregate square{dla::space::kind::square, {}}, cubic{dla::space::kind::cubic, {}};
   auto grown = engine::square_system(4, 300, 1.0f);
   engine::run(grown);
   for (const auto& p : grown.particles()) square.points.push_back({p.x, p.y, 0});
@@ -171,7 +172,7 @@ TEST(ProbeRun, StepsAndJumpsGiveTheSameProbabilitiesSiteBySite) {
     auto steps = probe_run::start(*cluster, 21, probe_walk::steps);
     auto jumps = probe_run::start(*cluster, 22, probe_walk::jumps);
     ASSERT_TRUE(steps && jumps);
-    const std::uint64_t probes = cluster->dim == 2 ? 25000 : 15000;
+    const std::uint64_t probes = cluster->kind == dla::space::kind::square ? 25000 : 15000;
     steps->advance(probes);
     jumps->advance(probes);
     ASSERT_EQ(steps->counts().sites, jumps->counts().sites);
@@ -191,9 +192,9 @@ TEST(ProbeRun, StepsAndJumpsGiveTheSameProbabilitiesSiteBySite) {
       chi2 += (pooled_a - pooled_b) * (pooled_a - pooled_b) / (pooled_a + pooled_b);
       ++bins;
     }
-    ASSERT_GT(bins, 100) << "dim " << cluster->dim;
+    ASSERT_GT(bins, 100) << "dim " << dla::space::row(cluster->kind).dim;
     EXPECT_GT(gsl_cdf_chisq_Q(chi2, bins - 1), 1e-3)
-        << "dim " << cluster->dim << ": chi2 " << chi2 << " over " << bins;
+        << "dim " << dla::space::row(cluster->kind).dim << ": chi2 " << chi2 << " over " << bins;
   }
 }
 

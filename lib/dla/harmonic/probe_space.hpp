@@ -74,7 +74,7 @@ class probe_space {
       if (!cells_.is_occupied(p)) cells_.occupy(p);
       map_.add(p);
       radii_.grow(p.distance());
-      const auto& c = engine::coordinates_of(p);
+      const auto& c = p.coordinates();
       for (std::size_t k = 0; k < kAxes; ++k) {
         low_[k] = first ? c[k] : std::min<std::int64_t>(low_[k], c[k]);
         high_[k] = first ? c[k] : std::max<std::int64_t>(high_[k], c[k]);
@@ -133,7 +133,7 @@ class probe_space {
   // Where a walker at c beyond the kill radius next arrives on the add circle
   // (the engine's far return law); a new release when a 3D walker escapes.
   P returned(const P& c, random::RandomSource& rng) const {
-    const auto& x = engine::coordinates_of(c);
+    const auto& x = c.coordinates();
     std::array<std::int32_t, kAxes> from{};
     for (std::size_t k = 0; k < kAxes; ++k) from[k] = x[k];
     const auto back = engine::far_return<kAxes>(from, radii_.add_radius, rng);
@@ -151,7 +151,7 @@ class probe_space {
   // away from every particle and below the return threshold (the rule of the
   // growth fast path, engine/fast_walk.hpp).
   std::int64_t free_room(const P& p) const {
-    const auto& c = engine::coordinates_of(p);
+    const auto& c = p.coordinates();
     std::int64_t squared = 0, largest = 0, outside_box = 0;
     for (std::size_t k = 0; k < kAxes; ++k) {
       const std::int64_t v = c[k];

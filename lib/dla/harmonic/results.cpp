@@ -37,13 +37,13 @@ const spectrum_row* row_at(const spectrum_estimate& s, double q, bool errors = f
 
 dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
                                        const probe_counts& counts,
-                                       std::span<const lattice::site> particles) {
+                                       std::span<const space::site> particles) {
   return measure(std::move(input), seed, counts, counts, particles);
 }
 
 dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
                                        const probe_counts& counts, const probe_counts& binned,
-                                       std::span<const lattice::site> particles) {
+                                       std::span<const space::site> particles) {
   if (counts.probes == 0) return dla::unexpected(dla::error("no probes were made"));
   auto grid = default_grid(binned.sites);
   if (!grid) return dla::unexpected(std::move(grid).error());
@@ -89,7 +89,7 @@ std::string render_harmonic_csv(const probe_counts& counts) {
   }
   std::string out = counts.dim == 3 ? "r0,r1,r2,hits,probability\n" : "x,y,hits,probability\n";
   for (std::size_t i = 0; i < counts.sites.size(); ++i) {
-    const lattice::site& s = counts.sites[i];
+    const space::site& s = counts.sites[i];
     out += text::render_i32(s.x).view();
     out += ',';
     out += text::render_i32(s.y).view();
@@ -166,7 +166,7 @@ dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
     }
     const std::vector<std::string_view> cells = cells_of(line);
     if (cells.size() != fields) return refuse("expected " + std::to_string(fields) + " fields");
-    lattice::site s;
+    space::site s;
     std::int32_t* axes[3] = {&s.x, &s.y, &s.z};
     std::uint64_t hits = 0;
     double p = 0;

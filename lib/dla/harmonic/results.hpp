@@ -14,7 +14,7 @@
 #include "dla/error/expected.hpp"
 #include "dla/harmonic/probe_run.hpp"
 #include "dla/harmonic/spectrum.hpp"
-#include "dla/lattice/aggregate.hpp"
+#include "dla/space/aggregate.hpp"
 
 namespace dla::harmonic {
 
@@ -32,14 +32,14 @@ struct harmonic_result {
 // for. Refuses a run without probes and a perimeter too small for the grid.
 dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
                                        const probe_counts& counts,
-                                       std::span<const lattice::site> particles);
+                                       std::span<const space::site> particles);
 
 // The same with the spectrum (and its grid) taken over `binned`, the hits
 // per contact cell off the lattice (probe_run::contact_counts), while the
 // warnings speak of `counts`, the hits per particle.
 dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
                                        const probe_counts& counts, const probe_counts& binned,
-                                       std::span<const lattice::site> particles);
+                                       std::span<const space::site> particles);
 
 // harmonic.csv: the site's coordinates ("x,y" on the square lattice,
 // "r0,r1,r2" on the cubic one, as positions files name them), "hits" and
@@ -52,7 +52,7 @@ std::string render_harmonic_csv(const probe_counts& counts);
 // their probabilities. Errors name the line.
 struct site_probabilities {
   int dim = 2;
-  std::vector<lattice::site> sites;
+  std::vector<space::site> sites;
   std::vector<double> probability;
 };
 dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text);

@@ -21,7 +21,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
-box_assignment assign(std::span<const lattice::site> sites, const std::array<std::int64_t, 3>& o,
+box_assignment assign(std::span<const space::site> sites, const std::array<std::int64_t, 3>& o,
                       std::int64_t side) {
   struct keyed {
     std::array<std::int64_t, 3> key;
@@ -29,7 +29,7 @@ box_assignment assign(std::span<const lattice::site> sites, const std::array<std
   };
   std::vector<keyed> keys(sites.size());
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    const lattice::site& s = sites[i];
+    const space::site& s = sites[i];
     keys[i] = {
         {floor_div(s.x - o[0], side), floor_div(s.y - o[1], side), floor_div(s.z - o[2], side)},
         static_cast<std::uint32_t>(i)};
@@ -108,7 +108,7 @@ std::vector<spectrum_row> spectrum_on(const std::vector<box_assignment>& boxes,
   return rows;
 }
 
-std::vector<box_assignment> assign_all(std::span<const lattice::site> sites, const box_grid& grid) {
+std::vector<box_assignment> assign_all(std::span<const space::site> sites, const box_grid& grid) {
   std::vector<box_assignment> out;
   for (std::int64_t side : grid.sides) out.push_back(assign(sites, grid.origin, side));
   return out;
@@ -116,10 +116,10 @@ std::vector<box_assignment> assign_all(std::span<const lattice::site> sites, con
 
 }  // namespace
 
-dla::expected<box_grid> default_grid(std::span<const lattice::site> sites) {
+dla::expected<box_grid> default_grid(std::span<const space::site> sites) {
   if (sites.empty()) return dla::unexpected(dla::error("no sites to coarse-grain"));
   std::array<std::int64_t, 3> low{sites[0].x, sites[0].y, sites[0].z}, high = low;
-  for (const lattice::site& s : sites) {
+  for (const space::site& s : sites) {
     const std::array<std::int64_t, 3> c{s.x, s.y, s.z};
     for (int k = 0; k < 3; ++k) {
       low[k] = std::min(low[k], c[k]);
@@ -144,7 +144,7 @@ std::vector<double> default_orders() {
   return q;
 }
 
-std::vector<spectrum_row> spectrum_of(std::span<const lattice::site> sites,
+std::vector<spectrum_row> spectrum_of(std::span<const space::site> sites,
                                       std::span<const double> weight, const box_grid& grid,
                                       std::span<const double> orders) {
   return spectrum_on(assign_all(sites, grid), weight, grid, orders);
@@ -189,7 +189,7 @@ spectrum_estimate estimate_spectrum(const probe_counts& counts, const box_grid& 
   return out;
 }
 
-double box_dimension(std::span<const lattice::site> points, const box_grid& grid) {
+double box_dimension(std::span<const space::site> points, const box_grid& grid) {
   std::vector<double> log_side, log_n;
   for (std::int64_t side : grid.sides) {
     log_side.push_back(std::log(static_cast<double>(side)));

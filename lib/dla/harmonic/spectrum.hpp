@@ -27,7 +27,7 @@
 
 #include "dla/error/expected.hpp"
 #include "dla/harmonic/probe_run.hpp"
-#include "dla/lattice/aggregate.hpp"
+#include "dla/space/aggregate.hpp"
 
 namespace dla::harmonic {
 
@@ -40,7 +40,7 @@ struct box_grid {
 // The sides 2, 4, 8, … up to a quarter of the sites' largest extent along an
 // axis, with the grid's corner at the sites' lowest corner. Refuses sites
 // too small for three sides (an extent below 32).
-dla::expected<box_grid> default_grid(std::span<const lattice::site> sites);
+dla::expected<box_grid> default_grid(std::span<const space::site> sites);
 
 // The orders q of the spectrum: 0 to 8 by 0.5. Negative orders are left out:
 // they are ruled by the least-visited boxes, deep in the fjords, whose
@@ -52,7 +52,7 @@ struct spectrum_row {
 };
 
 // The spectrum of the measure with `weight[i]` (≥ 0, not all 0) on site i.
-std::vector<spectrum_row> spectrum_of(std::span<const lattice::site> sites,
+std::vector<spectrum_row> spectrum_of(std::span<const space::site> sites,
                                       std::span<const double> weight, const box_grid& grid,
                                       std::span<const double> orders);
 
@@ -67,6 +67,6 @@ spectrum_estimate estimate_spectrum(const probe_counts& counts, const box_grid& 
 
 // The box-counting dimension of `points` on the same grid: the slope of
 // −ln N(ε) against ln ε, N the boxes holding a point.
-double box_dimension(std::span<const lattice::site> points, const box_grid& grid);
+double box_dimension(std::span<const space::site> points, const box_grid& grid);
 
 }  // namespace dla::harmonic

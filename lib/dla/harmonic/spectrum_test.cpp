@@ -15,7 +15,7 @@
 namespace dla::harmonic {
 namespace {
 
-using lattice::site;
+using space::site;
 
 std::vector<site> filled_square(int side) {
   std::vector<site> sites;

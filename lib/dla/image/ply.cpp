@@ -61,14 +61,12 @@ dla::expected<std::string> encode_cloud(std::size_t n, Xyz xyz) {
 
 }  // namespace
 
-dla::expected<std::string> encode_ply(std::span<const point> particles, int dimension) {
-  if (dimension != 2 && dimension != 3)
-    return dla::unexpected(dla::error("cannot write a " + std::to_string(dimension) +
-                                      "-dimensional lattice as a point cloud: only 2 and 3"));
+dla::expected<std::string> encode_ply(std::span<const point> particles, space::kind kind) {
+  const bool has_z = space::row(kind).dim == 3;
   return encode_cloud(particles.size(), [&](std::size_t i) {
     const point& q = particles[i];
     return std::array<float, 3>{static_cast<float>(q.x), static_cast<float>(q.y),
-                                static_cast<float>(dimension == 3 ? q.z : 0)};
+                                static_cast<float>(has_z ? q.z : 0)};
   });
 }
 
@@ -88,8 +86,8 @@ dla::expected<void> write_ply(const std::filesystem::path& path,
 }
 
 dla::expected<void> write_ply(const std::filesystem::path& path, std::span<const point> particles,
-                              int dimension) {
-  auto bytes = encode_ply(particles, dimension);
+                              space::kind kind) {
+  auto bytes = encode_ply(particles, kind);
   if (!bytes) return dla::unexpected(std::move(bytes).error());
   return dla::file::write_whole_file(path, *bytes);
 }

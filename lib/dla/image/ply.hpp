@@ -21,9 +21,9 @@
 
 namespace dla::image {
 
-// The PLY file's bytes. `dimension` 2 or 3; errors: another dimension, more
-// than 2^32 - 1 particles.
-dla::expected<std::string> encode_ply(std::span<const point> particles, int dimension);
+// The PLY file's bytes, the particles lying in a space of `kind` (z written
+// only with a third coordinate); errors: more than 2^32 - 1 particles.
+dla::expected<std::string> encode_ply(std::span<const point> particles, space::kind kind);
 // The same for centres with real coordinates (an off-lattice aggregate; z = 0
 // in 2D), each written as the nearest float.
 dla::expected<std::string> encode_ply(std::span<const std::array<double, 3>> centres);
@@ -32,6 +32,6 @@ dla::expected<void> write_ply(const std::filesystem::path& path,
 
 // encode_ply, then the bytes written whole or not at all (dla::file).
 dla::expected<void> write_ply(const std::filesystem::path& path, std::span<const point> particles,
-                              int dimension);
+                              space::kind kind);
 
 }  // namespace dla::image

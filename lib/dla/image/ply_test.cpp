@@ -69,7 +69,7 @@ TEST(Ply, EveryParticleComesBackWithItsOrderAndColour) {
     std::string tmpl = (fs::temp_directory_path() / "dla-ply-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const fs::path path = fs::path(tmpl) / "cloud.ply";
-    auto written = dla::image::write_ply(path, ps, c.dimension);
+    auto written = dla::image::write_ply(path, ps, *dla::space::lattice_of_dim(c.dimension));
     ASSERT_TRUE(written) << written.error().message;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -91,10 +91,8 @@ TEST(Ply, EveryParticleComesBackWithItsOrderAndColour) {
   }
 }
 
-TEST(Ply, RefusesOtherDimensionsAndEmptyCloudsAreValid) {
-  const std::vector<point> one{{1, 2, 3}};
-  EXPECT_FALSE(dla::image::encode_ply(one, 4));
-  auto none = dla::image::encode_ply({}, 3);
+TEST(Ply, EmptyCloudsAreValid) {
+  auto none = dla::image::encode_ply({}, dla::space::kind::cubic);
   ASSERT_TRUE(none);
   EXPECT_TRUE(read_ply(*none, 0).empty());
 }
@@ -104,7 +102,7 @@ TEST(Ply, RefusesOtherDimensionsAndEmptyCloudsAreValid) {
 TEST(Ply, RealCentresAreTheCloudOfTheSameSites) {
   const std::vector<point> sites = {{0, 0, 0}, {1, 0, 0}, {-3, 7, 2}};
   const std::vector<std::array<double, 3>> centres = {{0, 0, 0}, {1, 0, 0}, {-3, 7, 2}};
-  const auto a = dla::image::encode_ply(sites, 3);
+  const auto a = dla::image::encode_ply(sites, dla::space::kind::cubic);
   const auto b = dla::image::encode_ply(std::span<const std::array<double, 3>>(centres));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(*a, *b);

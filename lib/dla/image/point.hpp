@@ -2,11 +2,11 @@
 // lattice's site record, shared with the estimators and the readers.
 #pragma once
 
-#include "dla/lattice/aggregate.hpp"
+#include "dla/space/aggregate.hpp"
 
 namespace dla::image {
 
 // A lattice site. On the square lattice z is ignored (and written as 0).
-using point = lattice::site;
+using point = space::site;
 
 }  // namespace dla::image

@@ -314,13 +314,11 @@ dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> cent
   return made;
 }
 
-dla::expected<raster> render(std::span<const point> particles, int dimension,
+dla::expected<raster> render(std::span<const point> particles, space::kind kind,
                              const render_options& options) {
-  if (dimension != 2 && dimension != 3)
-    return refused("cannot draw a " + std::to_string(dimension) +
-                   "-dimensional lattice: only 2 and 3 are drawn");
   if (auto ok = check_common(particles.size(), options); !ok) return dla::unexpected(ok.error());
-  if (dimension == 3) {
+  // Sites with a third coordinate are drawn as the spheres of a solid.
+  if (space::row(kind).dim == 3) {
     std::vector<std::array<double, 3>> centres;
     centres.reserve(particles.size());
     for (const point& p : particles) centres.push_back({double(p.x), double(p.y), double(p.z)});

@@ -72,10 +72,11 @@ struct raster {
   std::vector<std::uint8_t> rgb;
 };
 
-// `particles` in join order (the first is the seed), `dimension` 2 (square
-// lattice) or 3 (cubic). Errors: no particles, another dimension, a size
-// below 1, a picture above 2^28 pixels (16384 x 16384).
-dla::expected<raster> render(std::span<const point> particles, int dimension,
+// `particles` in join order (the first is the seed), lying in a space of
+// `kind`; with a third coordinate the picture is the projection along
+// `options.view`. Errors: no particles, a size below 1, a picture above 2^28
+// pixels (16384 x 16384).
+dla::expected<raster> render(std::span<const point> particles, space::kind kind,
                              const render_options& options = {});
 
 // The growth probabilities of a square-lattice aggregate: the particles in

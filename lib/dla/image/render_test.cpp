@@ -39,7 +39,7 @@ struct RenderTest : ::testing::Test {
   // Renders, writes the PNG file and decodes it again.
   dla::image::testing::decoded_png draw(const std::vector<point>& particles, int dimension,
                                         const render_options& options) {
-    auto image = dla::image::render(particles, dimension, options);
+    auto image = dla::image::render(particles, *dla::space::lattice_of_dim(dimension), options);
     EXPECT_TRUE(image) << image.error().message;
     if (!image) return {};
     fs::path out = dir / "picture.png";
@@ -315,7 +315,8 @@ TEST_F(RenderTest, AFreeViewTurnsTheLineOfSight) {
   along_x.view = axis::x;
   render_options angles = along_x;
   angles.angles = dla::image::view_angles{0, 0};
-  auto a = dla::image::render(ps, 3, along_x), b = dla::image::render(ps, 3, angles);
+  auto a = dla::image::render(ps, dla::space::kind::cubic, along_x),
+       b = dla::image::render(ps, dla::space::kind::cubic, angles);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->rgb, b->rgb);
 
@@ -325,11 +326,11 @@ TEST_F(RenderTest, AFreeViewTurnsTheLineOfSight) {
   render_options o;
   o.size = 100;
   o.angles = dla::image::view_angles{0, 0};
-  auto end_on = dla::image::render(rod, 3, o);
+  auto end_on = dla::image::render(rod, dla::space::kind::cubic, o);
   o.angles = dla::image::view_angles{90, 0};
-  auto side = dla::image::render(rod, 3, o);
+  auto side = dla::image::render(rod, dla::space::kind::cubic, o);
   o.angles = dla::image::view_angles{45, 0};
-  auto oblique = dla::image::render(rod, 3, o);
+  auto oblique = dla::image::render(rod, dla::space::kind::cubic, o);
   ASSERT_TRUE(end_on && side && oblique);
   EXPECT_EQ(end_on->width, 100u);
   EXPECT_EQ(end_on->height, 100u);
@@ -394,18 +395,15 @@ TEST_F(RenderTest, RefusesWhatCannotBeDrawn) {
   struct Case {
     const char* name;
     std::vector<point> ps;
-    int dimension;
     render_options options;
   };
   const Case cases[] = {
-      {"no particles", {}, 2, {}},
-      {"four dimensions", one, 4, {}},
-      {"one dimension", one, 1, {}},
-      {"size 0", one, 2, tiny},
-      {"more than 2^28 pixels", {{0, 0, 0}, {19999, 19999, 0}}, 2, huge},
+      {"no particles", {}, {}},
+      {"size 0", one, tiny},
+      {"more than 2^28 pixels", {{0, 0, 0}, {19999, 19999, 0}}, huge},
   };
   for (const Case& c : cases) {
-    auto image = dla::image::render(c.ps, c.dimension, c.options);
+    auto image = dla::image::render(c.ps, dla::space::kind::square, c.options);
     EXPECT_FALSE(image) << c.name;
   }
 }

@@ -99,13 +99,14 @@ dla::expected<std::vector<table_row>> parse_table(std::string_view text) {
   return rows;
 }
 
-lattice::aggregate aggregate_of(std::vector<lattice::square_point>& xy,
-                                const std::vector<std::int32_t>* z) {
-  lattice::aggregate out;
-  out.dim = z != nullptr ? 3 : 2;
+space::aggregate aggregate_of(std::vector<lattice::square_point>& xy,
+                              const std::vector<std::int32_t>* z) {
+  space::aggregate out;
+  // The lattice whose dimension is the number of coordinate columns found.
+  out.kind = *space::lattice_of_dim(z != nullptr ? 3 : 2);
   out.points.resize(xy.size());
   for (std::size_t i = 0; i < xy.size(); ++i) {
-    out.points[i] = lattice::site{xy[i].x, xy[i].y, z != nullptr ? (*z)[i] : 0};
+    out.points[i] = space::site{xy[i].x, xy[i].y, z != nullptr ? (*z)[i] : 0};
   }
   std::vector<lattice::square_point>().swap(xy);
   return out;

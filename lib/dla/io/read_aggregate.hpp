@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
-#include "dla/lattice/aggregate.hpp"
+#include "dla/space/aggregate.hpp"
 
 namespace dla::io {
 
@@ -33,7 +33,7 @@ struct table_row {
 
 struct stored_aggregate {
   stored_kind kind = stored_kind::positions;
-  lattice::aggregate particles{};  // positions and history, in file order
+  space::aggregate particles{};    // positions and history, in file order
   std::vector<table_row> table{};  // box-count table, in file order
 };
 

@@ -29,8 +29,8 @@ std::string describe(const dla::expected<stored_aggregate>& r) {
     return out;
   }
   std::string out = a.kind == stored_kind::positions ? "positions " : "history ";
-  out += a.particles.dim == 3 ? "3d:" : "2d:";
-  for (const lattice::site& p : a.particles.points) {
+  out += a.particles.kind == dla::space::kind::cubic ? "3d:" : "2d:";
+  for (const space::site& p : a.particles.points) {
     out += ' ';
     out += std::to_string(p.x);
     out += ',';
@@ -110,8 +110,8 @@ TEST(ReadAggregate, FilesAcrossPiecesAndUnreadablePaths) {
   const auto read = read_aggregate(path);
   ASSERT_TRUE(read) << read.error().message;
   ASSERT_EQ(read.value().particles.points.size(), 20000u);
-  EXPECT_EQ(read.value().particles.dim, 3);
-  EXPECT_EQ(read.value().particles.points[19999], (lattice::site{19999, -19999, 39998}));
+  EXPECT_EQ(read.value().particles.kind, dla::space::kind::cubic);
+  EXPECT_EQ(read.value().particles.points[19999], (space::site{19999, -19999, 39998}));
   EXPECT_EQ(describe(read), describe(parse_aggregate(data)));
 
   const auto missing = read_aggregate(dir / "absent.csv");

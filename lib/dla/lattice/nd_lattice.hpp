@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "dla/lattice/distance_map.hpp"
 #include "dla/lattice/nd_point.hpp"
 #include "dla/lattice/paged_cells.hpp"
 #include "dla/lattice/window_cells.hpp"
@@ -27,6 +29,9 @@ template <std::size_t D, template <typename> class Array = PagedCells>
 class nd_lattice {
  public:
   using Point = nd_point<D>;
+  // The bounds on the distance to the particles the engine's fast path keeps
+  // beside this storage; only the cubic lattice has them (void: none).
+  using distance_map = std::conditional_t<D == 3, cubic_distance_map, void>;
 
  private:
   // The window's shape: which positions have a cell, and where.

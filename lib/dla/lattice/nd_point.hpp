@@ -26,6 +26,19 @@ struct nd_point {
 
   static constexpr nd_point origin() { return {}; }
 
+  // The coordinates in axis order, for code written once for every point.
+  constexpr const std::array<std::int32_t, D>& coordinates() const { return r; }
+
+  // This point moved by `moves` along each axis, wrapping as the steps do.
+  constexpr nd_point translated(const std::array<std::int64_t, D>& moves) const {
+    nd_point p = *this;
+    for (std::size_t k = 0; k < D; ++k) {
+      p.r[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(p.r[k]) +
+                                         static_cast<std::uint32_t>(moves[k]));
+    }
+    return p;
+  }
+
   // The sum of squared coordinates in 32-bit integer arithmetic (wrapping),
   // in coordinate order.
   constexpr std::int32_t squared_norm() const {

@@ -1,12 +1,15 @@
 // The roles the engine (dla_system) is generic over, each with exactly what
 // the engine calls: a lattice point, the occupancy storage of its lattice and
-// the walk rule and the release rule. square_point with square_lattice and
+// the walk rule and the release rule; and what its fast path asks more of a
+// point and a storage. square_point with square_lattice and
 // nd_point<D> with nd_lattice<D> play the first two; LocalRandomWalker the
 // third; the engine's lattice_release and sphere_release the fourth.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 namespace dla::lattice {
 
@@ -35,6 +38,24 @@ concept OccupancyStorage = requires(S& space, const S& view, const P p) {
   { view.cell_state_inside(p) } -> std::unsigned_integral;
   { view.interior_extent() } -> std::convertible_to<std::int64_t>;
 };
+
+// What the engine's fast path (engine/fast_walk.hpp) asks more of a point:
+// its coordinates as an array, and the point moved by a number of steps along
+// each axis at once.
+template <typename P>
+concept TranslatablePoint = requires(const P p,
+                                     const std::array<std::int64_t, P::direction_count / 2> moves) {
+  { p.coordinates()[0] } -> std::convertible_to<std::int64_t>;
+  { p.translated(moves) } -> std::same_as<P>;
+};
+
+// A storage beside which the fast path keeps a distance map of the particles
+// (lattice/distance_map.hpp): `S::distance_map`, void when it has none.
+template <typename S>
+concept DistanceMapped = requires {
+  typename S::distance_map;
+}
+&&!std::is_void_v<typename S::distance_map>;
 
 // The walker's next position, drawn from an R.
 template <typename W, typename P, typename R>

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dla/lattice/distance_map.hpp"
 #include "dla/lattice/square_point.hpp"
 #include "dla/lattice/window_cells.hpp"
 
@@ -48,6 +49,9 @@ class square_lattice {
  public:
   using State = Cells::State;
   using Bits = Cells::Bits;
+  // The bounds on the distance to the particles the engine's fast path keeps
+  // beside this storage.
+  using distance_map = square_distance_map;
 
   // A negative grid size is taken as 0: an empty window, every cell hashed.
   explicit square_lattice(std::int32_t grid_size) : cells_(window_of(grid_size)) {

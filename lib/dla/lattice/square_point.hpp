@@ -4,6 +4,7 @@
 // walks on it, the readers return it and box counting counts it.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +29,17 @@ struct square_point {
   friend bool operator==(const square_point&, const square_point&) = default;
 
   static constexpr square_point origin() { return {}; }
+
+  // The coordinates in axis order, for code written once for every point.
+  constexpr std::array<std::int32_t, 2> coordinates() const { return {x, y}; }
+
+  // This point moved by `moves` along each axis, wrapping as the steps do.
+  constexpr square_point translated(const std::array<std::int64_t, 2>& moves) const {
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(x) +
+                                      static_cast<std::uint32_t>(moves[0])),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(y) +
+                                      static_cast<std::uint32_t>(moves[1]))};
+  }
 
   // x² + y² in 32-bit integer arithmetic (wrapping, never undefined).
   constexpr std::int32_t squared_norm() const {

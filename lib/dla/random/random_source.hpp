@@ -74,6 +74,22 @@ class RandomSource {
 
   constexpr std::uint64_t state(int k) const { return s_[k]; }
 
+  // One xoshiro256++ step of the state words s0 ... s3, returning its output:
+  // the generator's only definition, also for code that keeps the state in
+  // its own locals while it draws (the engine's fast path).
+  static constexpr std::uint64_t step(std::uint64_t& s0, std::uint64_t& s1, std::uint64_t& s2,
+                                      std::uint64_t& s3) {
+    const std::uint64_t result = std::rotl(s0 + s3, 23) + s0;
+    const std::uint64_t t = s1 << 17;
+    s2 ^= s0;
+    s3 ^= s1;
+    s1 ^= s2;
+    s0 ^= s3;
+    s2 ^= t;
+    s3 = std::rotl(s3, 45);
+    return result;
+  }
+
   // One xoshiro256++ output.
   constexpr std::uint64_t next64() { return advance(s_); }
 
@@ -136,15 +152,7 @@ class RandomSource {
 
   // One xoshiro256++ step of the state words `s`, returning its output.
   static constexpr std::uint64_t advance(std::uint64_t (&s)[4]) {
-    const std::uint64_t result = std::rotl(s[0] + s[3], 23) + s[0];
-    const std::uint64_t t = s[1] << 17;
-    s[2] ^= s[0];
-    s[3] ^= s[1];
-    s[1] ^= s[2];
-    s[0] ^= s[3];
-    s[2] ^= t;
-    s[3] = std::rotl(s[3], 45);
-    return result;
+    return step(s[0], s[1], s[2], s[3]);
   }
 
   // A float in [1, 2) whose fraction is the top 23 bits of one output.

@@ -93,7 +93,7 @@ dimension_report measure(std::string input, const analysis::aggregate& particles
                          std::span<const method> methods,
                          std::optional<analysis::scale_range> range) {
   dimension_report report{.input = std::move(input),
-                          .dim = particles.dim,
+                          .kind = particles.kind,
                           .particles = particles.points.size(),
                           .radius = analysis::radius(particles)};
   for (const method m : chosen(methods)) {
@@ -131,7 +131,7 @@ dimension_report measure(std::string input, const analysis::real_points& particl
     }
   }
   dimension_report report{.input = std::move(input),
-                          .dim = particles.dim,
+                          .kind = *space::lattice_of_dim(particles.dim),
                           .particles = particles.p.size(),
                           .radius = radius};
   report.off_lattice = true;
@@ -160,7 +160,8 @@ dimension_report measure(std::string input, const analysis::real_points& particl
 dimension_report measure(std::string input, std::span<const analysis::box_count_row> table,
                          std::span<const method> methods,
                          std::optional<analysis::scale_range> range) {
-  dimension_report report{.input = std::move(input), .dim = 2};
+  // The table `tools box-count` writes counts square-lattice boxes.
+  dimension_report report{.input = std::move(input), .kind = space::kind::square};
   for (const method m : chosen(methods)) {
     if (m == method::box_counting) {
       add(report, m, analysis::estimate_box_counting(table, range));
@@ -174,7 +175,7 @@ dimension_report measure(std::string input, std::span<const analysis::box_count_
 
 std::string render_json(const dimension_report& report) {
   std::string out = "{\"input\": " + json_string(report.input);
-  out += ", \"dim\": " + std::to_string(report.dim);
+  out += ", \"dim\": " + std::to_string(space::row(report.kind).dim);
   out += ", \"particles\": ";
   out += report.particles ? std::to_string(*report.particles) : "null";
   out += ", \"estimates\": [";
@@ -226,9 +227,9 @@ std::string render_summary(const dimension_report& report) {
   if (report.particles) {
     out += std::to_string(*report.particles) + " particles, ";
     if (report.off_lattice) {
-      out += report.dim == 3 ? "off the lattice in 3D" : "off the lattice in 2D";
+      out += space::row(report.kind).dim == 3 ? "off the lattice in 3D" : "off the lattice in 2D";
     } else {
-      out += report.dim == 3 ? "cubic lattice" : "square lattice";
+      out += space::row(report.kind).space_name;
     }
     if (report.radius) out += format(", radius %.1f", *report.radius);
   } else {

@@ -39,7 +39,7 @@ struct skipped_method {
 
 struct dimension_report {
   std::string input{};                     // the path as given
-  int dim = 2;                             // lattice dimension
+  space::kind kind = space::kind::square;  // what the particles lie in
   std::optional<std::size_t> particles{};  // none for a box-count table
   std::optional<double> radius{};          // largest distance from the seed, when known
   std::vector<analysis::estimate> estimates{};

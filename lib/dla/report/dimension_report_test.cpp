@@ -32,7 +32,10 @@ analysis::estimate fixed_estimate(method which, double d) {
 }
 
 dimension_report fixed_report() {
-  dimension_report r{.input = "runs/a \"b\"\\c.csv", .dim = 3, .particles = 5000, .radius = 96.5};
+  dimension_report r{.input = "runs/a \"b\"\\c.csv",
+                     .kind = space::kind::cubic,
+                     .particles = 5000,
+                     .radius = 96.5};
   r.estimates = {fixed_estimate(method::gyration, 2.5), fixed_estimate(method::box_counting, 1e-7),
                  fixed_estimate(method::correlation, 3.5)};
   r.estimates[0].range = {398, 30000};
@@ -74,7 +77,7 @@ TEST(DimensionReport, JsonReadsBackThroughTheEnsembleReader) {
   r.input = std::string("odd\x01\xff\nname");  // control bytes and a byte that is not UTF-8
   const auto back = sweep::parse_dimension_json(render_json(r));
   ASSERT_TRUE(back) << back.error().message;
-  EXPECT_EQ(back.value().dim, 3);
+  EXPECT_EQ(back.value().kind, space::kind::cubic);
   ASSERT_EQ(back.value().estimates.size(), 3u);
   EXPECT_EQ(back.value().estimates[0].method, "gyration");
   EXPECT_EQ(back.value().estimates[0].dimension, 2.5);
@@ -82,7 +85,7 @@ TEST(DimensionReport, JsonReadsBackThroughTheEnsembleReader) {
 }
 
 TEST(DimensionReport, NonFiniteNumbersAndTablesAreNull) {
-  dimension_report r{.input = "t.csv", .dim = 2};
+  dimension_report r{.input = "t.csv", .kind = space::kind::square};
   r.estimates = {fixed_estimate(method::box_counting, 1.5)};
   r.estimates[0].r2 = std::numeric_limits<double>::quiet_NaN();
   const std::string json = render_json(r);

@@ -15,39 +15,26 @@ dla::unexpected<dla::error> refuse(const option_text& option, const std::string&
 
 }  // namespace
 
-std::string_view release_name(release_rule rule) {
-  return rule == release_rule::octant ? "octant" : "sphere";
+dla::expected<space::kind> kind_of_dim(int dim) {
+  if (auto kind = space::lattice_of_dim(dim)) return *kind;
+  return refuse(dim_option, std::to_string(dim), "the lattices are 2 (square) and 3 (cubic)");
 }
 
-std::optional<release_rule> release_from_name(std::string_view name) {
-  if (name == "sphere") return release_rule::sphere;
-  if (name == "octant") return release_rule::octant;
-  return std::nullopt;
-}
-
-std::string_view walk_name(walk_rule walk) {
-  return walk == walk_rule::jumps ? "jumps" : "steps";
-}
-
-std::optional<walk_rule> walk_from_name(std::string_view name) {
-  if (name == "steps") return walk_rule::steps;
-  if (name == "jumps") return walk_rule::jumps;
-  return std::nullopt;
-}
-
-dla::expected<void> check_dim(int dim) {
-  if (dim != 2 && dim != 3) {
-    return refuse(dim_option, std::to_string(dim), "the lattices are 2 (square) and 3 (cubic)");
+dla::expected<void> check_release(space::kind kind, release_rule release) {
+  const space::kind_row& row = space::row(kind);
+  if (row.allows(release)) return {};
+  // "--release octant needs --dim 3: the square lattice releases on the whole
+  // circle", naming the first lattice that allows the rule.
+  std::string needs;
+  for (const space::kind_row& other : space::kinds) {
+    if (other.allows(release) && space::lattice_of_dim(other.dim) == other.id) {
+      needs = " needs " + dim_option.flag() + " " + std::to_string(other.dim);
+      break;
+    }
   }
-  return {};
-}
-
-dla::expected<void> check_release(int dim, release_rule release) {
-  if (dim == 2 && release == release_rule::octant) {
-    return dla::unexpected(dla::error(release_option.flag() + " octant needs " + dim_option.flag() +
-                                      " 3: the square lattice releases on the whole circle"));
-  }
-  return {};
+  return dla::unexpected(dla::error(
+      release_option.flag() + " " + std::string(release_name(release)) + needs + ": the " +
+      std::string(row.space_name) + " releases on the whole " + std::string(row.release_surface)));
 }
 
 dla::expected<void> check_particles(std::uint64_t particles) {
@@ -58,12 +45,12 @@ dla::expected<void> check_particles(std::uint64_t particles) {
   return {};
 }
 
-dla::expected<void> check_particles_fit(int dim, std::uint64_t particles) {
-  const std::uint64_t most = dim == 3 ? kMostParticlesCubic : kMostParticlesSquare;
+dla::expected<void> check_particles_fit(space::kind kind, std::uint64_t particles) {
+  const space::kind_row& row = space::row(kind);
+  const std::uint64_t most = row.most_particles;
   if (particles > most) {
     return refuse(particles_option, std::to_string(particles),
-                  "the " + std::string(dim == 3 ? "cubic" : "square") + " lattice holds at most " +
-                      std::to_string(most) +
+                  "the " + std::string(row.space_name) + " holds at most " + std::to_string(most) +
                       " particles within a run's reach (squared distances below 2^31)");
   }
   return {};
@@ -88,7 +75,11 @@ dla::expected<void> check_stick(float stick) {
   return {};
 }
 
-dla::expected<void> check_walk(release_rule release, walk_rule walk) {
+dla::expected<void> check_walk(space::kind kind, release_rule release, walk_rule walk) {
+  if (!space::row(kind).allows(walk)) {
+    return refuse(walk_option, std::string(walk_name(walk)),
+                  "the " + std::string(space::row(kind).space_name) + " has no such walk");
+  }
   if (walk == walk_rule::jumps && release == release_rule::octant) {
     return dla::unexpected(dla::error(walk_option.flag() + " jumps needs " + release_option.flag() +
                                       " sphere: its far return comes back all round"));
@@ -97,16 +88,15 @@ dla::expected<void> check_walk(release_rule release, walk_rule walk) {
 }
 
 dla::expected<void> check(const parameters& p) {
-  if (auto ok = check_dim(p.dim); !ok) return ok;
-  if (auto ok = check_release(p.dim, p.release); !ok) return ok;
+  if (auto ok = check_release(p.kind, p.release); !ok) return ok;
   if (auto ok = check_particles(p.particles); !ok) return ok;
-  if (auto ok = check_particles_fit(p.dim, p.particles); !ok) return ok;
+  if (auto ok = check_particles_fit(p.kind, p.particles); !ok) return ok;
   if (auto ok = check_stick(p.stick); !ok) return ok;
-  return check_walk(p.release, p.walk);
+  return check_walk(p.kind, p.release, p.walk);
 }
 
 std::string render_json(const parameters& p) {
-  std::string out = "{\"dim\": " + std::to_string(p.dim);
+  std::string out = "{\"dim\": " + std::to_string(space::row(p.kind).dim);
   out += ", \"seed\": " + std::to_string(p.seed);
   out += ", \"particles\": " + std::to_string(p.particles);
   out += ", \"stick\": " + dla::text::debug_float(p.stick);

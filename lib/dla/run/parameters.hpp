@@ -1,5 +1,5 @@
-// The parameters of one run (lattice, seed, size, sticking probability,
-// release rule, walk) and everything said about them in one place: their defaults,
+// The parameters of one run (kind of space, seed, size, sticking
+// probability, release rule, walk) and everything said about them in one place: their defaults,
 // the rules a run needs them to keep (one message each, in the option's
 // words), and their text forms: the options and help texts of `dla grow` and
 // `dla sweep`, and the "parameters" object of run.json. grow runs one point
@@ -13,38 +13,27 @@
 #include <string_view>
 
 #include "dla/error/expected.hpp"
+#include "dla/space/kind.hpp"
 
 namespace dla::run {
 
-// Where walkers start on the cubic lattice: all round the sphere of the add
-// radius, or (as `model --dim 3` does) on its octant with every coordinate
-// >= 0. On the square lattice the one rule is the whole circle, which is the
-// two-dimensional sphere: `sphere` is accepted there, `octant` refused. The
-// values are those of the checkpoint's release byte.
-enum class release_rule : std::uint8_t { sphere = 0, octant = 1 };
-
-// "sphere", "octant".
-std::string_view release_name(release_rule rule);
-std::optional<release_rule> release_from_name(std::string_view name);
-
-// How walkers move: one lattice step per update, as `model` does, with its
-// kill circle (the default, byte for byte `model`'s walk), or the jump walk
-// (engine/jump_system.hpp): the same walk in distribution, jumping across
-// empty boxes, with a far return law instead of the kill circle. The values
-// are those of the checkpoint's walk byte.
-enum class walk_rule : std::uint8_t { steps = 0, jumps = 1 };
-
-// "steps", "jumps".
-std::string_view walk_name(walk_rule walk);
-std::optional<walk_rule> walk_from_name(std::string_view name);
+// The release rules are the kinds table's (each kind lists those it allows);
+// a run names them as the table does.
+// So are the walk rules (steps, the default and `model`'s walk, and jumps).
+using space::release_from_name;
+using space::release_name;
+using space::release_rule;
+using space::walk_from_name;
+using space::walk_name;
+using space::walk_rule;
 
 // One run's parameters; the member initialisers are the defaults of a new
 // `dla grow` run.
 struct parameters {
-  int dim = 2;                     // 2: square lattice, 3: cubic
-  std::uint64_t seed = 1;          // the random source's seed
-  std::uint64_t particles = 5000;  // the seed particle included
-  float stick = 1.0f;              // sticking probability per contact
+  space::kind kind = space::kind::square;  // --dim 2: square lattice, 3: cubic
+  std::uint64_t seed = 1;                  // the random source's seed
+  std::uint64_t particles = 5000;          // the seed particle included
+  float stick = 1.0f;                      // sticking probability per contact
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
 
@@ -53,19 +42,16 @@ struct parameters {
 
 // The rules, each refusing in one message that starts with the option and the
 // value as a run holds it ("--stick 2.0: ..."):
-//   a dimension of 2 or 3;
-dla::expected<void> check_dim(int dim);
-//   the octant release only on the cubic lattice;
-dla::expected<void> check_release(int dim, release_rule release);
+//   a release rule the kind allows (the octant only on the cubic lattice);
+dla::expected<void> check_release(space::kind kind, release_rule release);
 //   at least 2 particles (the seed alone has nothing to measure);
 dla::expected<void> check_particles(std::uint64_t particles);
-//   no more particles than the lattice's cells within a run's reach (every
-//   particle joins where the squared distance is below 2^31, the engine's
-//   32-bit sums): about pi 2^31 cells on the square lattice, 4/3 pi 2^46.5 on
-//   the cubic one;
-inline constexpr std::uint64_t kMostParticlesSquare = 6746518852;
-inline constexpr std::uint64_t kMostParticlesCubic = 416853457182099;
-dla::expected<void> check_particles_fit(int dim, std::uint64_t particles);
+//   no more particles than the kind holds within a run's reach (its row's
+//   most_particles);
+inline constexpr std::uint64_t kMostParticlesSquare =
+    space::row(space::kind::square).most_particles;
+inline constexpr std::uint64_t kMostParticlesCubic = space::row(space::kind::cubic).most_particles;
+dla::expected<void> check_particles_fit(space::kind kind, std::uint64_t particles);
 //   a sticking probability that is a finite number above 0 (or nothing ever
 //   sticks), above the smallest contact draw other than 0 (below it every
 //   value sticks alike, on a draw of exactly 0: 2^-23 of contacts, so a run
@@ -74,11 +60,14 @@ dla::expected<void> check_particles_fit(int dim, std::uint64_t particles);
 // the fraction 2^-23 stretched by 1 + 2^-23, exactly a float.
 inline constexpr float kSmallestContactDraw = 0x1p-23f * (1.0f + 0x1p-23f);
 dla::expected<void> check_stick(float stick);
-//   the jump walk only with the all-round release (its far return comes
-//   back on the whole circle or sphere);
-dla::expected<void> check_walk(release_rule release, walk_rule walk);
+//   a walk the kind allows, and the jump walk only with the all-round
+//   release (its far return comes back on the whole circle or sphere);
+dla::expected<void> check_walk(space::kind kind, release_rule release, walk_rule walk);
 // Every rule, in the order above.
 dla::expected<void> check(const parameters& p);
+
+// The kind of space `--dim DIM` names: the lattice of that dimension.
+dla::expected<space::kind> kind_of_dim(int dim);
 
 // The option of one parameter as `dla grow` and `dla sweep` show it: the long
 // name, the value's name in the help screen, the help text, the default as

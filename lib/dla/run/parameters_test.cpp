@@ -13,7 +13,7 @@ namespace {
 
 parameters with(int dim, std::uint64_t particles, float stick, release_rule release) {
   parameters p;
-  p.dim = dim;
+  p.kind = *space::lattice_of_dim(dim);
   p.particles = particles;
   p.stick = stick;
   p.release = release;
@@ -32,8 +32,6 @@ TEST(RunParameters, EachRuleRefusesInItsOwnMessage) {
     std::string message;
   };
   const std::vector<refusal> cases = {
-      {with(4, 10, 1, release_rule::sphere), "--dim 4: the lattices are 2 (square) and 3 (cubic)"},
-      {with(1, 10, 1, release_rule::sphere), "--dim 1: the lattices are 2 (square) and 3 (cubic)"},
       {with(2, 10, 1, release_rule::octant),
        "--release octant needs --dim 3: the square lattice releases on the whole circle"},
       {with(3, 1, 1, release_rule::octant),
@@ -88,7 +86,7 @@ TEST(RunParameters, TheBoundariesOfTheRulesAreRuns) {
         with(3, 2, std::nextafter(kSmallestContactDraw, 1.0f), release_rule::sphere),
         with(2, kMostParticlesSquare, 0.25f, release_rule::sphere),
         with(3, kMostParticlesCubic, 0.25f, release_rule::octant)}) {
-    EXPECT_TRUE(check(p)) << p.dim << " " << p.particles << " " << p.stick;
+    EXPECT_TRUE(check(p)) << space::row(p.kind).name << " " << p.particles << " " << p.stick;
   }
   // The floor is the contact draw of the smallest fraction above 0, as the
   // random source computes it.
@@ -96,19 +94,26 @@ TEST(RunParameters, TheBoundariesOfTheRulesAreRuns) {
   EXPECT_GT(kSmallestContactDraw, 0.0f);
 }
 
-TEST(RunParameters, ReleaseNamesReadBack) {
-  for (release_rule r : {release_rule::sphere, release_rule::octant}) {
-    EXPECT_EQ(release_from_name(release_name(r)), r);
+TEST(RunParameters, DimensionsNameTheLattices) {
+  EXPECT_EQ(kind_of_dim(2).value(), space::kind::square);
+  EXPECT_EQ(kind_of_dim(3).value(), space::kind::cubic);
+  for (int dim : {0, 1, 4, -2}) {
+    const auto refused = kind_of_dim(dim);
+    ASSERT_FALSE(refused) << dim;
+    EXPECT_EQ(refused.error().message,
+              "--dim " + std::to_string(dim) + ": the lattices are 2 (square) and 3 (cubic)");
   }
-  EXPECT_EQ(release_from_name("Sphere"), std::nullopt);
-  EXPECT_EQ(release_from_name(""), std::nullopt);
+  // --dim offers exactly the table's lattices.
+  for (std::string_view choice : dim_option.choices) {
+    EXPECT_TRUE(kind_of_dim(std::stoi(std::string(choice)))) << choice;
+  }
 }
 
 // The help screens show these texts as the defaults: they must be the
 // defaults a run starts from, and each closed set must hold its default.
 TEST(RunParameters, TheDefaultTextsAreTheDefaults) {
   const parameters d;
-  EXPECT_EQ(dim_option.default_text, std::to_string(d.dim));
+  EXPECT_EQ(dim_option.default_text, std::to_string(space::row(d.kind).dim));
   EXPECT_EQ(seed_option.default_text, std::to_string(d.seed));
   EXPECT_EQ(particles_option.default_text, std::to_string(d.particles));
   EXPECT_EQ(std::stof(std::string(stick_option.default_text)), d.stick);
@@ -131,9 +136,9 @@ TEST(RunParameters, RunJsonHoldsEveryParameterOnOneLine) {
 }
 
 TEST(RunParameters, TheJumpWalkNeedsTheAllRoundRelease) {
-  EXPECT_TRUE(check_walk(release_rule::sphere, walk_rule::jumps));
-  EXPECT_TRUE(check_walk(release_rule::octant, walk_rule::steps));
-  EXPECT_EQ(check_walk(release_rule::octant, walk_rule::jumps).error().message,
+  EXPECT_TRUE(check_walk(space::kind::cubic, release_rule::sphere, walk_rule::jumps));
+  EXPECT_TRUE(check_walk(space::kind::cubic, release_rule::octant, walk_rule::steps));
+  EXPECT_EQ(check_walk(space::kind::cubic, release_rule::octant, walk_rule::jumps).error().message,
             "--walk jumps needs --release sphere: its far return comes back all round");
   EXPECT_EQ(walk_from_name("jumps"), walk_rule::jumps);
   EXPECT_EQ(walk_from_name("steps"), walk_rule::steps);

@@ -23,11 +23,12 @@ std::string_view file_name(result_file file) {
   return {};
 }
 
-std::vector<result_file> result_files_of(int dim, bool fitted) {
+std::vector<result_file> result_files_of(space::kind kind, bool fitted) {
+  const space::kind_row& row = space::row(kind);
   std::vector<result_file> files;
   for (result_file f : all_result_files) {
-    if (f == result_file::box_count && dim != 2) continue;
-    if (f == result_file::point_cloud && dim != 3) continue;
+    if (f == result_file::box_count && !row.box_count_table) continue;
+    if (f == result_file::point_cloud && !row.point_cloud) continue;
     if (f == result_file::fit_figure && !fitted) continue;
     files.push_back(f);
   }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dla/space/kind.hpp"
+
 namespace dla::run {
 
 enum class result_file {
@@ -29,9 +31,9 @@ inline constexpr std::array<result_file, 7> all_result_files = {
 // "dimension.png", "aggregate.ply", "run.json".
 std::string_view file_name(result_file file);
 
-// The files a finished run on the lattice of `dim` has written, in listing
+// The files a finished run in a space of `kind` has written, in listing
 // order; `fitted`: whether any dimension estimate could be made.
-std::vector<result_file> result_files_of(int dim, bool fitted);
+std::vector<result_file> result_files_of(space::kind kind, bool fitted);
 
 // Written while a run is stopped or under way, removed at its end.
 inline constexpr const char* checkpoint_name = "checkpoint";

@@ -8,9 +8,9 @@
 namespace dla::run {
 namespace {
 
-std::string listed(int dim, bool fitted) {
+std::string listed(space::kind kind, bool fitted) {
   std::string text;
-  for (result_file f : result_files_of(dim, fitted)) {
+  for (result_file f : result_files_of(kind, fitted)) {
     if (!text.empty()) text += ' ';
     text += file_name(f);
   }
@@ -18,12 +18,14 @@ std::string listed(int dim, bool fitted) {
 }
 
 TEST(ResultFiles, EachLatticeWritesItsOwnFiles) {
-  EXPECT_EQ(listed(2, true),
+  EXPECT_EQ(listed(space::kind::square, true),
             "positions.csv boxcount.csv dimension.json aggregate.png dimension.png run.json");
-  EXPECT_EQ(listed(2, false), "positions.csv boxcount.csv dimension.json aggregate.png run.json");
-  EXPECT_EQ(listed(3, true),
+  EXPECT_EQ(listed(space::kind::square, false),
+            "positions.csv boxcount.csv dimension.json aggregate.png run.json");
+  EXPECT_EQ(listed(space::kind::cubic, true),
             "positions.csv dimension.json aggregate.png dimension.png aggregate.ply run.json");
-  EXPECT_EQ(listed(3, false), "positions.csv dimension.json aggregate.png aggregate.ply run.json");
+  EXPECT_EQ(listed(space::kind::cubic, false),
+            "positions.csv dimension.json aggregate.png aggregate.ply run.json");
 }
 
 }  // namespace

@@ -38,10 +38,12 @@ expected<run_dimensions> parse_dimension_json(std::string_view text) {
 
   run_dimensions run;
   const boost::json::value* dim = object.if_contains("dim");
-  if (dim == nullptr || !dim->is_int64() || (dim->get_int64() != 2 && dim->get_int64() != 3)) {
-    return fail("dimension.json has no \"dim\" of 2 or 3");
-  }
-  run.dim = static_cast<int>(dim->get_int64());
+  const auto lattice =
+      dim != nullptr && dim->is_int64() && dim->get_int64() >= 0 && dim->get_int64() <= 16
+          ? space::lattice_of_dim(static_cast<int>(dim->get_int64()))
+          : std::nullopt;
+  if (!lattice) return fail("dimension.json has no \"dim\" of 2 or 3");
+  run.kind = *lattice;
 
   const boost::json::value* estimates = object.if_contains("estimates");
   if (estimates == nullptr || !estimates->is_array()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
+#include "dla/space/kind.hpp"
 
 namespace dla::sweep {
 
@@ -18,12 +19,12 @@ struct method_estimate {
 };
 
 struct run_dimensions {
-  int dim = 2;
+  space::kind kind = space::kind::square;  // the lattice of the file's "dim"
   std::vector<method_estimate> estimates;  // in the file's order; methods unique
 };
 
 // Parses the text of a dimension.json. Refuses text that is not JSON, a
-// missing or non-integer "dim", an "estimates" member that is not an array of
+// missing "dim" or one that names no lattice, an "estimates" member that is not an array of
 // objects with a "method" string (letters, digits, '-', '_', '.') and a finite
 // "dimension" number, and a method given twice.
 expected<run_dimensions> parse_dimension_json(std::string_view text);

@@ -66,7 +66,7 @@ struct fake_sweep {
 
   explicit fake_sweep(const char* seeds = "1..4") {
     testing::put_script(dla, fake_dla_script(home.path()));
-    plan = *make_plan(dir, *parse_space(2, "sphere", seeds, "10", "0.5"));
+    plan = *make_plan(dir, *parse_space(space::kind::square, "sphere", seeds, "10", "0.5"));
   }
   std::vector<std::string> calls() const {
     std::vector<std::string> lines;

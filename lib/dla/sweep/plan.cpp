@@ -61,7 +61,7 @@ std::string parameters_name(const parameter_point& point) {
   // Built by appending: GCC 12 misreports a chain of operator+ starting from a
   // literal here as an overlapping memcpy (-Wrestrict).
   std::string name = "d";
-  name += std::to_string(point.dim);
+  name += std::to_string(space::row(point.kind).dim);
   name += "-n";
   name += render_u64(point.particles);
   name += "-p";
@@ -87,7 +87,7 @@ std::vector<task> plan_tasks(const sweep_space& space) {
     for (double p : space.stick) {
       for (std::uint64_t seed = space.seeds.first;; ++seed) {
         tasks.push_back(
-            task{tasks.size(), parameter_point{space.dim, n, p, space.release, space.walk}, seed});
+            task{tasks.size(), parameter_point{space.kind, n, p, space.release, space.walk}, seed});
         if (seed == space.seeds.last) break;
       }
     }
@@ -102,7 +102,7 @@ std::string render_plan(const std::vector<task>& tasks) {
   for (const task& t : tasks) {
     text += std::to_string(t.index);
     text += '\t';
-    text += std::to_string(t.point.dim);
+    text += std::to_string(space::row(t.point.kind).dim);
     text += '\t';
     text += render_u64(t.point.particles);
     text += '\t';
@@ -150,11 +150,11 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
     if (!index || *index != tasks.size())
       return fail(where + ": index is not " + std::to_string(tasks.size()));
     t.index = tasks.size();
-    if (fields[1] == "2" || fields[1] == "3") {
-      t.point.dim = fields[1][0] - '0';
-    } else {
-      return fail(where + ": dim is neither 2 nor 3");
-    }
+    const auto dim = parse_u64(fields[1]);
+    const auto kind =
+        dim && *dim <= 16 ? space::lattice_of_dim(static_cast<int>(*dim)) : std::nullopt;
+    if (!kind || fields[1] != std::to_string(*dim)) return fail(where + ": dim is neither 2 nor 3");
+    t.point.kind = *kind;
     const auto particles = parse_u64(fields[2]);
     const auto stick = parse_double(fields[3]);
     auto rule = parse_release(fields[4]);
@@ -179,7 +179,7 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
 }
 
 plan_identity identity_of(const sweep_space& space) {
-  return plan_identity{space.dim, space.release, space.walk, space.particles, space.stick};
+  return plan_identity{space.kind, space.release, space.walk, space.particles, space.stick};
 }
 
 plan_identity identity_of(const std::vector<task>& tasks) {
@@ -189,14 +189,14 @@ plan_identity identity_of(const std::vector<task>& tasks) {
     particles.insert(t.point.particles);
     stick.insert(t.point.stick);
   }
-  return plan_identity{tasks.front().point.dim, tasks.front().point.release,
+  return plan_identity{tasks.front().point.kind, tasks.front().point.release,
                        tasks.front().point.walk,
                        std::vector<std::uint64_t>(particles.begin(), particles.end()),
                        std::vector<double>(stick.begin(), stick.end())};
 }
 
 std::string describe(const plan_identity& identity) {
-  return "dim " + std::to_string(identity.dim) + ", release " +
+  return "dim " + std::to_string(space::row(identity.kind).dim) + ", release " +
          std::string(release_name(identity.release)) +
          (identity.walk == walk_rule::jumps ? ", walk jumps" : "") + ", particles " +
          join_list(identity.particles) + ", stick " + join_list(identity.stick);
@@ -209,7 +209,8 @@ expected<std::vector<task>> extend_plan(const std::vector<task>& existing,
   // as one that differs from the space.
   const plan_identity have = identity_of(existing);
   const bool uniform = std::all_of(existing.begin(), existing.end(), [&](const task& t) {
-    return t.point.dim == have.dim && t.point.release == have.release && t.point.walk == have.walk;
+    return t.point.kind == have.kind && t.point.release == have.release &&
+           t.point.walk == have.walk;
   });
   const plan_identity want = identity_of(space);
   if (!uniform || have != want) {

@@ -21,7 +21,7 @@ namespace dla::sweep {
 
 // One parameter point of a sweep: all its seeds form one ensemble.
 struct parameter_point {
-  int dim = 2;
+  space::kind kind = space::kind::square;
   std::uint64_t particles = 0;
   double stick = 1.0;
   release_rule release = release_rule::sphere;
@@ -61,7 +61,7 @@ expected<std::vector<task>> parse_plan(std::string_view text);
 // The sweep an existing plan belongs to, seeds aside: its dimension, release,
 // and sets of particle counts and stick probabilities.
 struct plan_identity {
-  int dim = 2;
+  space::kind kind = space::kind::square;
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
   std::vector<std::uint64_t> particles;  // sorted, unique

@@ -18,7 +18,7 @@ using testing::test_folder;
 
 sweep_space space_of(const char* seeds, const char* particles, const char* stick, int dim = 2,
                      const char* release = "sphere", const char* walk = "steps") {
-  auto space = parse_space(dim, release, seeds, particles, stick, walk);
+  auto space = parse_space(*space::lattice_of_dim(dim), release, seeds, particles, stick, walk);
   if (!space) throw std::runtime_error(space.error().message);
   return *space;
 }

@@ -144,22 +144,21 @@ std::uint64_t task_count(const sweep_space& space) {
   return count;
 }
 
-expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
-                                  std::string_view particles, std::string_view stick,
-                                  std::string_view walk) {
-  if (auto ok = dla::run::check_dim(dim); !ok) return unexpected(std::move(ok).error());
+expected<sweep_space> parse_space(space::kind kind, std::string_view release,
+                                  std::string_view seeds, std::string_view particles,
+                                  std::string_view stick, std::string_view walk) {
   sweep_space space;
-  space.dim = dim;
+  space.kind = kind;
   auto rule = parse_release(release);
   if (!rule) return unexpected(std::move(rule).error());
   space.release = *rule;
-  if (auto ok = dla::run::check_release(dim, space.release); !ok) {
+  if (auto ok = dla::run::check_release(kind, space.release); !ok) {
     return unexpected(std::move(ok).error());
   }
   auto walk_rule = parse_walk(walk);
   if (!walk_rule) return unexpected(std::move(walk_rule).error());
   space.walk = *walk_rule;
-  if (auto ok = dla::run::check_walk(space.release, space.walk); !ok) {
+  if (auto ok = dla::run::check_walk(kind, space.release, space.walk); !ok) {
     return unexpected(std::move(ok).error());
   }
   auto range = parse_seed_range(seeds);
@@ -169,7 +168,7 @@ expected<sweep_space> parse_space(int dim, std::string_view release, std::string
   if (!counts) return unexpected(std::move(counts).error());
   space.particles = std::move(counts).value();
   for (std::uint64_t n : space.particles) {
-    if (auto ok = dla::run::check_particles_fit(dim, n); !ok) {
+    if (auto ok = dla::run::check_particles_fit(kind, n); !ok) {
       return unexpected(std::move(ok).error());
     }
   }

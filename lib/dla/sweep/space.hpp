@@ -27,7 +27,7 @@ struct seed_range {
 // are sorted ascending without repeats, so two spellings of the same sweep
 // ("0.5,0.1" and "0.10,0.5") give equal values.
 struct sweep_space {
-  int dim = 2;
+  space::kind kind = space::kind::square;
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
   std::vector<std::uint64_t> particles;
@@ -56,9 +56,9 @@ expected<walk_rule> parse_walk(std::string_view text);
 // The sweep the option texts describe; checks the run's rules for the
 // dimension, the release and the walk, and that the sweep holds between 1
 // and max_tasks tasks.
-expected<sweep_space> parse_space(int dim, std::string_view release, std::string_view seeds,
-                                  std::string_view particles, std::string_view stick,
-                                  std::string_view walk = "steps");
+expected<sweep_space> parse_space(space::kind kind, std::string_view release,
+                                  std::string_view seeds, std::string_view particles,
+                                  std::string_view stick, std::string_view walk = "steps");
 
 // Number of tasks of the space (saturates at UINT64_MAX).
 std::uint64_t task_count(const sweep_space& space);

@@ -107,29 +107,29 @@ TEST(StickList, AcceptsTheHalfOpenUnitIntervalByValue) {
 }
 
 TEST(Space, ChecksDimensionReleaseAndSize) {
-  auto space = parse_space(3, "octant", "1..4", "1000", "0.1,1");
+  auto space = parse_space(space::kind::cubic, "octant", "1..4", "1000", "0.1,1");
   ASSERT_TRUE(space);
-  EXPECT_EQ(space->dim, 3);
+  EXPECT_EQ(space->kind, space::kind::cubic);
   EXPECT_EQ(space->release, release_rule::octant);
   EXPECT_EQ(task_count(*space), 8u);
 
-  EXPECT_FALSE(parse_space(4, "sphere", "1..2", "10", "1"));
-  EXPECT_EQ(parse_space(2, "cube", "1..2", "10", "1").error().message,
+  EXPECT_EQ(parse_space(space::kind::square, "cube", "1..2", "10", "1").error().message,
             "--release: 'cube' is neither sphere nor octant");
-  EXPECT_EQ(parse_space(2, "octant", "1..2", "10", "1").error().message,
+  EXPECT_EQ(parse_space(space::kind::square, "octant", "1..2", "10", "1").error().message,
             "--release octant needs --dim 3: the square lattice releases on the whole circle");
-  EXPECT_EQ(parse_space(2, "sphere", "1..2", "10", "1", "jumps")->walk, walk_rule::jumps);
-  EXPECT_EQ(parse_space(2, "sphere", "1..2", "10", "1")->walk, walk_rule::steps);
-  EXPECT_EQ(parse_space(2, "sphere", "1..2", "10", "1", "hops").error().message,
+  EXPECT_EQ(parse_space(space::kind::square, "sphere", "1..2", "10", "1", "jumps")->walk,
+            walk_rule::jumps);
+  EXPECT_EQ(parse_space(space::kind::square, "sphere", "1..2", "10", "1")->walk, walk_rule::steps);
+  EXPECT_EQ(parse_space(space::kind::square, "sphere", "1..2", "10", "1", "hops").error().message,
             "--walk: 'hops' is neither steps nor jumps");
-  EXPECT_EQ(parse_space(3, "octant", "1..2", "10", "1", "jumps").error().message,
+  EXPECT_EQ(parse_space(space::kind::cubic, "octant", "1..2", "10", "1", "jumps").error().message,
             "--walk jumps needs --release sphere: its far return comes back all round");
-  auto huge = parse_space(2, "sphere", "1..1000000", "10,20", "1");
+  auto huge = parse_space(space::kind::square, "sphere", "1..1000000", "10,20", "1");
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message,
             "the sweep would hold 2000000 tasks; at most 1000000 are allowed");
   // A product beyond 64 bits must not wrap around to a small count.
-  auto wraps = parse_space(2, "sphere", "0..18446744073709551615", "10,20", "1");
+  auto wraps = parse_space(space::kind::square, "sphere", "0..18446744073709551615", "10,20", "1");
   ASSERT_FALSE(wraps);
   EXPECT_NE(wraps.error().message.find("more than"), std::string::npos);
 }

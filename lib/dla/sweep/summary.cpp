@@ -127,7 +127,7 @@ std::vector<summary_row> summary_rows(const std::vector<task>& plan,
         if (curves.size() >= 2) {
           const auto which =
               method == "gyration" ? analysis::method::gyration : analysis::method::correlation;
-          if (auto e = analysis::estimate_ensemble(which, curves, point.dim)) {
+          if (auto e = analysis::estimate_ensemble(which, curves, space::row(point.kind).dim)) {
             row.curve = curve_estimate{e->fit.dimension, e->ci95_low, e->ci95_high};
           }
         }
@@ -143,10 +143,11 @@ std::string render_summary_csv(const std::vector<summary_row>& rows) {
       "dim,particles,stick,release,method,runs,mean,stddev,stderr,ci95_low,ci95_high,"
       "curve_dimension,curve_ci95_low,curve_ci95_high\n";
   for (const summary_row& row : rows) {
-    text += std::to_string(row.point.dim) + ',' + render_u64(row.point.particles) + ',' +
-            render_double(row.point.stick) + ',' + std::string(release_name(row.point.release)) +
-            ',' + row.method + ',' + std::to_string(row.stats.runs) + ',' + field(row.stats.mean) +
-            ',' + field(row.stats.stddev) + ',' + field(row.stats.standard_error) + ',' +
+    text += std::to_string(space::row(row.point.kind).dim) + ',' + render_u64(row.point.particles) +
+            ',' + render_double(row.point.stick) + ',' +
+            std::string(release_name(row.point.release)) + ',' + row.method + ',' +
+            std::to_string(row.stats.runs) + ',' + field(row.stats.mean) + ',' +
+            field(row.stats.stddev) + ',' + field(row.stats.standard_error) + ',' +
             field(row.stats.ci95_low) + ',' + field(row.stats.ci95_high) + ',' +
             (row.curve
                  ? render_double(row.curve->dimension) + ',' + field_or_empty(row.curve->ci95_low) +
@@ -202,10 +203,10 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
       report.missing.push_back(missing_run{t.index, run_folder(t), dimensions.error().message});
       continue;
     }
-    if (dimensions->dim != t.point.dim) {
-      report.missing.push_back(
-          missing_run{t.index, run_folder(t),
-                      "dimension.json is of a run with dim " + std::to_string(dimensions->dim)});
+    if (dimensions->kind != t.point.kind) {
+      report.missing.push_back(missing_run{t.index, run_folder(t),
+                                           "dimension.json is of a run with dim " +
+                                               std::to_string(space::row(dimensions->kind).dim)});
       continue;
     }
     collected_run collected{t, std::move(dimensions).value()};

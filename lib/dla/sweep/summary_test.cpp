@@ -57,7 +57,7 @@ TEST(DimensionFile, ReadsEstimatesAndRefusesDamage) {
       R"({"method":"gyration","dimension":1.7,"stderr":0.01,"ci95":[1.68,1.72],"range":[1,9],"points":8,"r2":0.99},)"
       R"({"method":"box-counting","dimension":2}]})");
   ASSERT_TRUE(run) << run.error().message;
-  EXPECT_EQ(run->dim, 2);
+  EXPECT_EQ(run->kind, space::kind::square);
   ASSERT_EQ(run->estimates.size(), 2u);
   EXPECT_EQ(run->estimates[0].method, "gyration");
   EXPECT_EQ(run->estimates[0].dimension, 1.7);
@@ -80,7 +80,7 @@ struct made_up_sweep {
   std::vector<task> plan;
 
   made_up_sweep(const char* seeds, const char* particles, const char* stick) {
-    auto space = parse_space(2, "sphere", seeds, particles, stick);
+    auto space = parse_space(space::kind::square, "sphere", seeds, particles, stick);
     auto made = make_plan(dir.path(), *space);
     plan = *made;
   }
@@ -199,7 +199,8 @@ TEST(Summary, SameBytesWhateverOrderThePlanGrewIn) {
   // seeds 2..3 and extended by seed 1 (seeds 2, 3, 1 per point).
   made_up_sweep at_once("1..3", "100", "0.5,1");
   made_up_sweep grown("2..3", "100", "0.5,1");
-  grown.plan = *make_plan(grown.dir.path(), *parse_space(2, "sphere", "1..3", "100", "0.5,1"));
+  grown.plan = *make_plan(grown.dir.path(),
+                          *parse_space(space::kind::square, "sphere", "1..3", "100", "0.5,1"));
   ASSERT_EQ(run_folder(grown.plan[4]), "runs/d2-n100-p0.5-sphere/seed-1");
   // Values whose sample deviation rounds differently in the order 2, 3, 1
   // (0.21512167099884036) than in 1, 2, 3 (0.21512167099884039).

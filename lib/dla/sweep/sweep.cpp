@@ -36,7 +36,7 @@ std::vector<task_result> unfinished_tasks(const std::filesystem::path& dir,
 }
 
 expected<sweep_space> space_of(const sweep_options& options) {
-  return parse_space(options.dim, options.release, options.seeds, options.particles, options.stick,
+  return parse_space(options.kind, options.release, options.seeds, options.particles, options.stick,
                      options.walk);
 }
 

@@ -25,7 +25,7 @@ namespace dla::sweep {
 //  [--sbatch-arg ARG]...] [--wait]`, the option texts as given.
 struct sweep_options {
   std::filesystem::path out;
-  int dim = 2;
+  space::kind kind = space::kind::square;  // --dim
   std::string release = "sphere";
   std::string walk = "steps";
   std::string seeds;

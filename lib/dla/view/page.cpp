@@ -76,10 +76,10 @@ void append_le(std::vector<std::uint8_t>& bytes, float value) {
 
 }  // namespace
 
-std::vector<position> positions_of(std::span<const lattice::site> sites) {
+std::vector<position> positions_of(std::span<const space::site> sites) {
   std::vector<position> out;
   out.reserve(sites.size());
-  for (const lattice::site& s : sites) out.push_back({double(s.x), double(s.y), double(s.z)});
+  for (const space::site& s : sites) out.push_back({double(s.x), double(s.y), double(s.z)});
   return out;
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
-#include "dla/lattice/aggregate.hpp"
+#include "dla/space/aggregate.hpp"
 
 namespace dla::view {
 
@@ -34,7 +34,7 @@ struct page_options {
 };
 
 // Lattice sites as positions (z = 0 on the square lattice).
-std::vector<position> positions_of(std::span<const lattice::site> sites);
+std::vector<position> positions_of(std::span<const space::site> sites);
 
 // The page's bytes. `dimension` 2 or 3. Errors: no particles, another
 // dimension, more than 2^24 particles (a page no browser would load), a

@@ -86,7 +86,7 @@ TEST(ViewPage, PacksTheParticlesCentredInJoinOrder) {
 }
 
 TEST(ViewPage, LatticeSitesBecomePositions) {
-  const std::vector<lattice::site> sites = {{1, -2, 0}, {-2147483647 - 1, 2147483647, 3}};
+  const std::vector<space::site> sites = {{1, -2, 0}, {-2147483647 - 1, 2147483647, 3}};
   const std::vector<position> at = positions_of(sites);
   ASSERT_EQ(at.size(), 2u);
   EXPECT_EQ(at[1].x, -2147483648.0);

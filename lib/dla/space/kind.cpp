@@ -1,0 +1,34 @@
+// The names of the rules the rows list.
+#include "dla/space/kind.hpp"
+
+namespace dla::space {
+
+// The rows are indexed by their kind.
+static_assert([] {
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (static_cast<std::size_t>(kinds[i].id) != i) return false;
+  }
+  return true;
+}());
+
+std::string_view release_name(release_rule rule) {
+  return rule == release_rule::octant ? "octant" : "sphere";
+}
+
+std::optional<release_rule> release_from_name(std::string_view name) {
+  if (name == "sphere") return release_rule::sphere;
+  if (name == "octant") return release_rule::octant;
+  return std::nullopt;
+}
+
+std::string_view walk_name(walk_rule rule) {
+  return rule == walk_rule::jumps ? "jumps" : "steps";
+}
+
+std::optional<walk_rule> walk_from_name(std::string_view name) {
+  if (name == "steps") return walk_rule::steps;
+  if (name == "jumps") return walk_rule::jumps;
+  return std::nullopt;
+}
+
+}  // namespace dla::space

@@ -1,0 +1,153 @@
+// The kinds of space a run can grow in, listed once. Each row says what the
+// rest of the toolkit needs to know about its kind: its name as users spell
+// it, its dimension (what --dim, run.json, plan.tsv and the checkpoint
+// record), the type of its coordinates, the column names of its positions
+// file, the release and walk rules it allows, and which of a run's optional
+// result files it has. `visit_kind` is the one dispatch from a kind known at
+// run time to code written once for every kind (kind_types.hpp gives each
+// kind's point and storage types, engine/systems.hpp its system): nothing
+// else in the toolkit switches on a kind or a dimension.
+//
+// A new kind: its enumerator and row here (rows in enumerator order), its
+// point and storage in kind_types.hpp, and its system in engine/systems.hpp.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+namespace dla::space {
+
+enum class kind : std::uint8_t { square, cubic };
+
+// Where walkers start: all round the sphere (circle) of the add radius, or
+// (as `model --dim 3` does) on its octant with every coordinate >= 0. The
+// values are those of the checkpoint's release byte.
+enum class release_rule : std::uint8_t { sphere = 0, octant = 1 };
+
+// "sphere", "octant".
+std::string_view release_name(release_rule rule);
+std::optional<release_rule> release_from_name(std::string_view name);
+
+// How walkers move: one lattice step per update, as `model` does, with its
+// kill circle, or the jump walk (engine/jump_system.hpp): the same walk in
+// distribution, jumping across empty boxes, with a far return law instead of
+// the kill circle. The values are those of the checkpoint's walk byte.
+enum class walk_rule : std::uint8_t { steps = 0, jumps = 1 };
+
+// "steps", "jumps".
+std::string_view walk_name(walk_rule rule);
+std::optional<walk_rule> walk_from_name(std::string_view name);
+
+// What a coordinate is: a signed 32-bit lattice index.
+enum class coordinate_type : std::uint8_t { integer };
+
+struct kind_row {
+  kind id;
+  std::string_view name;        // "square": as --kind-like texts and messages spell it
+  std::string_view space_name;  // "square lattice": "particles on the square lattice"
+  int dim;                      // coordinates per point: 2 or 3
+  coordinate_type coordinates;
+  // The header of the positions file the toolkit writes, one name per
+  // coordinate (the first `dim` are used).
+  std::array<std::string_view, 3> columns;
+  // The release rules the kind allows, the default first, and the name of
+  // the surface walkers are released on ("circle", "sphere").
+  std::array<std::optional<release_rule>, 2> releases;
+  std::string_view release_surface;
+  // The rule the kind's point type places walkers by itself (its
+  // spawn_point): the rule of `model`.
+  release_rule own_release;
+  // The walk rules the kind allows, the default first.
+  std::array<std::optional<walk_rule>, 2> walks;
+  // Whether a run writes the box-count table of `tools box-count` (a table
+  // of the square lattice) and the PLY point cloud (a solid to turn round).
+  bool box_count_table;
+  bool point_cloud;
+  // The most particles a run can hold: the cells within a run's reach (every
+  // particle joins where the squared distance is below 2^31, the engine's
+  // 32-bit sums): about pi 2^31 on the square lattice, 4/3 pi 2^46.5 on the
+  // cubic one.
+  std::uint64_t most_particles;
+
+  constexpr bool allows(release_rule r) const {
+    for (const auto& allowed : releases) {
+      if (allowed == r) return true;
+    }
+    return false;
+  }
+  constexpr bool allows(walk_rule w) const {
+    for (const auto& allowed : walks) {
+      if (allowed == w) return true;
+    }
+    return false;
+  }
+  constexpr std::span<const std::string_view> column_names() const {
+    return std::span(columns).first(static_cast<std::size_t>(dim));
+  }
+};
+
+inline constexpr std::array<kind_row, 2> kinds = {{
+    {.id = kind::square,
+     .name = "square",
+     .space_name = "square lattice",
+     .dim = 2,
+     .coordinates = coordinate_type::integer,
+     .columns = {"x", "y", ""},
+     .releases = {release_rule::sphere, std::nullopt},
+     .release_surface = "circle",
+     .own_release = release_rule::sphere,
+     .walks = {walk_rule::steps, walk_rule::jumps},
+     .box_count_table = true,
+     .point_cloud = false,
+     .most_particles = 6746518852},
+    {.id = kind::cubic,
+     .name = "cubic",
+     .space_name = "cubic lattice",
+     .dim = 3,
+     .coordinates = coordinate_type::integer,
+     .columns = {"r0", "r1", "r2"},
+     .releases = {release_rule::sphere, release_rule::octant},
+     .release_surface = "sphere",
+     .own_release = release_rule::octant,
+     .walks = {walk_rule::steps, walk_rule::jumps},
+     .box_count_table = false,
+     .point_cloud = true,
+     .most_particles = 416853457182099},
+}};
+
+constexpr const kind_row& row(kind k) {
+  return kinds[static_cast<std::size_t>(k)];
+}
+
+// The kind of lattice of dimension `dim` (what --dim and the files' "dim"
+// fields name), if there is one.
+constexpr std::optional<kind> lattice_of_dim(int dim) {
+  for (const kind_row& r : kinds) {
+    if (r.dim == dim && r.coordinates == coordinate_type::integer) return r.id;
+  }
+  return std::nullopt;
+}
+
+template <kind K>
+using kind_constant = std::integral_constant<kind, K>;
+
+// f(kind_constant<K>{}) for the kind k: code written once for every kind,
+// instantiated for each row.
+template <typename F>
+decltype(auto) visit_kind(kind k, F&& f) {
+  switch (k) {
+    case kind::square:
+      return f(kind_constant<kind::square>{});
+    case kind::cubic:
+      return f(kind_constant<kind::cubic>{});
+  }
+  std::abort();  // not a kind of the table
+}
+
+}  // namespace dla::space

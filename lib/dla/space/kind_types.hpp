@@ -1,0 +1,39 @@
+// The types behind each kind of the table (kind.hpp): the point a particle
+// and a walker are, and the storage that knows which points are taken.
+// Code written once for every kind reaches them through visit_kind:
+//
+//   space::visit_kind(k, [&](auto kind) {
+//     using point = space::point_of<decltype(kind)::value>;
+//     ...
+//   });
+#pragma once
+
+#include "dla/lattice/nd_lattice.hpp"
+#include "dla/lattice/nd_point.hpp"
+#include "dla/lattice/square_lattice.hpp"
+#include "dla/lattice/square_point.hpp"
+#include "dla/space/kind.hpp"
+
+namespace dla::space {
+
+template <kind K>
+struct kind_types;
+
+template <>
+struct kind_types<kind::square> {
+  using point = lattice::square_point;
+  using storage = lattice::square_lattice;
+};
+
+template <>
+struct kind_types<kind::cubic> {
+  using point = lattice::nd_point<3>;
+  using storage = lattice::nd_lattice<3>;
+};
+
+template <kind K>
+using point_of = typename kind_types<K>::point;
+template <kind K>
+using storage_of = typename kind_types<K>::storage;
+
+}  // namespace dla::space
