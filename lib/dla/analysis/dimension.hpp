@@ -1,71 +1,11 @@
-// The fractal dimension of an aggregate by five methods, each a pure
-// function from particles (or a stored box-count table) to an estimate with
-// its standard error, window uncertainty, 95 % interval, fitting range, the
-// warnings a reader must see and the series behind it.
-//
-// Methods
-// - gyration: R_g(n), the radius of gyration of the first n particles in the
-//   order they joined, for n on a logarithmic grid; R_g ∝ n^(1/D), so
-//   D = 1 / slope of log R_g against log n. Its standard error is the slope's
-//   by the delta method (SE / slope²), its interval the slope's interval
-//   inverted. Needs the growth order: a file whose rows fail the growth-order
-//   test (growth_order.hpp) gets no estimate, with the reason.
-// - mass-radius: M(r), the particles within distance r of the seed (or of the
-//   centre of mass on request), for r on a logarithmic grid; M ∝ r^D. Warns
-//   (centre-not-seed) when the first row lies more than half a radius of
-//   gyration from the centre of mass.
-// - correlation: C(r), the share of pairs closer than r; C ∝ r^D. Needs only
-//   the points: the method for unordered sets.
-// - sandbox: M(r) averaged over random centres in the inner half; M ∝ r^D.
-// - box-counting: N(s), the boxes of side s (squares on the square lattice,
-//   cubes on the cubic one) that hold a particle, for integer s on a
-//   logarithmic grid, averaged over four grid offsets (0, s/4, s/2, 3s/4
-//   along every axis); N ∝ s^-D. Boxes that stick out of the bounding box
-//   are not counted; the count of those inside is scaled up by the volume
-//   ratio (E/s per axis over the boxes inside along it), which removes the
-//   edge bias of partly filled boxes (without it a filled square reads 1.9).
-//   From a stored table, its rows are taken as they are (w need not be
-//   monotone, integer or at least 1) and averaged in log w and log N within
-//   each tenth of a decade of w, so that every decade weighs the same in the
-//   fit however many rows it holds.
-//
-// Every series has ten scales per decade. A fit is the least-squares line of
-// log10 measure against log10 scale (GSL); the standard error is the slope's
-// from the scatter of the points about the line, the 95 % interval uses the
-// Student t quantile with points - 2 degrees of freedom. Neighbouring points
-// of a series share most of their particles, so this error describes the fit
-// to one aggregate; aggregates grown from other seeds scatter more than it.
-//
-// Fitting range, when no range is given
-// 1. Admissible scales leave out the lattice scale and the aggregate's outer
-//    scale: gyration n ≥ N/30 (within 10..100) with R_g(n) ≥ 2 lattice
-//    spacings, up to all N particles; mass-radius 3 ≤ r ≤ R/2, R the largest distance of a particle
-//    from the centre (the outer half is the still-growing rim); box counting
-//    2 ≤ s ≤ E/4, E the largest extent of the aggregate along an axis (for a
-//    table, the largest w); correlation 4 ≤ r ≤ E/8; sandbox 2 ≤ r ≤ R/4
-//    (R about the centre of mass).
-// 2. The local slope at a scale is the least-squares slope over the two grid
-//    points either side of it (five, one decade, for gyration and
-//    correlation).
-// 3. Among the windows of consecutive admissible scales with at least six
-//    points (all of them when fewer are admissible), the fit uses the widest
-//    in log scale whose local slopes (those whose points are all admissible)
-//    stay within 10 % of the window's fitted slope; among equally wide ones,
-//    the one with the smaller standard error of the slope, then the one at
-//    smaller scales. When no window is flat, all admissible scales (and the
-//    warning no-flat-window).
-// 4. The window uncertainty is the standard deviation of D over every flat
-//    window of at least one decade among the admissible scales; the interval
-//    is widened to sqrt(fit² + (2 window)² + (2 sampling)²) each side.
-// An explicit range replaces steps 1–3: every grid scale in it is fitted.
-//
-// Warnings (code, then a sentence): outside-dimension (D outside [0, d]),
-// low-r2 (R² below 0.99), short-fit (fewer than five points or less than one
-// decade), no-flat-window, centre-not-seed.
-//
-// Errors say why a method could not be applied (no particles, one particle,
-// all in one cell, too few scales to fit, no power law), never a number that
-// looks like a result.
+// The fractal dimension of an aggregate by five methods (gyration,
+// mass-radius, correlation, sandbox, box counting), each a pure function from
+// particles (or a stored box-count table) to an estimate with its standard
+// error, window uncertainty, 95 % interval, fitting range, the warnings a
+// reader must see and the series behind it; or an error that says why the
+// method could not be applied, never a number that looks like a result. How
+// each method measures, how the fitting range is chosen and what each warning
+// means: docs/dimension-methods.md.
 #pragma once
 
 #include <cstddef>
