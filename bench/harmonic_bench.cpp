@@ -2,12 +2,16 @@
 // aggregate (`model 1 10000 1`, grown once): probes by the lattice jump walk
 // and by unit steps, one item per probe; and the spectrum with its jackknife
 // over the hits of 10^6 jump probes. The goal: 10^7 jump probes in at most
-// 60 s, i.e. at most 6 µs a probe.
+// 60 s, i.e. at most 6 µs a probe. And probes off the lattice on a
+// 10,000-particle continuum aggregate (the continuum walk of seed 1, grown
+// once), each counted per particle and per contact cell.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "dla/continuum/continuum_system.hpp"
 #include "dla/engine/run.hpp"
 #include "dla/harmonic/probe_run.hpp"
 #include "dla/harmonic/spectrum.hpp"
@@ -56,6 +60,25 @@ void BM_Spectrum10k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Spectrum10k)->Unit(benchmark::kMillisecond);
+
+void BM_ProbesContinuum10k(benchmark::State& state) {
+  static const std::vector<std::array<double, 3>> centres = [] {
+    dla::continuum::continuum_system<2> system({{0.0, 0.0}}, 1.0,
+                                               dla::random::RandomSource::seeded(1));
+    while (system.particles().size() < 10000) system.add_particle();
+    std::vector<std::array<double, 3>> out;
+    for (const auto& p : system.particles()) out.push_back({p[0], p[1], 0.0});
+    return out;
+  }();
+  auto run = dla::harmonic::probe_run::start_continuum(2, centres, 1);
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  for (auto _ : state) {
+    run->advance(n);
+    benchmark::DoNotOptimize(run->counts().batch_hits.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(run->counts().probes));
+}
+BENCHMARK(BM_ProbesContinuum10k)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
