@@ -7,7 +7,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,13 +18,17 @@
 
 #include "dla/analysis/box_count_table.hpp"
 #include "dla/analysis/geometry.hpp"
+#include "dla/analysis/real_points.hpp"
 #include "dla/cmdline/parser.hpp"
 #include "dla/dimension_command.hpp"
+#include "dla/grow/continuum_run.hpp"
 #include "dla/grow/run.hpp"
 #include "dla/grow_command.hpp"
+#include "dla/grow_continuum.hpp"
 #include "dla/image/png.hpp"
 #include "dla/image/render.hpp"
 #include "dla/io/read_aggregate.hpp"
+#include "dla/io/real_positions.hpp"
 #include "dla/report/dimension_report.hpp"
 #include "dla/run/parameters.hpp"
 #include "dla/space/aggregate.hpp"
@@ -32,14 +38,23 @@ namespace py = pybind11;
 
 namespace {
 
-// An aggregate as Python holds it: the particles in join order and, for a
-// grown one, what its run reported.
+// An aggregate as Python holds it: the particles in join order (lattice
+// sites, or real centres off the lattice) and, for a grown one, what its run
+// reported.
 struct aggregate_record {
   dla::space::aggregate particles;
-  std::optional<float> radius;
+  std::optional<dla::analysis::real_points> real;  // set off the lattice
+  std::optional<double> radius;
   std::optional<std::uint64_t> updates;
   std::optional<dla::run::parameters> parameters;
+  std::string continuum_parameters;  // run.json's "parameters" of an off-lattice run
+
+  int dim() const { return real ? real->dim : dla::space::row(particles.kind).dim; }
+  std::size_t size() const { return real ? real->p.size() : particles.points.size(); }
 };
+
+const char* const kOffLattice =
+    "off-lattice particles (real coordinates): only dla.dimension takes them";
 
 // The first line of a parser report or an error, without its "error: ".
 std::string message_of(const std::string& text) {
@@ -66,9 +81,36 @@ dla::cmdline::Matches parse_arguments(const dla::cmdline::Command& command,
 // signals are looked at with the GIL held.
 constexpr std::uint64_t kChunkUpdates = std::uint64_t{1} << 22;
 
+// Particles per chunk off the lattice: one particle of a large run takes a
+// few milliseconds, so a chunk of 16 keeps Ctrl-C waiting briefly.
+constexpr std::uint64_t kContinuumChunk = 16;
+
+aggregate_record grow_continuum(const dla::app::Grow& given) {
+  auto p = dla::app::continuum_parameters_of(given);
+  if (!p) throw py::value_error(p.error().message);
+  dla::grow::continuum_run run = dla::grow::continuum_run::begin(*p, {});
+  for (bool going = run.running(); going;) {
+    {
+      py::gil_scoped_release unlocked;
+      going = run.advance(kContinuumChunk);
+    }
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  aggregate_record a;
+  a.real = dla::analysis::real_points{p->dim, run.points()};
+  a.radius = run.max_radius();
+  a.updates = run.moves();
+  // The "parameters" object of the run.json `dla grow` writes for this run.
+  const std::string record = dla::grow::continuum_run_json(run, "", 0, {});
+  const auto begin = record.find('{', 1);
+  a.continuum_parameters = record.substr(begin, record.find('}', begin) + 1 - begin);
+  return a;
+}
+
 aggregate_record grow(const std::vector<std::string>& args) {
   const dla::app::Grow given =
       dla::app::Grow::from(parse_arguments(dla::app::Grow::command(), args));
+  if (given.space && *given.space == "continuum") return grow_continuum(given);
   auto p = given.new_run_parameters();
   if (!p) throw py::value_error(p.error().message);
   dla::grow::grow_run run = dla::grow::grow_run::start(*p);
@@ -92,6 +134,23 @@ aggregate_record grow(const std::vector<std::string>& args) {
 // The file at `path`: an aggregate (positions or history) or the rows of a
 // box-count table as a list of (w, n_occupied).
 py::object read_file(const std::string& path) {
+  // An off-lattice positions file is told by its first line and first
+  // coordinate; every other kind goes to the lattice readers.
+  std::string head(256, '\0');
+  if (std::ifstream in(path, std::ios::binary); in) {
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+  } else {
+    head.clear();
+  }
+  if (dla::io::looks_like_real_positions(head)) {
+    auto real = dla::io::read_real_positions(path);
+    if (!real) throw py::value_error(real.error().message);
+    if (real->points.empty()) throw py::value_error(path + ": no particles");
+    aggregate_record a;
+    a.real = dla::analysis::real_points{real->dim, std::move(real->points)};
+    return py::cast(std::move(a));
+  }
   auto stored = dla::io::read_aggregate(path);
   if (!stored) throw py::value_error(path + ": " + stored.error().message);
   if (stored->kind == dla::io::stored_kind::box_count_table) {
@@ -122,17 +181,21 @@ dla::space::aggregate aggregate_of(
 }
 
 // The dimension report of `particles` as dimension.json holds it.
-std::string dimension_json(const dla::space::aggregate& particles,
-                           const std::vector<std::string>& args, const std::string& input) {
+std::string dimension_json(const aggregate_record& a, const std::vector<std::string>& args,
+                           const std::string& input) {
+  const dla::space::aggregate& particles = a.particles;
   std::vector<std::string> argv{input};
   argv.insert(argv.end(), args.begin(), args.end());
   const dla::app::Dimension given =
       dla::app::Dimension::from(parse_arguments(dla::app::Dimension::command(), argv));
-  if (auto valid = dla::analysis::check_measurable(particles); !valid) {
-    throw py::value_error(valid.error().message);
-  }
   dla::report::dimension_report report;
-  {
+  if (a.real) {
+    py::gil_scoped_release unlocked;
+    report = dla::report::measure(input, *a.real, given.methods, given.range);
+  } else {
+    if (auto valid = dla::analysis::check_measurable(particles); !valid) {
+      throw py::value_error(valid.error().message);
+    }
     py::gil_scoped_release unlocked;
     report = dla::report::measure(input, particles, given.methods, given.range);
   }
@@ -206,6 +269,17 @@ PYBIND11_MODULE(_core, m) {
           "positions",
           [](py::object self) {
             const auto& a = self.cast<const aggregate_record&>();
+            if (a.real) {
+              // Off the lattice: rows of (x, y, z) float64, the first dim shown.
+              const auto n = static_cast<py::ssize_t>(a.real->p.size());
+              constexpr auto row = static_cast<py::ssize_t>(sizeof(std::array<double, 3>));
+              py::array view(py::dtype::of<double>(), {n, py::ssize_t{a.real->dim}},
+                             {row, py::ssize_t{sizeof(double)}},
+                             a.real->p.empty() ? nullptr : a.real->p[0].data(), self);
+              py::detail::array_proxy(view.ptr())->flags &=
+                  ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+              return view;
+            }
             // A read-only view of the particles in place: rows of (x, y, z)
             // int32, of which the first dim columns are shown.
             const auto n = static_cast<py::ssize_t>(a.particles.points.size());
@@ -218,18 +292,19 @@ PYBIND11_MODULE(_core, m) {
                 ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
             return view;
           })
-      .def_property_readonly(
-          "dim", [](const aggregate_record& a) { return dla::space::row(a.particles.kind).dim; })
+      .def_property_readonly("dim", [](const aggregate_record& a) { return a.dim(); })
       .def_property_readonly("radius", [](const aggregate_record& a) { return a.radius; })
       .def_property_readonly("updates", [](const aggregate_record& a) { return a.updates; })
-      .def_property_readonly(
-          "parameters",
-          [](const aggregate_record& a) -> py::object {
-            // run.json's "parameters" object, whatever it holds.
-            if (!a.parameters) return py::none();
-            return py::module_::import("json").attr("loads")(dla::run::render_json(*a.parameters));
-          })
-      .def("__len__", [](const aggregate_record& a) { return a.particles.points.size(); });
+      .def_property_readonly("parameters",
+                             [](const aggregate_record& a) -> py::object {
+                               // run.json's "parameters" object, whatever it holds.
+                               const auto loads = py::module_::import("json").attr("loads");
+                               if (!a.continuum_parameters.empty())
+                                 return loads(a.continuum_parameters);
+                               if (!a.parameters) return py::none();
+                               return loads(dla::run::render_json(*a.parameters));
+                             })
+      .def("__len__", [](const aggregate_record& a) { return a.size(); });
 
   m.def("grow", &grow, py::arg("args"));
   m.def("read", &read_file, py::arg("path"));
@@ -244,16 +319,22 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "dimension_json",
       [](const aggregate_record& a, const std::vector<std::string>& args,
-         const std::string& input) { return dimension_json(a.particles, args, input); },
+         const std::string& input) { return dimension_json(a, args, input); },
       py::arg("aggregate"), py::arg("args"), py::arg("input"));
   m.def(
       "image",
       [](const aggregate_record& a, const std::optional<std::string>& path, std::int32_t size,
-         const std::string& background,
-         const std::string& axis) { return image(a.particles, path, size, background, axis); },
+         const std::string& background, const std::string& axis) {
+        if (a.real) throw py::value_error(std::string("image: ") + kOffLattice);
+        return image(a.particles, path, size, background, axis);
+      },
       py::arg("aggregate"), py::arg("path"), py::arg("size"), py::arg("background"),
       py::arg("axis"));
   m.def(
-      "box_count_table", [](const aggregate_record& a) { return box_count_table(a.particles); },
+      "box_count_table",
+      [](const aggregate_record& a) {
+        if (a.real) throw py::value_error(std::string("box_count_table: ") + kOffLattice);
+        return box_count_table(a.particles);
+      },
       py::arg("aggregate"));
 }

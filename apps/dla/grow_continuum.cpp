@@ -166,16 +166,16 @@ bool is_continuum_checkpoint(std::string_view first_bytes) {
          grow::continuum_checkpoint_kind;
 }
 
-status run_continuum_grow(const Grow& g, const context& io) {
+dla::expected<grow::continuum_parameters> continuum_parameters_of(const Grow& g) {
   if (g.release && *g.release == dla::run::release_rule::octant) {
-    return usage_error(io,
-                       "--release octant: off the lattice walkers start all round the circle or "
-                       "sphere; leave --release out or give sphere");
+    return dla::unexpected(
+        dla::error("--release octant: off the lattice walkers start all round the circle or "
+                   "sphere; leave --release out or give sphere"));
   }
   if (g.walk) {
-    return usage_error(io, "--walk " + std::string(dla::run::walk_name(*g.walk)) +
-                               ": off the lattice the walk is the Brownian one of exact jumps; "
-                               "leave --walk out");
+    return dla::unexpected(dla::error("--walk " + std::string(dla::run::walk_name(*g.walk)) +
+                                      ": off the lattice the walk is the Brownian one of exact "
+                                      "jumps; leave --walk out"));
   }
   {
     // The lattice's rules for what both kinds share, in the same words.
@@ -183,8 +183,19 @@ status run_continuum_grow(const Grow& g, const context& io) {
     if (g.kind) shared.kind = *g.kind;
     if (g.particles) shared.particles = *g.particles;
     if (g.stick) shared.stick = *g.stick;
-    if (auto ok = dla::run::check(shared); !ok) return usage_error(io, ok.error().message);
+    if (auto ok = dla::run::check(shared); !ok) return dla::unexpected(ok.error());
   }
+  grow::continuum_parameters p;
+  if (g.kind) p.dim = dla::space::row(*g.kind).dim;
+  if (g.seed) p.seed = *g.seed;
+  if (g.particles) p.particles = *g.particles;
+  if (g.stick) p.stick = *g.stick;
+  return p;
+}
+
+status run_continuum_grow(const Grow& g, const context& io) {
+  const auto checked = continuum_parameters_of(g);
+  if (!checked) return usage_error(io, checked.error().message);
   g_continuum_stop = 0;
   catch_stop_signals();
   const std::string version(dla::version::toolkit_version());
@@ -204,11 +215,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
   std::optional<grow::continuum_run> run;
   double elapsed_before = 0;
   if (g.out) {
-    grow::continuum_parameters p;
-    if (g.kind) p.dim = dla::space::row(*g.kind).dim;
-    if (g.seed) p.seed = *g.seed;
-    if (g.particles) p.particles = *g.particles;
-    if (g.stick) p.stick = *g.stick;
+    grow::continuum_parameters p = *checked;
     std::vector<std::array<double, 3>> start;
     if (g.start) {
       p.start = g.start->string();

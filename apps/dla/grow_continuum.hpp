@@ -12,12 +12,18 @@
 #include <string_view>
 
 #include "dla/context.hpp"
+#include "dla/error/expected.hpp"
+#include "dla/grow/continuum_run.hpp"
 #include "dla/grow_command.hpp"
 
 namespace dla::app {
 
 // Whether the checkpoint file's first bytes are an off-lattice run's.
 bool is_continuum_checkpoint(std::string_view first_bytes);
+
+// The parameters of an off-lattice run of `g` (all but --start), checked as
+// `dla grow --space continuum` checks them: its usage error when refused.
+dla::expected<grow::continuum_parameters> continuum_parameters_of(const Grow& g);
 
 // The run of `g` (its space continuum, or its --resume folder holding an
 // off-lattice checkpoint).

@@ -5,6 +5,8 @@ The DLA toolkit's libraries from Python, with numpy arrays::
     import dla
     a = dla.grow(particles=2000, seed=7)          # the run of `dla grow --seed 7 --particles 2000`
     a.positions                                   # N×2 int32 array, in join order
+    c = dla.grow(particles=500, seed=7, space="continuum")  # off the lattice
+    c.positions                                   # N×2 float64 array of disk centres
     dla.dimension(a)[0].dimension                 # the radius-of-gyration estimate
     dla.image(a, "aggregate.png")                 # the picture `dla grow` draws
 
@@ -47,6 +49,13 @@ def grow(particles: int = 5000, seed: int = 1, stick: float = 1.0, dim: int = 2,
     its message. The GIL is released while the aggregate grows; Ctrl-C
     (KeyboardInterrupt) stops the run after its current chunk of 4 million
     updates (a few tens of milliseconds).
+
+    With space="continuum" the aggregate grows off the lattice, as `dla grow
+    --space continuum` grows it (disks or balls of diameter 1, the same
+    positions for the same seed): its positions are an N×dim float64 array of
+    centres, its radius the largest centre distance from the seed, its updates
+    the walkers' moves, and its parameters run.json's. Off the lattice there is
+    no `walk` and no octant release; Ctrl-C stops the run within 16 particles.
     """
     # --option=value, so that a value starting with "-" is read as a value.
     given = {"particles": particles, "seed": seed, "stick": stick, "dim": dim, "space": space,
@@ -58,7 +67,9 @@ def read(path: str | os.PathLike):
     """Reads any file `dla` reads, recognised from its content.
 
     A positions file (either lattice) or a full-data JSON history gives an
-    Aggregate (its radius, updates and parameters are None); a box-count table
+    Aggregate (its radius, updates and parameters are None); an off-lattice
+    positions file (`dla grow --space continuum`'s "x,y" or "x,y,z" reals)
+    gives one with float64 positions; a box-count table
     gives a float64 array of rows (w, n_occupied). ValueError names what was
     wrong with the file.
     """
@@ -116,7 +127,9 @@ def dimension(points, methods=None, range=None, input: str = "<array>") -> Repor
     """The fractal dimension of an aggregate by every method asked for.
 
     `points` is an Aggregate or an N×2 / N×3 array of lattice coordinates in
-    join order. `methods` a method name or a list of them ("gyration",
+    join order. Of an off-lattice Aggregate the methods that take real
+    coordinates are run (gyration, correlation and sandbox when `methods` is
+    None); the lattice-cell methods are listed as skipped. `methods` a method name or a list of them ("gyration",
     "mass-radius", "box-counting"; all three when None), `range` the fitting
     range (low, high) or "LO:HI" in the method's scale unit, as `dla dimension
     --method ... --range ...` takes them. A method that does not apply is
@@ -148,7 +161,8 @@ def image(points, path: str | os.PathLike | None = None, size: int = 1024,
     background, the cubic lattice seen along `axis` ("x", "y" or "z"). With a
     path, writes the PNG there (whole or not at all) and returns None; without
     one, returns the picture as a height×width×3 uint8 array (RGB, top row
-    first).
+    first). An off-lattice aggregate is refused (ValueError): `dla grow
+    --space continuum` draws those.
     """
     return _core.image(_aggregate(points), None if path is None else os.fspath(path), size,
                        background, axis)

@@ -94,7 +94,9 @@ def test_keyboard_interrupt_stops_a_long_grow(tmp_path):
     assert len(dla.grow(particles=50, seed=1)) == 50
 
 
-def test_growing_releases_the_gil():
+@pytest.mark.parametrize("kwargs", [dict(particles=3000, seed=2),
+                                    dict(particles=1500, seed=2, space="continuum")])
+def test_growing_releases_the_gil(kwargs):
     # A thread that counts while another grows makes progress throughout.
     counts = []
     done = threading.Event()
@@ -107,7 +109,7 @@ def test_growing_releases_the_gil():
 
     t = threading.Thread(target=count)
     t.start()
-    dla.grow(particles=3000, seed=2)
+    dla.grow(**kwargs)
     done.set()
     t.join()
     assert counts[0] > 10000
@@ -192,3 +194,62 @@ def test_box_count_table_refuses_cubic_and_tiny_inputs():
         dla.box_count_table(np.zeros((3, 3), dtype=int))
     with pytest.raises(ValueError, match="Cannot determine bounding box"):
         dla.box_count_table([[0, 0]])
+
+
+@pytest.mark.parametrize("options, kwargs", [
+    (["--seed", "3", "--particles", "300"], dict(seed=3, particles=300)),
+    (["--seed", "5", "--particles", "200", "--stick", "0.4"], dict(seed=5, particles=200, stick=0.4)),
+    (["--dim", "3", "--seed", "2", "--particles", "200"], dict(dim=3, seed=2, particles=200)),
+])
+def test_continuum_grow_matches_dla_grow_and_reads_back(tmp_path, bin_dir, options, kwargs):
+    run(bin_dir / "dla", "grow", "--space", "continuum", *options, "--checkpoint-every", "0",
+        "--out", "run", cwd=tmp_path)
+    a = dla.grow(space="continuum", **kwargs)
+    csv = tmp_path / "run" / "positions.csv"
+    want = np.loadtxt(csv, delimiter=",", skiprows=1, dtype=np.float64)
+    assert a.positions.dtype == np.float64 and not a.positions.flags.writeable
+    assert a.dim == kwargs.get("dim", 2) and len(a) == kwargs["particles"]
+    assert a.positions.shape == want.shape == (len(a), a.dim)
+    assert np.array_equal(a.positions, want)  # the same doubles, not merely close ones
+    record = json.loads((tmp_path / "run" / "run.json").read_text())
+    assert a.parameters == record["parameters"]
+    assert a.updates == record["updates"] and a.radius == record["cluster_radius"]
+    # The program's file reads back as the same aggregate, and measures as the
+    # run's dimension.json does (but for its input).
+    stored = dla.read(csv)
+    assert stored.positions.dtype == np.float64 and np.array_equal(stored.positions, a.positions)
+    assert stored.parameters is None and stored.radius is None
+    report = dla.dimension(stored, input="positions.csv")
+    assert report.json == (tmp_path / "run" / "dimension.json").read_text()
+
+
+@pytest.mark.parametrize("kwargs, message", [
+    (dict(walk="jumps"), "--walk jumps: off the lattice the walk is the Brownian one"),
+    (dict(dim=3, release="octant"), "--release octant: off the lattice walkers start all round"),
+    (dict(particles=1), "--particles 1: an aggregate needs at least 2 particles"),
+    (dict(stick=0), "--stick 0.0: the sticking probability"),
+])
+def test_continuum_grow_refuses_what_dla_grow_refuses(kwargs, message):
+    with pytest.raises(ValueError, match="^" + message.replace(".", r"\.")):
+        dla.grow(space="continuum", **kwargs)
+
+
+def test_off_lattice_aggregates_are_refused_where_only_lattices_apply(tmp_path):
+    a = dla.grow(particles=50, seed=1, space="continuum")
+    for call in (lambda: dla.image(a), lambda: dla.box_count_table(a)):
+        with pytest.raises(ValueError, match="off-lattice particles"):
+            call()
+    # A broken off-lattice file is named by its reader, not a lattice's.
+    (tmp_path / "bad.csv").write_text("x,y\n0.0,0.0\n1.5,zz\n")
+    with pytest.raises(ValueError, match="^.*bad.csv: line 3"):
+        dla.read(tmp_path / "bad.csv")
+
+
+def test_keyboard_interrupt_stops_a_long_continuum_grow():
+    timer = threading.Timer(0.3, signal.raise_signal, (signal.SIGINT,))
+    timer.start()
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        dla.grow(particles=10**7, seed=1, space="continuum")
+    assert time.monotonic() - started < 5
+    timer.join()
