@@ -399,8 +399,9 @@ TEST(GrowPhysicsE2e, SquareLatticeGyrationDimensionNearTheKnownValue) {
 }
 
 // Cubic-lattice DLA has D = 2.5. Released all round, four 3,000-particle
-// runs (seeds 1-4) give 2.41-2.69, 2.49 on average; released on the octant,
-// seeds 1-3 grow lopsided aggregates of 2.08-2.29, 2.20 on average.
+// runs (seeds 1-4) give 2.23-2.46, 2.36 on average, fitted from n = 100 to
+// the end of the run (at this size the early particles still read low);
+// released on the octant, seeds 1-3 grow lopsided aggregates that read lower.
 TEST(GrowPhysicsE2e, TheSphereReleaseGivesTheCubicDimension) {
   const TempDir dir;
   EXPECT_NEAR(mean_gyration(dir, {"--dim", "3", "--particles", "3000"}, 4), 2.5, 0.15);
