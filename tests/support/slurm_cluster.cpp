@@ -31,14 +31,16 @@ std::filesystem::path slurm_local_script() {
   return std::filesystem::path(DLA_SOURCE_DIR) / "scripts" / "slurm-local";
 }
 
-SlurmCluster::SlurmCluster(int timeout_seconds) {
+SlurmCluster::SlurmCluster(int timeout_seconds, int nodes) {
   std::filesystem::create_directory(work_dir());
   RunOptions options;
   options.env = {{"SLURM_LOCAL_TIMEOUT", std::to_string(timeout_seconds)}};
   options.timeout_seconds = timeout_seconds + kScriptMargin;
 
-  const RunResult started = run_program(
-      "/bin/bash", {slurm_local_script().string(), "start", cluster_dir().string()}, options);
+  std::vector<std::string> args = {slurm_local_script().string(), "start"};
+  if (nodes > 0) args.insert(args.end(), {"--nodes", std::to_string(nodes)});
+  args.push_back(cluster_dir().string());
+  const RunResult started = run_program("/bin/bash", args, options);
 
   if (!started.timed_out && started.status == kUnavailable) {
     state = State::unavailable;
@@ -92,6 +94,14 @@ RunResult SlurmCluster::stop() {
   options.timeout_seconds = 60;
   return run_program("/bin/bash", {slurm_local_script().string(), "stop", cluster_dir().string()},
                      options);
+}
+
+RunResult SlurmCluster::kill_node(const std::string& name) const {
+  RunOptions options;
+  options.timeout_seconds = 30;
+  return run_program(
+      "/bin/bash", {slurm_local_script().string(), "kill-node", cluster_dir().string(), name},
+      options);
 }
 
 std::vector<std::pair<std::string, std::string>> SlurmCluster::env() const {

@@ -1,4 +1,5 @@
-// A private single-node Slurm cluster for end-to-end tests: scripts/slurm-local
+// A private Slurm cluster for end-to-end tests, of one node or of several
+// nodes each in network and UTS namespaces of its own: scripts/slurm-local
 // brings it up in a fresh temporary folder, the guard hands out the
 // environment the client commands (sbatch, squeue, scontrol...) need to reach
 // it, and stops it when it goes away. Every call is bounded in time, so a
@@ -25,8 +26,10 @@ struct SlurmCluster {
   };
 
   // Brings the cluster up in a new temporary folder; `timeout_seconds`
-  // bounds the wait for the node to turn idle.
-  explicit SlurmCluster(int timeout_seconds = 30);
+  // bounds the wait for the nodes to turn idle. With `nodes` (2 to 9) the
+  // nodes are n1..nN, each in namespaces of its own; with 0 one node named
+  // after this host. Where namespaces cannot be made the state is unavailable.
+  explicit SlurmCluster(int timeout_seconds = 30, int nodes = 0);
   // Stops the cluster if it is still up.
   ~SlurmCluster();
   SlurmCluster(const SlurmCluster&) = delete;
@@ -35,6 +38,10 @@ struct SlurmCluster {
   // Stops every daemon and removes the cluster's state; the script's result.
   // A second call does nothing and reports success.
   RunResult stop();
+
+  // Ends every process of node `name` (a cluster of several nodes only), as
+  // a machine that lost power: the controller is not told.
+  RunResult kill_node(const std::string& name) const;
 
   // The environment a client command needs to reach this cluster (SLURM_CONF).
   std::vector<std::pair<std::string, std::string>> env() const;

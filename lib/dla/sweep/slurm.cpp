@@ -107,8 +107,15 @@ std::string summary_script_text() {
 std::vector<std::string> array_command(const std::filesystem::path& dla,
                                        const std::filesystem::path& dir, std::size_t tasks,
                                        const slurm_options& options) {
+  // --requeue: an element whose node fails is started again on another node
+  // (a task resumes or redoes its run), even where the cluster's JobRequeue
+  // default says otherwise; --sbatch-arg --no-requeue, given later, wins.
   std::vector<std::string> argv = {
-      "sbatch", "--parsable", "--array=0-" + std::to_string(tasks - 1), "--job-name=dla-sweep",
+      "sbatch",
+      "--parsable",
+      "--array=0-" + std::to_string(tasks - 1),
+      "--requeue",
+      "--job-name=dla-sweep",
       "--output=" + slurm_output_text(dir / "logs") + "/slurm-%A_%a.out"};
   argv.insert(argv.end(), options.sbatch_args.begin(), options.sbatch_args.end());
   argv.push_back(task_script_path(dir).string());

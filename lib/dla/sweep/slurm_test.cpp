@@ -24,7 +24,8 @@ TEST(SlurmCommands, ArrayAndSummaryArgumentVectors) {
   slurm_options options;
   options.sbatch_args = {"--partition=short", "--time=00:10:00"};
   EXPECT_EQ(array_command("/opt/dla", "/shared/s", 6, options),
-            (std::vector<std::string>{"sbatch", "--parsable", "--array=0-5", "--job-name=dla-sweep",
+            (std::vector<std::string>{"sbatch", "--parsable", "--array=0-5", "--requeue",
+                                      "--job-name=dla-sweep",
                                       "--output=/shared/s/logs/slurm-%A_%a.out",
                                       "--partition=short", "--time=00:10:00",
                                       "/shared/s/slurm/task.sbatch", "/opt/dla", "/shared/s"}));
@@ -149,7 +150,7 @@ TEST(SlurmSweep, SubmitsArrayAndDependentSummaryThenWaits) {
   EXPECT_EQ(outcome->submission->array_job, "41");
   EXPECT_EQ(outcome->submission->summary_job, "42");
   EXPECT_EQ(slurp(slurm.home / "sbatch.txt"),
-            "--parsable --array=0-5 --job-name=dla-sweep --output=" + dir.string() +
+            "--parsable --array=0-5 --requeue --job-name=dla-sweep --output=" + dir.string() +
                 "/logs/slurm-%A_%a.out --partition=debug " + dir.string() +
                 "/slurm/task.sbatch /opt/dla " + dir.string() + "\n" +
                 "--parsable --dependency=afterok:41 --kill-on-invalid-dep=yes "
