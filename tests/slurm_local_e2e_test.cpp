@@ -259,13 +259,28 @@ TEST(SlurmLocal, ScriptRefusesWhatItCannotDoWithoutMakingAnything) {
   }
   const std::vector<Case> cases = {
       {"not root", not_root, 3, "slurm-local: cannot run here: Slurm's daemons need root"},
-      {"no command", {"/bin/bash", script}, 2, "usage: slurm-local start [DIR]"},
+      {"no command", {"/bin/bash", script}, 2, "usage: slurm-local start [--nodes N] [DIR]"},
       {"unknown command",
        {"/bin/bash", script, "restart", dir},
        2,
-       "usage: slurm-local start [DIR]"},
-      {"stop without a folder", {"/bin/bash", script, "stop"}, 2, "usage: slurm-local start [DIR]"},
+       "usage: slurm-local start [--nodes N] [DIR]"},
+      {"stop without a folder",
+       {"/bin/bash", script, "stop"},
+       2,
+       "usage: slurm-local start [--nodes N] [DIR]"},
       {"stop of a missing folder", {"/bin/bash", script, "stop", dir}, 1, "is not a folder"},
+      {"one node asked for with --nodes",
+       {"/bin/bash", script, "start", "--nodes", "1", dir},
+       2,
+       "usage: slurm-local start [--nodes N] [DIR]"},
+      {"kill-node without a node",
+       {"/bin/bash", script, "kill-node", dir},
+       2,
+       "usage: slurm-local start [--nodes N] [DIR]"},
+      {"kill-node of a missing folder",
+       {"/bin/bash", script, "kill-node", dir, "n2"},
+       1,
+       "is not a folder"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> args(c.command.begin() + 1, c.command.end());

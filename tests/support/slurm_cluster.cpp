@@ -99,9 +99,9 @@ RunResult SlurmCluster::stop() {
 RunResult SlurmCluster::kill_node(const std::string& name) const {
   RunOptions options;
   options.timeout_seconds = 30;
-  return run_program(
-      "/bin/bash", {slurm_local_script().string(), "kill-node", cluster_dir().string(), name},
-      options);
+  return run_program("/bin/bash",
+                     {slurm_local_script().string(), "kill-node", cluster_dir().string(), name},
+                     options);
 }
 
 std::vector<std::pair<std::string, std::string>> SlurmCluster::env() const {

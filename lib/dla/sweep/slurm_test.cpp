@@ -24,11 +24,10 @@ TEST(SlurmCommands, ArrayAndSummaryArgumentVectors) {
   slurm_options options;
   options.sbatch_args = {"--partition=short", "--time=00:10:00"};
   EXPECT_EQ(array_command("/opt/dla", "/shared/s", 6, options),
-            (std::vector<std::string>{"sbatch", "--parsable", "--array=0-5", "--requeue",
-                                      "--job-name=dla-sweep",
-                                      "--output=/shared/s/logs/slurm-%A_%a.out",
-                                      "--partition=short", "--time=00:10:00",
-                                      "/shared/s/slurm/task.sbatch", "/opt/dla", "/shared/s"}));
+            (std::vector<std::string>{
+                "sbatch", "--parsable", "--array=0-5", "--requeue", "--job-name=dla-sweep",
+                "--output=/shared/s/logs/slurm-%A_%a.out", "--partition=short", "--time=00:10:00",
+                "/shared/s/slurm/task.sbatch", "/opt/dla", "/shared/s"}));
   EXPECT_EQ(summary_command("/opt/dla", "/shared/s", "41", options),
             (std::vector<std::string>{"sbatch", "--parsable", "--dependency=afterok:41",
                                       "--kill-on-invalid-dep=yes", "--job-name=dla-sweep-summary",
