@@ -40,7 +40,7 @@ TEST(SlurmCommands, ArrayAndSummaryArgumentVectors) {
 // name): a folder's own '%' is doubled, the patterns stay.
 TEST(SlurmCommands, APercentSignOfTheFolderIsEscapedInTheOutputPaths) {
   const slurm_options options;
-  EXPECT_EQ(array_command("/opt/dla", "/shared/pct%x", 2, options)[4],
+  EXPECT_EQ(array_command("/opt/dla", "/shared/pct%x", 2, options)[5],
             "--output=/shared/pct%%x/logs/slurm-%A_%a.out");
   EXPECT_EQ(summary_command("/opt/dla", "/shared/100%", "41", options)[5],
             "--output=/shared/100%%/logs/slurm-summary-%j.out");
