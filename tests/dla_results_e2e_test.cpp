@@ -520,4 +520,38 @@ TEST(DlaRunRecord, ALinkToNothingAsTheFolderIsNamedAsSuch) {
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
+// --dry-run states what a sweep would ask (tasks, core-time, disk) and
+// touches nothing: a million seeds cost a line, not a disk.
+TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
+  const TempDir dir;
+  testsupport::RunOptions options;
+  options.cwd = dir.path();
+  const RunResult huge = run_program("dla",
+                                     {"sweep", "--out", "s", "--seeds", "1..1000000", "--particles",
+                                      "10000", "--stick", "1", "--dry-run"},
+                                     options);
+  EXPECT_EQ(huge.status, 0) << huge.err;
+  EXPECT_EQ(huge.out, "dla sweep: plan of 1000000 tasks in " + (dir / "s").string() +
+                          " (0 already done): about 463 core-hours at stick 1 and 287 GB on "
+                          "disk for the rest\n");
+  EXPECT_FALSE(fs::exists(dir / "s"));
+  // Over a folder with runs done, those are counted apart.
+  ASSERT_EQ(
+      run_program("dla",
+                  {"sweep", "--out", "s", "--seeds", "1..2", "--particles", "300", "--stick", "1"},
+                  options)
+          .status,
+      0);
+  const auto plan = read_file(dir / "s" / "plan.tsv");
+  const RunResult wider = run_program(
+      "dla",
+      {"sweep", "--out", "s", "--seeds", "1..4", "--particles", "300", "--stick", "1", "--dry-run"},
+      options);
+  EXPECT_EQ(wider.status, 0) << wider.err;
+  EXPECT_TRUE(wider.out.starts_with("dla sweep: plan of 4 tasks in " + (dir / "s").string() +
+                                    " (2 already done): about 1 core-seconds"))
+      << wider.out;
+  EXPECT_EQ(read_file(dir / "s" / "plan.tsv"), plan);
+}
+
 }  // namespace

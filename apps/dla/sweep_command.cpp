@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "dla/summary_plot.hpp"
 #include "dla/sweep/number_text.hpp"
 #include "dla/sweep/plan_file.hpp"
+#include "dla/sweep/task_run.hpp"
 
 namespace dla::app {
 namespace {
@@ -170,6 +172,42 @@ struct folder_claim {
     options.release_folder = [this] { lock.reset(); };
   }
 };
+
+// What a plan asks of the machine, from runs measured at stick 1 (lower
+// sticking probabilities take longer): a square-lattice run of 30,000
+// particles took about 15 s of one core here, growing as N^2; a cubic one
+// about 3 s, as N^1.2. On disk a run's data take about 8 (square) or 10
+// (cubic) bytes a particle and 7 KB besides, its pictures about 200 KB.
+std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::task>& plan) {
+  double seconds = 0, bytes = 0;
+  std::size_t done = 0;
+  for (const sw::task& t : plan) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir / sw::run_folder(t) / sw::done_marker, ec)) {
+      ++done;
+      continue;
+    }
+    const double n = static_cast<double>(t.point.particles) / 30000.0;
+    seconds += t.point.dim == 3 ? 3.0 * std::pow(n, 1.2) : 15.0 * n * n;
+    bytes += static_cast<double>(t.point.particles) * (t.point.dim == 3 ? 10.0 : 8.0) + 7e3 + 2e5;
+  }
+  char time[48], disk[48], text[160];
+  if (seconds < 120) {
+    std::snprintf(time, sizeof time, "%.0f core-seconds", std::ceil(seconds));
+  } else if (seconds < 7200) {
+    std::snprintf(time, sizeof time, "%.0f core-minutes", seconds / 60);
+  } else {
+    std::snprintf(time, sizeof time, "%.3g core-hours", seconds / 3600);
+  }
+  if (bytes < 1e9) {
+    std::snprintf(disk, sizeof disk, "%.3g MB", bytes / 1e6);
+  } else {
+    std::snprintf(disk, sizeof disk, "%.3g GB", bytes / 1e9);
+  }
+  std::snprintf(text, sizeof text, "about %s at stick 1 and %s on disk", time, disk);
+  return "dla sweep: plan of " + plural(plan.size(), "task") + " in " + dir.string() + " (" +
+         std::to_string(done) + " already done): " + text + " for the rest\n";
+}
 
 status run_local_sweep(const context& io, sw::sweep_options options,
                        const std::filesystem::path& dla) {
@@ -427,6 +465,10 @@ dla::cmdline::Command Sweep::command() {
                   .long_name = "wait",
                   .flag = true,
                   .about = "with --slurm: wait for the summary job"},
+              Arg{.id = "dry_run",
+                  .long_name = "dry-run",
+                  .flag = true,
+                  .about = "print the plan (tasks, core-time, disk) and stop"},
               Arg{.id = "wait_timeout",
                   .value_name = "SECONDS",
                   .long_name = "wait-timeout",
@@ -478,6 +520,7 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
   s.options.slurm = m.flag("slurm");
   s.options.sbatch_args = m.get_all<std::string>("sbatch_arg");
   s.options.wait = m.flag("wait");
+  s.options.dry_run = m.flag("dry_run");
   if (m.has("wait_timeout")) s.wait_timeout = *sw::parse_double(m.get<std::string>("wait_timeout"));
   return s;
 }
@@ -496,6 +539,12 @@ status Sweep::run(const context& io) const {
   if (auto space = sw::space_of(options); !space) return usage_error(io, space.error().message);
   auto dla = own_path();
   if (!dla) return dla::unexpected(std::move(dla).error());
+  if (options.dry_run) {
+    auto planned = sw::run_sweep(options, *dla);
+    if (!planned) return dla::unexpected(std::move(planned).error());
+    io.out << plan_line(planned->dir, planned->plan);
+    return 0;
+  }
   if (wait_timeout && !(options.slurm && options.wait)) {
     return dla::unexpected(dla::error("--wait-timeout needs --slurm --wait"));
   }

@@ -60,6 +60,19 @@ expected<sweep_outcome> run_sweep(const sweep_options& options, const std::files
 
   sweep_outcome outcome;
   outcome.dir = dir;
+  if (options.dry_run) {
+    // The plan as it would be, from the folder's own plan when there is one.
+    std::vector<task> existing;
+    if (std::filesystem::exists(plan_path(dir), ec)) {
+      auto read = read_plan(dir);
+      if (!read) return unexpected(std::move(read).error());
+      existing = std::move(read).value();
+    }
+    auto tasks = extend_plan(existing, *space);
+    if (!tasks) return unexpected(error(dir.string() + ": " + tasks.error().message));
+    outcome.plan = std::move(tasks).value();
+    return outcome;
+  }
   if (auto made = make_folders(dir); !made) return unexpected(std::move(made).error());
   if (options.claim_folder) {
     if (auto claimed = options.claim_folder(dir); !claimed) {

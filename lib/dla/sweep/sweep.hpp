@@ -35,6 +35,8 @@ struct sweep_options {
   bool slurm = false;
   std::vector<std::string> sbatch_args;
   bool wait = false;  // with slurm: wait for the summary job
+  // Plan only: the tasks the folder's plan would hold, nothing written or run.
+  bool dry_run = false;
   // Called once the folder exists and before anything is written into it:
   // the caller takes the folder for this sweep (an error stops the sweep);
   // `release_folder` when the sweep no longer writes there itself (a Slurm
