@@ -188,8 +188,9 @@ std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::ta
       continue;
     }
     const double n = static_cast<double>(t.point.particles) / 30000.0;
-    seconds += t.point.dim == 3 ? 3.0 * std::pow(n, 1.2) : 15.0 * n * n;
-    bytes += static_cast<double>(t.point.particles) * (t.point.dim == 3 ? 10.0 : 8.0) + 7e3 + 2e5;
+    const bool cubic = t.point.kind == dla::space::kind::cubic;
+    seconds += cubic ? 3.0 * std::pow(n, 1.2) : 15.0 * n * n;
+    bytes += static_cast<double>(t.point.particles) * (cubic ? 10.0 : 8.0) + 7e3 + 2e5;
   }
   char time[48], disk[48], text[160];
   if (seconds < 120) {
