@@ -236,6 +236,84 @@ TEST_F(DlaSweep, AJumpWalkSweepRunsTheJumpWalk) {
       << refused.err;
 }
 
+// A sweep off the lattice: continuum runs in folders of their own, a space
+// column in its plan, the continuum report's estimates in its summary, and a
+// second run finds them done.
+TEST_F(DlaSweep, AContinuumSweepRunsContinuumRuns) {
+  const TempDir tmp;
+  const std::filesystem::path cont = tmp.path() / "continuum";
+  const std::vector<std::string> args = {"sweep",   "--out", cont.string(), "--space", "continuum",
+                                         "--seeds", "1..2",  "--particles", "1000",    "--stick",
+                                         "1"};
+  const RunResult r = run_program("dla", args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(cont / "plan.tsv").value_or(""),
+            "index\tdim\tparticles\tstick\trelease\tspace\tseed\trun\n"
+            "0\t2\t1000\t1\tsphere\tcontinuum\t1\truns/d2-n1000-p1-sphere-continuum/seed-1\n"
+            "1\t2\t1000\t1\tsphere\tcontinuum\t2\truns/d2-n1000-p1-sphere-continuum/seed-2\n");
+  const auto run_json = read_file(cont / "runs/d2-n1000-p1-sphere-continuum/seed-2/run.json");
+  ASSERT_TRUE(run_json);
+  EXPECT_NE(run_json->find(R"("space": "continuum", "dim": 2, "seed": 2, "particles": 1000)"),
+            std::string::npos)
+      << *run_json;
+  const auto rows = lines_of(read_file(cont / "summary.csv").value_or(""));
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const char* const method[] = {"", "gyration", "correlation", "sandbox"};
+    EXPECT_EQ(rows[k].rfind("2,1000,1,sphere," + std::string(method[k]) + ",2,", 0), 0u) << rows[k];
+  }
+
+  const RunResult again = run_program("dla", args);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("2 tasks in " + cont.string() + ": 0 run now, 2 already done"),
+            std::string::npos)
+      << again.out;
+
+  // The lattice sweep's folder is another sweep's.
+  const RunResult refused = run_program("dla", sweep_args(dir(), {"--space", "continuum"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("not of this one (dim 2, release sphere, space continuum, particles "
+                             "1000, stick 0.5,1)"),
+            std::string::npos)
+      << refused.err;
+}
+
+// What `dla grow --space continuum` refuses, the sweep refuses in the same
+// words, status 2, before its folder exists.
+TEST(DlaSweepContinuum, RefusesWhatGrowRefuses) {
+  const struct {
+    std::vector<std::string> more;
+    std::string message;
+  } cases[] = {
+      {{"--dim", "3", "--release", "octant"},
+       "error: --release octant: off the lattice walkers start all round the circle or sphere; "
+       "leave --release out or give sphere\n"},
+      {{"--walk", "steps"},
+       "error: --walk steps: off the lattice the walk is the Brownian one of exact jumps; leave "
+       "--walk out\n"},
+      {{"--walk", "jumps"},
+       "error: --walk jumps: off the lattice the walk is the Brownian one of exact jumps; leave "
+       "--walk out\n"},
+  };
+  for (const auto& c : cases) {
+    const TempDir tmp;
+    std::vector<std::string> sweep = {
+        "sweep",   "--out", (tmp / "s").string(), "--space", "continuum",
+        "--seeds", "1..2",  "--particles",        "300",     "--stick",
+        "1"};
+    std::vector<std::string> grow = {"grow", "--out", (tmp / "g").string(), "--space", "continuum"};
+    sweep.insert(sweep.end(), c.more.begin(), c.more.end());
+    grow.insert(grow.end(), c.more.begin(), c.more.end());
+    for (const auto& args : {sweep, grow}) {
+      const RunResult r = run_program("dla", args);
+      EXPECT_EQ(r.status, 2) << args[0] << ' ' << c.more.back();
+      EXPECT_EQ(first_line(r.err) + "\n", c.message) << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp / "s"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "g"));
+  }
+}
+
 TEST_F(DlaSweep, KilledAtARandomMomentAndRunAgainGivesTheSameSummary) {
   ASSERT_EQ(reference_run_->status, 0) << reference_run_->err;
   std::random_device entropy;

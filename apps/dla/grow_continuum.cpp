@@ -167,16 +167,12 @@ bool is_continuum_checkpoint(std::string_view first_bytes) {
 }
 
 dla::expected<grow::continuum_parameters> continuum_parameters_of(const Grow& g) {
-  if (g.release && *g.release == dla::run::release_rule::octant) {
-    return dla::unexpected(
-        dla::error("--release octant: off the lattice walkers start all round the circle or "
-                   "sphere; leave --release out or give sphere"));
+  if (g.release) {
+    if (auto ok = dla::run::check_continuum_release(*g.release); !ok) {
+      return dla::unexpected(ok.error());
+    }
   }
-  if (g.walk) {
-    return dla::unexpected(dla::error("--walk " + std::string(dla::run::walk_name(*g.walk)) +
-                                      ": off the lattice the walk is the Brownian one of exact "
-                                      "jumps; leave --walk out"));
-  }
+  if (g.walk) return dla::unexpected(dla::run::check_continuum_walk(*g.walk).error());
   {
     // The lattice's rules for what both kinds share, in the same words.
     dla::run::parameters shared;

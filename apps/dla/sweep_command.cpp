@@ -440,7 +440,15 @@ dla::cmdline::Command Sweep::command() {
                   .required = true,
                   .about = "sticking probabilities"},
               run_parameter_option(dla::run::release_option, ValueType::OneOf, true),
-              run_parameter_option(dla::run::walk_option, ValueType::OneOf, true),
+              // Not filled in: off the lattice a --walk given at all is refused.
+              run_parameter_option(dla::run::walk_option, ValueType::OneOf, false),
+              Arg{.id = "space",
+                  .value_name = "SPACE",
+                  .type = ValueType::OneOf,
+                  .long_name = "space",
+                  .possible_values = {"lattice", "continuum"},
+                  .about = "lattice, or continuum: runs of dla grow --space continuum "
+                           "[default: lattice]"},
               Arg{.id = "jobs",
                   .value_name = "J",
                   .long_name = "jobs",
@@ -512,7 +520,8 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
   s.options.out = m.get<std::string>("out");
   s.options.kind = dla::run::kind_of_dim(std::stoi(m.get<std::string>("dim"))).value();
   s.options.release = m.get<std::string>("release");
-  s.options.walk = m.get<std::string>("walk");
+  if (m.has("walk")) s.options.walk = m.get<std::string>("walk");
+  s.options.continuum = m.has("space") && m.get<std::string>("space") == "continuum";
   s.options.seeds = m.get<std::string>("seeds");
   s.options.particles = m.get<std::string>("particles");
   s.options.stick = m.get<std::string>("stick");

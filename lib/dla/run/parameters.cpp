@@ -95,6 +95,23 @@ dla::expected<void> check(const parameters& p) {
   return check_walk(p.kind, p.release, p.walk);
 }
 
+dla::expected<void> check_continuum_release(release_rule release) {
+  if (release == release_rule::octant) {
+    return dla::unexpected(
+        dla::error(release_option.flag() +
+                   " octant: off the lattice walkers start all round the circle or sphere; leave " +
+                   release_option.flag() + " out or give sphere"));
+  }
+  return {};
+}
+
+dla::expected<void> check_continuum_walk(walk_rule walk) {
+  return dla::unexpected(dla::error(walk_option.flag() + " " + std::string(walk_name(walk)) +
+                                    ": off the lattice the walk is the Brownian one of exact "
+                                    "jumps; leave " +
+                                    walk_option.flag() + " out"));
+}
+
 std::string render_json(const parameters& p) {
   std::string out = "{\"dim\": " + std::to_string(space::row(p.kind).dim);
   out += ", \"seed\": " + std::to_string(p.seed);

@@ -26,6 +26,7 @@ struct parameter_point {
   double stick = 1.0;
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
+  bool continuum = false;  // off the lattice
   friend bool operator==(const parameter_point&, const parameter_point&) = default;
 };
 
@@ -38,7 +39,7 @@ struct task {
 };
 
 // "d2-n1000-p0.5-sphere": dimension, particles, stick (render_double), release;
-// "-jumps" after it for the jump walk.
+// "-jumps" after it for the jump walk, "-continuum" off the lattice.
 std::string parameters_name(const parameter_point& point);
 // "runs/d2-n1000-p0.5-sphere/seed-7": the task's run folder, relative to DIR.
 std::string run_folder(const task& t);
@@ -50,8 +51,9 @@ std::vector<task> plan_tasks(const sweep_space& space);
 
 // DIR/plan.tsv: a header line, then one line per task in index order:
 //   index dim particles stick release seed run  (tab-separated, '\n' ends lines)
-// A sweep of the jump walk has a walk column after release (its header says
-// so); a sweep of unit steps keeps the seven columns it always had.
+// A sweep of the jump walk has a walk column after release, a sweep off the
+// lattice a space column (continuum) there (their headers say so); a lattice
+// sweep of unit steps keeps the seven columns it always had.
 std::string render_plan(const std::vector<task>& tasks);
 // The tasks of a plan.tsv text. Refuses anything render_plan would not
 // write: a wrong header, indices out of sequence, a run folder that is not the
@@ -64,6 +66,7 @@ struct plan_identity {
   space::kind kind = space::kind::square;
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
+  bool continuum = false;
   std::vector<std::uint64_t> particles;  // sorted, unique
   std::vector<double> stick;             // sorted, unique
   friend bool operator==(const plan_identity&, const plan_identity&) = default;
@@ -72,7 +75,7 @@ plan_identity identity_of(const sweep_space& space);
 // Requires a non-empty plan.
 plan_identity identity_of(const std::vector<task>& tasks);
 // "dim 2, release sphere, particles 1000,5000, stick 0.1,0.5" (", walk jumps"
-// after the release for the jump walk)
+// after the release for the jump walk, ", space continuum" off the lattice)
 std::string describe(const plan_identity& identity);
 
 // The plan for `space` given the one already in DIR: the same tasks when the

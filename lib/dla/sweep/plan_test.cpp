@@ -77,6 +77,26 @@ TEST(PlanText, AJumpWalkPlanHasItsWalkColumnAndFolders) {
   EXPECT_FALSE(parse_plan(seven_columns));
 }
 
+TEST(PlanText, AContinuumPlanHasItsSpaceColumnAndFolders) {
+  auto space = parse_space(space::kind::cubic, "sphere", "4..4", "300", "1", std::nullopt, true);
+  ASSERT_TRUE(space) << space.error().message;
+  const auto tasks = plan_tasks(*space);
+  const std::string text = render_plan(tasks);
+  EXPECT_EQ(text,
+            "index\tdim\tparticles\tstick\trelease\tspace\tseed\trun\n"
+            "0\t3\t300\t1\tsphere\tcontinuum\t4\truns/d3-n300-p1-sphere-continuum/seed-4\n");
+  auto back = parse_plan(text);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(*back, tasks);
+  EXPECT_EQ(describe(identity_of(*back)),
+            "dim 3, release sphere, space continuum, particles 300, stick 1");
+  // A lattice sweep of the same numbers is another sweep.
+  EXPECT_FALSE(extend_plan(*back, space_of("4..4", "300", "1", 3)));
+  std::string lattice_word = text;
+  lattice_word.replace(lattice_word.find("\tcontinuum\t"), 11, "\tlattice\t");
+  EXPECT_FALSE(parse_plan(lattice_word));
+}
+
 TEST(PlanText, RefusesWhatItWouldNotWrite) {
   const std::string header = "index\tdim\tparticles\tstick\trelease\tseed\trun\n";
   const std::string line0 = "0\t2\t10\t0.5\tsphere\t1\truns/d2-n10-p0.5-sphere/seed-1\n";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct sweep_space {
   space::kind kind = space::kind::square;
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
+  // Off the lattice (`dla grow --space continuum`): disks or balls of the
+  // kind's dimension; release sphere and the walk of that space.
+  bool continuum = false;
   std::vector<std::uint64_t> particles;
   std::vector<double> stick;
   seed_range seeds;
@@ -54,11 +58,14 @@ expected<release_rule> parse_release(std::string_view text);
 expected<walk_rule> parse_walk(std::string_view text);
 
 // The sweep the option texts describe; checks the run's rules for the
-// dimension, the release and the walk, and that the sweep holds between 1
+// dimension, the release and the walk (no walk given: steps), off the lattice
+// those of `dla grow --space continuum`, and that the sweep holds between 1
 // and max_tasks tasks.
 expected<sweep_space> parse_space(space::kind kind, std::string_view release,
                                   std::string_view seeds, std::string_view particles,
-                                  std::string_view stick, std::string_view walk = "steps");
+                                  std::string_view stick,
+                                  std::optional<std::string_view> walk = std::nullopt,
+                                  bool continuum = false);
 
 // Number of tasks of the space (saturates at UINT64_MAX).
 std::uint64_t task_count(const sweep_space& space);

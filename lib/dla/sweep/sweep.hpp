@@ -21,13 +21,15 @@
 namespace dla::sweep {
 
 // `dla sweep --out DIR [--dim 2|3] --seeds A..B --particles N[,N...]
-//  --stick P[,P...] [--release sphere|octant] [--walk steps|jumps] [--jobs J | --slurm
+//  --stick P[,P...] [--release sphere|octant] [--walk steps|jumps] [--space lattice|continuum]
+//  [--jobs J | --slurm
 //  [--sbatch-arg ARG]...] [--wait]`, the option texts as given.
 struct sweep_options {
   std::filesystem::path out;
   space::kind kind = space::kind::square;  // --dim
   std::string release = "sphere";
-  std::string walk = "steps";
+  std::optional<std::string> walk;  // --walk, when given
+  bool continuum = false;           // --space continuum
   std::string seeds;
   std::string particles;
   std::string stick;

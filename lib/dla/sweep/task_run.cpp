@@ -39,6 +39,7 @@ std::vector<std::string> grow_command(const std::filesystem::path& dla,
     command.insert(command.end() - 3,
                    {dla::run::walk_option.flag(), std::string(dla::run::walk_name(t.point.walk))});
   }
+  if (t.point.continuum) command.insert(command.end() - 3, {"--space", "continuum"});
   return command;
 }
 
