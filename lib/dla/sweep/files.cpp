@@ -1,5 +1,5 @@
-// Whole-file writes through a temporary file and rename(2); reads through
-// POSIX calls so that errors carry errno.
+// Whole-file reads and folder creation through POSIX calls, so that errors
+// carry errno.
 #include "dla/sweep/files.hpp"
 
 #include <fcntl.h>
@@ -17,38 +17,6 @@ unexpected<error> os_fail(const std::string& what, const std::filesystem::path& 
 }
 
 }  // namespace
-
-expected<void> write_file_whole(const std::filesystem::path& path, std::string_view bytes) {
-  // The temporary name carries the pid, so that two processes writing the same
-  // file (two sweeps started at once) do not write into one temporary file.
-  std::filesystem::path temporary = path;
-  temporary += ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return os_fail("cannot create", temporary, errno);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return os_fail("cannot write", temporary, code);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int code = errno;
-    ::unlink(temporary.c_str());
-    return os_fail("cannot write", temporary, code);
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temporary.c_str());
-    return os_fail("cannot replace", path, code);
-  }
-  return {};
-}
 
 expected<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

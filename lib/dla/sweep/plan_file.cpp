@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "dla/file/file.hpp"
 #include "dla/sweep/files.hpp"
 
 namespace dla::sweep {
@@ -35,7 +36,7 @@ expected<std::vector<task>> make_plan(const std::filesystem::path& dir, const sw
   auto tasks = extend_plan(existing, space);
   if (!tasks) return unexpected(error(dir.string() + ": " + tasks.error().message));
   if (tasks->size() != existing.size()) {
-    if (auto written = write_file_whole(plan_path(dir), render_plan(*tasks)); !written) {
+    if (auto written = file::write_whole_file(plan_path(dir), render_plan(*tasks)); !written) {
       return unexpected(std::move(written).error());
     }
   }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "dla/file/file.hpp"
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
 #include "dla/sweep/process.hpp"
@@ -216,7 +217,7 @@ expected<slurm_submission> submit_sweep(const std::filesystem::path& dla,
   if (auto made = make_folders(dir / "logs"); !made) return unexpected(std::move(made).error());
   for (const auto& [path, text] : {std::pair{task_script_path(dir), task_script_text()},
                                    std::pair{summary_script_path(dir), summary_script_text()}}) {
-    if (auto written = write_file_whole(path, text); !written) {
+    if (auto written = file::write_whole_file(path, text); !written) {
       return unexpected(std::move(written).error());
     }
     if (::chmod(path.c_str(), 0755) != 0) {

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "dla/analysis/dimension.hpp"
+#include "dla/file/file.hpp"
 #include "dla/file/run_record.hpp"
 #include "dla/io/read_aggregate.hpp"
 #include "dla/run/result_files.hpp"
@@ -216,13 +217,13 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
   report.rows = summary_rows(*plan, runs);
   report.plan = std::move(plan).value();
 
-  if (auto written = write_file_whole(dir / "summary.csv", render_summary_csv(report.rows));
+  if (auto written = file::write_whole_file(dir / "summary.csv", render_summary_csv(report.rows));
       !written) {
     return unexpected(std::move(written).error());
   }
   const std::filesystem::path missing_path = dir / "missing.tsv";
   if (!report.missing.empty()) {
-    if (auto written = write_file_whole(missing_path, render_missing_tsv(report.missing));
+    if (auto written = file::write_whole_file(missing_path, render_missing_tsv(report.missing));
         !written) {
       return unexpected(std::move(written).error());
     }

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "dla/file/file.hpp"
 #include "dla/file/run_record.hpp"
 #include "dla/run/result_files.hpp"
 #include "dla/sweep/files.hpp"
@@ -72,7 +73,7 @@ task_result finish_task(const std::filesystem::path& dir, const task& t,
     return result;
   }
   const std::string marker = "task " + std::to_string(t.index) + " " + run_folder(t) + "\n";
-  if (auto written = write_file_whole(dir / run_folder(t) / done_marker, marker); !written) {
+  if (auto written = file::write_whole_file(dir / run_folder(t) / done_marker, marker); !written) {
     result.state = task_state::failed;
     result.reason = written.error().message;
   }
