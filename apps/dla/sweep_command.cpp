@@ -338,13 +338,12 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
   for (const sw::task_result& u : outcome->unfinished) {
     io.err << task_name(u.index, outcome->plan) << " did not finish; logs: " << u.log.string()
            << ", "
-           << (dir / "logs" /
-               ("slurm-" + jobs_done.array_job + "_" + std::to_string(u.index) + ".out"))
+           << (dir / "logs" / sw::array_log_name(jobs_done.array_job, std::to_string(u.index)))
                   .string()
            << '\n';
   }
   const std::string summary_log =
-      (dir / "logs" / ("slurm-summary-" + jobs_done.summary_job + ".out")).string();
+      (dir / "logs" / sw::summary_log_name(jobs_done.summary_job)).string();
   if (!outcome->unfinished.empty()) {
     return dla::unexpected(
         dla::error(plural(outcome->unfinished.size(), "task") + " of " +

@@ -79,6 +79,22 @@ bool job_listed_as_active(std::string_view squeue_states) {
   return false;
 }
 
+std::string array_log_name(std::string_view job, std::string_view task) {
+  std::string name = "slurm-";
+  name += job;
+  name += '_';
+  name += task;
+  name += ".out";
+  return name;
+}
+
+std::string summary_log_name(std::string_view job) {
+  std::string name = "slurm-summary-";
+  name += job;
+  name += ".out";
+  return name;
+}
+
 std::filesystem::path task_script_path(const std::filesystem::path& dir) {
   return dir / "slurm" / "task.sbatch";
 }
@@ -117,7 +133,7 @@ std::vector<std::string> array_command(const std::filesystem::path& dla,
       "--array=0-" + std::to_string(tasks - 1),
       "--requeue",
       "--job-name=dla-sweep",
-      "--output=" + slurm_output_text(dir / "logs") + "/slurm-%A_%a.out"};
+      "--output=" + slurm_output_text(dir / "logs") + "/" + array_log_name("%A", "%a")};
   argv.insert(argv.end(), options.sbatch_args.begin(), options.sbatch_args.end());
   argv.push_back(task_script_path(dir).string());
   argv.push_back(dla.string());
@@ -136,7 +152,7 @@ std::vector<std::string> summary_command(const std::filesystem::path& dla,
       "--dependency=afterok:" + std::string(array_job),
       "--kill-on-invalid-dep=yes",
       "--job-name=dla-sweep-summary",
-      "--output=" + slurm_output_text(dir / "logs") + "/slurm-summary-%j.out"};
+      "--output=" + slurm_output_text(dir / "logs") + "/" + summary_log_name("%j")};
   argv.insert(argv.end(), options.sbatch_args.begin(), options.sbatch_args.end());
   argv.push_back(summary_script_path(dir).string());
   argv.push_back(dla.string());

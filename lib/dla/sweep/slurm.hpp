@@ -46,6 +46,13 @@ std::string slurm_output_text(const std::filesystem::path& path);
 // Errors: squeue could not be run.
 expected<std::string> job_states(const std::vector<std::string>& jobs);
 
+// The names Slurm gives the jobs' logs in DIR/logs: "slurm-<job>_<task>.out"
+// for an array element, "slurm-summary-<job>.out" for the summary job. Called
+// with Slurm's patterns ("%A", "%a", "%j") they are what sbatch is told to
+// write; called with job ids they are the files it wrote.
+std::string array_log_name(std::string_view job, std::string_view task);
+std::string summary_log_name(std::string_view job);
+
 // DIR/slurm/task.sbatch and DIR/slurm/summary.sbatch.
 std::filesystem::path task_script_path(const std::filesystem::path& dir);
 std::filesystem::path summary_script_path(const std::filesystem::path& dir);

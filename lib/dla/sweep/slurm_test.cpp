@@ -48,6 +48,15 @@ TEST(SlurmCommands, APercentSignOfTheFolderIsEscapedInTheOutputPaths) {
   EXPECT_EQ(array_command("/opt/dla", "/shared/pct%x", 2, options).back(), "/shared/pct%x");
 }
 
+// What `dla sweep` names when a job fails must be the file Slurm wrote from the
+// patterns above: %A the array's job id, %a the element, %j the job id.
+TEST(SlurmCommands, LogNamesOfJobIdsAreThePatternsExpanded) {
+  EXPECT_EQ(array_log_name("%A", "%a"), "slurm-%A_%a.out");
+  EXPECT_EQ(array_log_name("4711", "12"), "slurm-4711_12.out");
+  EXPECT_EQ(summary_log_name("%j"), "slurm-summary-%j.out");
+  EXPECT_EQ(summary_log_name("4712"), "slurm-summary-4712.out");
+}
+
 TEST(SlurmParsing, JobIdsAndJobStates) {
   EXPECT_EQ(*parse_job_id("123\n"), "123");
   EXPECT_EQ(*parse_job_id("77;cluster\n"), "77");
