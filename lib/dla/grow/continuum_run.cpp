@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 
+#include "dla/text/json.hpp"
 #include "dla/text/numbers.hpp"
 
 namespace dla::grow {
@@ -255,24 +256,7 @@ std::string continuum_run_json(const continuum_run& run, const std::string& tool
                                double elapsed_seconds,
                                std::span<const dla::file::file_record> files) {
   const continuum_parameters& p = run.params();
-  const auto json_string = [](std::string_view text) {
-    std::string out = "\"";
-    for (char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += ch;
-      } else if (c < 0x20) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      } else {
-        out += ch;
-      }
-    }
-    return out + '"';
-  };
+  using dla::text::json_string;
   const double elapsed = std::round(elapsed_seconds * 1000.0) / 1000.0;
   const double rate =
       elapsed_seconds > 0 ? std::round(static_cast<double>(run.moves()) / elapsed_seconds) : 0.0;

@@ -13,6 +13,7 @@
 #include "dla/io/box_count_record.hpp"
 #include "dla/io/csv_record_writer.hpp"
 #include "dla/io/write_positions.hpp"
+#include "dla/text/json.hpp"
 #include "dla/text/numbers.hpp"
 
 namespace dla::grow {
@@ -57,25 +58,6 @@ dla::expected<void> write_box_count_file(const std::filesystem::path& target,
         }
         return writer->flush();
       });
-}
-
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
 }
 
 }  // namespace
@@ -151,7 +133,7 @@ std::string run_json(const grow_run& run, const std::string& toolkit_version,
       elapsed_seconds > 0 ? std::round(static_cast<double>(run.updates()) / elapsed_seconds) : 0.0;
   std::string out = "{\n  \"parameters\": " + dla::run::render_json(p) + ",\n";
   out += "  \"toolkit_version\": ";
-  append_json_string(out, toolkit_version);
+  out += dla::text::json_string(toolkit_version);
   out += ",\n  \"particles\": " + std::to_string(run.particle_count());
   out +=
       ",\n  \"cluster_radius\": " + std::string(dla::text::render_f64(run.cluster_radius()).view());

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "dla/report/json_text.hpp"
+#include "dla/text/json.hpp"
 #include "dla/text/numbers.hpp"
 
 namespace dla::harmonic {
@@ -226,8 +226,8 @@ dla::expected<spectrum_estimate> parse_spectrum_csv(std::string_view text) {
 }
 
 std::string render_json(const harmonic_result& result, const probe_counts& counts) {
-  using report::json_number;
-  std::string out = "{\"input\": " + report::json_string(result.input);
+  using text::json_number;
+  std::string out = "{\"input\": " + text::json_string(result.input);
   out += ", \"probes\": " + std::string(text::render_u64(counts.probes).view());
   out += ", \"seed\": " + std::string(text::render_u64(result.seed).view());
   out += ", \"sites\": " + std::string(text::render_u64(counts.sites.size()).view());
@@ -247,7 +247,7 @@ std::string render_json(const harmonic_result& result, const probe_counts& count
   }
   out += "], \"warnings\": [";
   for (std::size_t k = 0; k < result.warnings.size(); ++k) {
-    out += (k == 0 ? "" : ", ") + report::json_string(result.warnings[k]);
+    out += (k == 0 ? "" : ", ") + text::json_string(result.warnings[k]);
   }
   return out + "]}\n";
 }

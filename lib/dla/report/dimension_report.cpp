@@ -10,7 +10,7 @@
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/geometry.hpp"
 #include "dla/analysis/shape.hpp"
-#include "dla/report/json_text.hpp"
+#include "dla/text/json.hpp"
 #include "dla/text/numbers.hpp"
 #include "dla/text/utf8.hpp"
 
@@ -19,6 +19,8 @@ namespace dla::report {
 namespace {
 
 using analysis::method;
+using text::json_number;
+using text::json_string;
 
 std::vector<method> chosen(std::span<const method> methods) {
   if (methods.empty()) return all_methods();

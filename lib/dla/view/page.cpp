@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "dla/image/colour.hpp"
+#include "dla/text/json.hpp"
 #include "dla/view/assets.hpp"
 #include "dla/view/base64.hpp"
 
@@ -25,24 +26,23 @@ std::string shortest(double value) {
   return std::string(buffer, end);
 }
 
-// A JSON string that is also safe inside a <script> element: '<' is escaped,
-// so no "</script" can appear.
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-      static constexpr char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[c >> 4];
-      out += hex[c & 15];
+// A JSON string that is also safe inside a <script> element: '<', '>' and
+// '&' are written as \u00XX escapes, so no "</script" can appear. The JSON
+// escapes themselves hold none of the three.
+std::string script_json_string(std::string_view text) {
+  std::string out;
+  for (const char c : text::json_string(text)) {
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
     } else {
-      out += static_cast<char>(c);
+      out += c;
     }
   }
-  return out + "\"";
+  return out;
 }
 
 std::string html_text(std::string_view text) {
@@ -125,8 +125,8 @@ dla::expected<std::string> render_page(std::span<const position> particles, int 
   std::string meta = "{\"dimension\":" + std::to_string(dimension) +
                      ",\"count\":" + std::to_string(particles.size()) +
                      ",\"diameter\":" + shortest(options.diameter) +
-                     ",\"reach\":" + shortest(reach) + ",\"title\":" + json_string(options.title) +
-                     ",\"viridis\":[";
+                     ",\"reach\":" + shortest(reach) +
+                     ",\"title\":" + script_json_string(options.title) + ",\"viridis\":[";
   bool first = true;
   for (const image::rgb& c : image::viridis()) {
     if (!first) meta += ',';

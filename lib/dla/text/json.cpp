@@ -1,5 +1,5 @@
 // The JSON renderings of numbers and strings.
-#include "dla/report/json_text.hpp"
+#include "dla/text/json.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -7,17 +7,17 @@
 #include "dla/text/numbers.hpp"
 #include "dla/text/utf8.hpp"
 
-namespace dla::report {
+namespace dla::text {
 
 std::string json_number(double v) {
   if (!std::isfinite(v)) return "null";
-  return std::string(text::render_f64(v).view());
+  return std::string(render_f64(v).view());
 }
 
 std::string json_string(std::string_view raw) {
-  const std::string text = text::utf8_lossy(raw);
+  const std::string valid = utf8_lossy(raw);
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : valid) {
     switch (c) {
       case '"':
         out += "\\\"";
@@ -47,4 +47,4 @@ std::string json_string(std::string_view raw) {
   return out + "\"";
 }
 
-}  // namespace dla::report
+}  // namespace dla::text
