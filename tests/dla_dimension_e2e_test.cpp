@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dla/sweep/dimension_file.hpp"
+#include "dla/report/dimension_file.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -122,7 +122,7 @@ TEST_F(DlaDimension, JsonFieldsAndTheSameParticlesFromAHistory) {
     EXPECT_NE(json.out.find(field), std::string::npos) << field;
   }
   EXPECT_EQ(lines(json.out), 1u);
-  const auto read = dla::sweep::parse_dimension_json(json.out);
+  const auto read = dla::report::parse_dimension_json(json.out);
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(read.value().estimates.size(), 3u);
 
@@ -159,7 +159,7 @@ TEST_F(DlaDimension, MethodsAsAskedAndAnExplicitRange) {
   const auto two = dla({"square.csv", "--json", "--method", "mass-radius", "--method", "gyration",
                         "--method", "mass-radius"});
   ASSERT_EQ(two.status, 0) << two.err;
-  const auto read = dla::sweep::parse_dimension_json(two.out);
+  const auto read = dla::report::parse_dimension_json(two.out);
   ASSERT_TRUE(read) << read.error().message;
   ASSERT_EQ(read.value().estimates.size(), 2u);
   EXPECT_EQ(read.value().estimates[0].method, "mass-radius");
@@ -239,7 +239,7 @@ TEST(DlaDimensionShapes, ALineIsMeasuredAndAShuffledFileHasNoGyration) {
       "dla", {"dimension", "line.csv", "--json", "--method", "gyration", "--method", "correlation"},
       in(dir));
   ASSERT_EQ(l.status, 0) << l.err;
-  const auto read = dla::sweep::parse_dimension_json(l.out);
+  const auto read = dla::report::parse_dimension_json(l.out);
   ASSERT_TRUE(read) << read.error().message;
   ASSERT_EQ(read.value().estimates.size(), 2u) << l.out;
   for (const auto& e : read.value().estimates) EXPECT_NEAR(e.dimension, 1, 0.03) << e.method;
@@ -275,7 +275,7 @@ TEST(DlaDimensionScience, GrownSquareAggregatesAgreeNearTheKnownDimension) {
     ASSERT_EQ(run_program("model", {seed, "1500", "1", "a.csv"}, in(dir)).status, 0);
     const auto r = run_program("dla", {"dimension", "a.csv", "--json"}, in(dir));
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto read = dla::sweep::parse_dimension_json(r.out);
+    const auto read = dla::report::parse_dimension_json(r.out);
     ASSERT_TRUE(read) << read.error().message;
     ASSERT_EQ(read.value().estimates.size(), names.size()) << r.out;
     for (std::size_t m = 0; m < names.size(); ++m) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dla/image/png_read.hpp"
-#include "dla/sweep/dimension_file.hpp"
+#include "dla/report/dimension_file.hpp"
 #include "run_program.hpp"
 #include "svg_text.hpp"
 
@@ -202,7 +202,7 @@ TEST_F(DlaPictures, PlyHoldsEveryParticle) {
 TEST_F(DlaPictures, PlotHoldsLabelsWithUnitsAndTheFittedSlopes) {
   const auto json = dla({"dimension", "square.csv", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
-  const auto estimates = dla::sweep::parse_dimension_json(json.out);
+  const auto estimates = dla::report::parse_dimension_json(json.out);
   ASSERT_TRUE(estimates) << estimates.error().message;
 
   const auto r = dla({"plot", "square.csv", "fit.svg"});

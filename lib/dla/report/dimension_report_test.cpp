@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dla/analysis/test_shapes.hpp"
-#include "dla/sweep/dimension_file.hpp"
+#include "dla/report/dimension_file.hpp"
 
 namespace dla::report {
 namespace {
@@ -75,7 +75,7 @@ TEST(DimensionReport, JsonHasTheStableFieldsAndShortestNumbers) {
 TEST(DimensionReport, JsonReadsBackThroughTheEnsembleReader) {
   dimension_report r = fixed_report();
   r.input = std::string("odd\x01\xff\nname");  // control bytes and a byte that is not UTF-8
-  const auto back = sweep::parse_dimension_json(render_json(r));
+  const auto back = parse_dimension_json(render_json(r));
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(back.value().kind, space::kind::cubic);
   ASSERT_EQ(back.value().estimates.size(), 3u);

@@ -29,10 +29,15 @@
 
 #include "dla/analysis/ensemble.hpp"
 #include "dla/error/expected.hpp"
-#include "dla/sweep/dimension_file.hpp"
+#include "dla/report/dimension_file.hpp"
 #include "dla/sweep/plan.hpp"
 
 namespace dla::sweep {
+
+// A run's dimension.json as read back; the reader lives beside its writer.
+using report::method_estimate;
+using report::parse_dimension_json;
+using report::run_dimensions;
 
 // Statistics of one ensemble of n values. The spread and the interval need
 // n >= 2 and are empty below; the mean needs n >= 1.

@@ -1,4 +1,4 @@
-// What the summary reads from a run's dimension.json (the object `dla grow`
+// What an ensemble summary reads back from a run's dimension.json (the object `dla grow`
 // writes): the lattice dimension and one dimension estimate per method. Other
 // members (stderr, ci95, range, points, r2, input, particles) are the run's
 // own fit details and are not needed for the ensemble.
@@ -11,7 +11,7 @@
 #include "dla/error/expected.hpp"
 #include "dla/space/kind.hpp"
 
-namespace dla::sweep {
+namespace dla::report {
 
 struct method_estimate {
   std::string method;  // "gyration", "mass-radius", "box-counting", ...
@@ -29,4 +29,4 @@ struct run_dimensions {
 // "dimension" number, and a method given twice.
 expected<run_dimensions> parse_dimension_json(std::string_view text);
 
-}  // namespace dla::sweep
+}  // namespace dla::report

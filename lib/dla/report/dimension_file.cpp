@@ -1,12 +1,12 @@
 // dimension.json through Boost.JSON's DOM parser (the files are small).
-#include "dla/sweep/dimension_file.hpp"
+#include "dla/report/dimension_file.hpp"
 
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
 #include <optional>
 
-namespace dla::sweep {
+namespace dla::report {
 namespace {
 
 unexpected<error> fail(std::string message) {
@@ -69,4 +69,4 @@ expected<run_dimensions> parse_dimension_json(std::string_view text) {
   return run;
 }
 
-}  // namespace dla::sweep
+}  // namespace dla::report
