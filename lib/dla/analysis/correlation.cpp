@@ -66,7 +66,6 @@ dla::expected<correlation_counts> count_pairs(const real_points& pts, double wan
   out.radii = detail::log_grid(1, top, false);
   out.sampled = n > kExactCorrelation;
   out.points = n;
-  out.admissible = {kCorrelationSmallest, e / kCorrelationOuter};
   const std::vector<std::size_t> centres =
       detail::random_indices(n, out.sampled ? kCorrelationCentres : n, kCentreSeed);
   out.centres = centres.size();
@@ -85,6 +84,15 @@ dla::expected<correlation_counts> count_pairs(const real_points& pts, double wan
     reach.push_back(r);
   }
   out.sums = detail::count_neighbours(pts, centres, out.radii, out.sampled ? kBatches : 1, reach);
+  // The smallest radius is kCorrelationSmallest spacings of the points: below
+  // a few spacings C(r) counts discrete shells of neighbours, whatever their
+  // spacing, and leaving the centre out of its own count still weighs (a
+  // middle-thirds Cantor dust, two cells apart, has three neighbours within
+  // r = 4, and fitted from there read 0.04 high in 2D and 3D).
+  std::vector<double> nearest = out.sums.nearest;
+  std::nth_element(nearest.begin(), nearest.begin() + nearest.size() / 2, nearest.end());
+  const double spacing = std::max(1.0, nearest[nearest.size() / 2]);
+  out.admissible = {std::min(kCorrelationSmallest * spacing, top), e / kCorrelationOuter};
   return out;
 }
 

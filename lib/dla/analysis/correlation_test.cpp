@@ -19,30 +19,31 @@ struct known_shape {
   const char* name;
   aggregate a;
   double dimension;
-  double tolerance;  // what the method reaches at this size
 };
 
+// The correlation dimension is held to this on every set below.
+constexpr double kCorrelationTolerance = 0.03;
+
 // Ten sets of known dimension, each a few tenths of a second's work at most
-// under the sanitizers. The tolerance is the goal, 0.03, except for the
-// middle-thirds Cantor dusts: their C(r) is a staircase with a step at every
-// factor of 3 and the admissible radii (4 to E/8) hold under four such
-// periods, so they read about 0.04 high at these sizes.
+// under the sanitizers, all held to 0.03. The middle-thirds Cantor dusts are
+// the sparse ones (points two cells apart): fitted from four cells instead of
+// four of their spacings they read 0.04 high.
 std::vector<known_shape> shapes() {
   aggregate plane{dla::space::kind::cubic, {}};
   for (std::int32_t y = 0; y < 200; ++y) {
     for (std::int32_t x = 0; x < 200; ++x) plane.points.push_back({x, y, 7});
   }
   return {
-      {"Sierpinski triangle", sierpinski_triangle(8), std::log(3.0) / std::log(2.0), 0.03},
-      {"Cantor dust", cantor_dust(2, 7), std::log(4.0) / std::log(3.0), 0.05},
-      {"3D Cantor dust", cantor_dust(3, 6), std::log(8.0) / std::log(3.0), 0.05},
-      {"Vicsek fractal", vicsek(6), std::log(5.0) / std::log(3.0), 0.03},
-      {"Sierpinski carpet", carpet(5), std::log(8.0) / std::log(3.0), 0.03},
-      {"Menger sponge", menger(4), std::log(20.0) / std::log(3.0), 0.03},
-      {"filled disk", round_solid(2, 150), 2, 0.03},
-      {"filled ball", round_solid(3, 40), 3, 0.03},
-      {"line", line(2, 3000), 1, 0.03},
-      {"plane in space", plane, 2, 0.03},
+      {"Sierpinski triangle", sierpinski_triangle(8), std::log(3.0) / std::log(2.0)},
+      {"Cantor dust", cantor_dust(2, 7), std::log(4.0) / std::log(3.0)},
+      {"3D Cantor dust", cantor_dust(3, 6), std::log(8.0) / std::log(3.0)},
+      {"Vicsek fractal", vicsek(6), std::log(5.0) / std::log(3.0)},
+      {"Sierpinski carpet", carpet(5), std::log(8.0) / std::log(3.0)},
+      {"Menger sponge", menger(4), std::log(20.0) / std::log(3.0)},
+      {"filled disk", round_solid(2, 150), 2},
+      {"filled ball", round_solid(3, 40), 3},
+      {"line", line(2, 3000), 1},
+      {"plane in space", plane, 2},
   };
 }
 
@@ -51,7 +52,7 @@ TEST(Correlation, ReadsKnownDimensions) {
     const auto e = estimate_correlation(c.a);
     ASSERT_TRUE(e) << c.name << ": " << e.error().message;
     EXPECT_EQ(e->which, method::correlation);
-    EXPECT_NEAR(e->dimension, c.dimension, c.tolerance) << c.name;
+    EXPECT_NEAR(e->dimension, c.dimension, kCorrelationTolerance) << c.name;
     EXPECT_LE(e->ci95_low, e->dimension) << c.name;
     EXPECT_GE(e->ci95_high, e->dimension) << c.name;
     // Every pair up to the stated size, random centres beyond it.
@@ -94,6 +95,18 @@ TEST(Sandbox, ReadsKnownDimensions) {
                 c.a.kind == dla::space::kind::cubic && c.dimension > 2 ? 0.15 : 0.1)
         << c.name;
   }
+}
+
+// A set spread out keeps its dimension and is fitted from the same number of
+// its own spacings: a filled square with every site three cells apart.
+TEST(Correlation, FitsFromFourSpacingsOfThePoints) {
+  aggregate spread = filled(2, 120);
+  for (point& p : spread.points) p = {3 * p.x, 3 * p.y, 0};
+  const auto dense = estimate_correlation(filled(2, 120)), sparse = estimate_correlation(spread);
+  ASSERT_TRUE(dense && sparse);
+  EXPECT_NEAR(sparse->dimension, 2, kCorrelationTolerance);
+  EXPECT_LT(dense->range.low, 3 * kCorrelationSmallest);
+  EXPECT_GE(sparse->range.low, 3 * kCorrelationSmallest);
 }
 
 TEST(RandomCentres, TheSameFileReadsTheSameAndOrderDoesNotMatter) {

@@ -40,9 +40,10 @@ dla::expected<estimate> estimate_box_counting(std::span<const box_count_row> tab
 
 // Correlation: every pair counted up to kExactCorrelation points, else the
 // pairs of kCorrelationCentres random points (seeded with kCentreSeed, so the
-// same file reads the same); fitted for kCorrelationSmallest <= r <= E /
-// kCorrelationOuter, E the largest extent along an axis (below 4 spacings
-// the lattice's discrete shells of neighbours still show).
+// same file reads the same); fitted for kCorrelationSmallest s <= r <= E /
+// kCorrelationOuter, E the largest extent along an axis and s the median
+// distance of a point to its nearest neighbour, at least 1 (below 4 spacings
+// the discrete shells of neighbours still show).
 inline constexpr std::size_t kExactCorrelation = 10000;
 inline constexpr std::size_t kCorrelationCentres = 1000;
 inline constexpr double kCorrelationSmallest = 4;

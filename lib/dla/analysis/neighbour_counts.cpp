@@ -17,7 +17,8 @@ neighbour_sums count_neighbours(const real_points& points, std::span<const std::
                                 std::span<const double> reach) {
   const std::size_t n = points.p.size(), k_count = radii.size();
   neighbour_sums out{std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0)),
-                     std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0))};
+                     std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0)),
+                     std::vector<double>(centres.size(), std::numeric_limits<double>::infinity())};
   if (n == 0 || k_count == 0 || centres.empty()) return out;
   const int dim = points.dim;
 
@@ -73,6 +74,7 @@ neighbour_sums count_neighbours(const real_points& points, std::span<const std::
     const std::size_t self = centres[c];
     const auto& o = points.p[self];
     std::fill(hist.begin(), hist.end(), 0);
+    double nearest2 = std::numeric_limits<double>::infinity();
     const std::size_t cx = cell_of(o, 0), cy = cell_of(o, 1), cz = dim == 3 ? cell_of(o, 2) : 0;
     const std::size_t x0 = cx > 0 ? cx - 1 : 0, x1 = std::min(cx + 1, cells[0] - 1);
     const std::size_t y0 = cy > 0 ? cy - 1 : 0, y1 = std::min(cy + 1, cells[1] - 1);
@@ -85,12 +87,14 @@ neighbour_sums count_neighbours(const real_points& points, std::span<const std::
           const double dx = sorted[j][0] - o[0], dy = sorted[j][1] - o[1], dz = sorted[j][2] - o[2];
           const double d2 = dx * dx + dy * dy + dz * dz;
           if (d2 > far || sorted_index[j] == self) continue;
+          nearest2 = std::min(nearest2, d2);
           const auto k = static_cast<std::size_t>(std::lower_bound(bound.begin(), bound.end(), d2) -
                                                   bound.begin());
           ++hist[k];
         }
       }
     }
+    out.nearest[c] = std::sqrt(nearest2);
     std::vector<double>& sum = out.counts[c % batches];
     std::vector<double>& used = out.centres[c % batches];
     const double limit = reach.empty() ? radii.back() : reach[c];

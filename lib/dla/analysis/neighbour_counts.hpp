@@ -22,9 +22,12 @@ namespace dla::analysis::detail {
 // these counts over the centres of batch b (the i-th centre in batch
 // i % batches) for radius k, and centres[b][k] how many centres contributed:
 // a centre contributes only to the radii up to its reach (reach[i] for the
-// i-th centre; every radius when `reach` is empty).
+// i-th centre; every radius when `reach` is empty). nearest[i] is the i-th
+// centre's distance to its nearest other point, infinity when none lies
+// within the largest radius.
 struct neighbour_sums {
   std::vector<std::vector<double>> counts, centres;
+  std::vector<double> nearest;
 };
 
 neighbour_sums count_neighbours(const real_points& points, std::span<const std::size_t> centres,
