@@ -38,14 +38,20 @@ test-release: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
+# Instrumented code at -O1 with line tables only (what AddressSanitizer's
+# reports need) and static libraries only: the sanitizer build is the longest
+# step of the suite, and the shared libraries and the optimiser's -O2 add
+# compile time but no check the Release build does not already make.
 test-sanitize: deps
 	cmake -S . -B $(TEST_BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDLA_SANITIZE=ON \
-	  -DDLA_WERROR=ON -DDLA_BENCH=OFF
+	  -DDLA_WERROR=ON -DDLA_BENCH=OFF -DDLA_SHARED_LIBS=OFF \
+	  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 	cmake --build $(TEST_BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(TEST_BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 fuzz-smoke: deps
-	FUZZ_BUILD_DIR=$(CURDIR)/$(TEST_BUILD)-fuzz FUZZ_BUILD_JOBS=$(JOBS) ./scripts/fuzz-smoke $(FUZZ_SECONDS)
+	FUZZ_BUILD_DIR=$(CURDIR)/$(TEST_BUILD)-fuzz FUZZ_BUILD_JOBS=$(JOBS) FUZZ_PARALLEL=$(JOBS) \
+	  ./scripts/fuzz-smoke $(FUZZ_SECONDS)
 
 # The Debian package dla-toolkit_<version>_<arch>.deb, built in build-deb/.
 deb: deps
