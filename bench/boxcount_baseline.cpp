@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dla/analysis/box_count_table.hpp"
-#include "dla/io/box_count_record.hpp"
+#include "dla/io/box_count_row.hpp"
 #include "dla/io/csv_record_writer.hpp"
 #include "dla/io/read_points.hpp"
 #include "dla/memory/allocation_failure.hpp"
@@ -69,8 +69,7 @@ int main(int argc, char** argv) {
                    static_cast<std::uint32_t>(row));
     }
     if (boxes.size() < points.size()) {
-      if (auto written = writer->write_record(dla::io::box_count_record{w, boxes.size()});
-          !written) {
+      if (auto written = writer->write_record(dla::io::box_count_row{w, boxes.size()}); !written) {
         return fail("Failed to write row: " + written.error().message);
       }
     }

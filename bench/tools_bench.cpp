@@ -10,11 +10,11 @@
 
 #include "aggregate_like.hpp"
 #include "dla/analysis/box_count_table.hpp"
-#include "dla/analysis/box_counter.hpp"
+#include "dla/analysis/box_count_table_counter.hpp"
 
 namespace {
 
-using dla::analysis::FDRow;
+using dla::analysis::box_count_row;
 using dla::analysis::kPasses;
 using dla::lattice::square_point;
 
@@ -44,14 +44,14 @@ std::int32_t saturate(double q) {
   return static_cast<std::int32_t>(q);
 }
 
-std::vector<FDRow> baseline(const std::vector<square_point>& points) {
+std::vector<box_count_row> baseline(const std::vector<square_point>& points) {
   std::int32_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
   for (const square_point& p : points) {
     min_x = std::min(min_x, p.x);
     max_x = std::max(max_x, p.x);
     min_y = std::min(min_y, p.y);
   }
-  std::vector<FDRow> rows;
+  std::vector<box_count_row> rows;
   for (std::uint32_t n = 1; n <= kPasses; ++n) {
     const double w = static_cast<double>(max_x - min_x) / static_cast<double>(n);
     std::unordered_set<std::uint64_t> boxes;
@@ -62,21 +62,22 @@ std::vector<FDRow> baseline(const std::vector<square_point>& points) {
       boxes.insert((std::uint64_t{static_cast<std::uint32_t>(column)} << 32) |
                    static_cast<std::uint32_t>(row));
     }
-    rows.push_back(FDRow{w, boxes.size()});
+    rows.push_back(box_count_row{w, boxes.size()});
   }
   return rows;
 }
 
-std::vector<FDRow> program_method(const std::vector<square_point>& points) {
-  auto counter = dla::analysis::BoxCounter::prepare(points);
-  std::vector<FDRow> rows;
+std::vector<box_count_row> program_method(const std::vector<square_point>& points) {
+  auto counter = dla::analysis::TableCounter::prepare(points);
+  std::vector<box_count_row> rows;
   for (std::uint32_t n = 1; n <= kPasses; ++n) rows.push_back(counter->count(n));
   return rows;
 }
 
-std::vector<FDRow> run(benchmark::State& state, const std::vector<square_point>& points,
-                       std::vector<FDRow> (*method)(const std::vector<square_point>&)) {
-  std::vector<FDRow> rows;
+std::vector<box_count_row> run(
+    benchmark::State& state, const std::vector<square_point>& points,
+    std::vector<box_count_row> (*method)(const std::vector<square_point>&)) {
+  std::vector<box_count_row> rows;
   for (auto _ : state) {
     rows = method(points);
     benchmark::DoNotOptimize(rows.data());

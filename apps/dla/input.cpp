@@ -19,13 +19,6 @@ dla::unexpected<dla::error> about(const std::filesystem::path& path, const dla::
   return dla::unexpected(dla::error(path.string() + ": " + e.message, e.os_code));
 }
 
-std::vector<analysis::box_count_row> rows_of(const std::vector<io::table_row>& table) {
-  std::vector<analysis::box_count_row> rows;
-  rows.reserve(table.size());
-  for (const io::table_row& r : table) rows.push_back({r.w, r.n_occupied});
-  return rows;
-}
-
 }  // namespace
 
 bool is_off_lattice_file(const std::filesystem::path& path) {
@@ -92,7 +85,7 @@ dla::expected<report::dimension_report> measure_input(const std::filesystem::pat
   if (read.value().kind == io::stored_kind::box_count_table) {
     if (read.value().table.empty())
       return about(path, dla::error("a box-count table without rows"));
-    result = report::measure(path.string(), rows_of(read.value().table), methods, range);
+    result = report::measure(path.string(), read.value().table, methods, range);
   } else {
     const analysis::aggregate& particles = read.value().particles;
     if (auto valid = analysis::check_measurable(particles); !valid) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dla/analysis/box_count_table.hpp"
-#include "dla/io/box_count_record.hpp"
+#include "dla/io/box_count_row.hpp"
 #include "dla/io/csv_record_writer.hpp"
 #include "dla/io/read_points.hpp"
 
@@ -30,8 +30,8 @@ dla::expected<void> box_count(const BoxCountCli& cli, std::ostream& diagnostics)
 
   const auto table = dla::analysis::box_count_table(particles);
   if (!table) return dla::unexpected(table.error());
-  for (const dla::analysis::FDRow& row : *table) {
-    if (auto written = writer->write_record(dla::io::box_count_record{row.w, row.n_occupied});
+  for (const dla::analysis::box_count_row& row : *table) {
+    if (auto written = writer->write_record(dla::io::box_count_row{row.w, row.n_occupied});
         !written) {
       return dla::unexpected(
           dla::error("Failed to write row: " + written.error().message, written.error().os_code));

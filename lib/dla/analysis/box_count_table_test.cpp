@@ -23,7 +23,7 @@ struct Case {
   std::string name;
   std::vector<square_point> points;
   std::uint32_t n;
-  FDRow expected;
+  box_count_row expected;
 
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
@@ -32,7 +32,7 @@ class BoxCount2D : public testing::TestWithParam<Case> {};
 
 TEST_P(BoxCount2D, ExactSideAndCount) {
   const Case& c = GetParam();
-  const std::optional<FDRow> got = box_count_2d(c.points, c.n);
+  const std::optional<box_count_row> got = box_count_2d(c.points, c.n);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->w, c.expected.w);
   EXPECT_FALSE(std::signbit(got->w));
@@ -82,7 +82,7 @@ TEST(BoxCountTable, KeepsThePassesBelowThePointCount) {
   const std::vector<square_point> line{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
   const auto rows = box_count_table(line);
   ASSERT_TRUE(rows);
-  EXPECT_EQ(*rows, (std::vector<FDRow>{{4.0, 2}, {2.0, 3}, {4.0 / 3.0, 4}}));
+  EXPECT_EQ(*rows, (std::vector<box_count_row>{{4.0, 2}, {2.0, 3}, {4.0 / 3.0, 4}}));
 
   // Every pass has a box per point: no row at all.
   const auto none = box_count_table(std::vector<square_point>{{0, 0}, {2, 0}, {0, 5}});
@@ -93,7 +93,7 @@ TEST(BoxCountTable, KeepsThePassesBelowThePointCount) {
   const auto one_x = box_count_table(std::vector<square_point>{{5, 0}, {5, 3}, {5, 7}});
   ASSERT_TRUE(one_x);
   EXPECT_EQ(one_x->size(), kPasses);
-  EXPECT_EQ(one_x->back(), (FDRow{0.0, 2}));
+  EXPECT_EQ(one_x->back(), (box_count_row{0.0, 2}));
 }
 
 TEST(BoxCountTable, FewerThanTwoPointsHaveNoBoundingBox) {

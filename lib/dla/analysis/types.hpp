@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dla/io/box_count_row.hpp"
 #include "dla/space/aggregate.hpp"
 
 namespace dla::analysis {
@@ -22,11 +23,8 @@ namespace dla::analysis {
 using point = space::site;
 using aggregate = space::aggregate;
 
-// A row of a stored box-count table: box side w and the boxes it occupies.
-struct box_count_row {
-  double w = 0;
-  std::uint64_t n_occupied = 0;
-};
+// A row of a box-count table: box side w and the boxes it occupies.
+using io::box_count_row;
 
 enum class method { gyration, mass_radius, box_counting, correlation, sandbox };
 

@@ -10,7 +10,7 @@
 
 #include "dla/analysis/box_count_table.hpp"
 #include "dla/file/file.hpp"
-#include "dla/io/box_count_record.hpp"
+#include "dla/io/box_count_row.hpp"
 #include "dla/io/csv_record_writer.hpp"
 #include "dla/io/write_positions.hpp"
 #include "dla/text/json.hpp"
@@ -51,8 +51,8 @@ dla::expected<void> write_box_count_file(const std::filesystem::path& target,
       target, [&](const std::filesystem::path& path) -> dla::expected<void> {
         auto writer = dla::io::CsvRecordWriter::create(path);
         if (!writer) return dla::unexpected(std::move(writer).error());
-        for (const dla::analysis::FDRow& row : *table) {
-          if (auto w = writer->write_record(dla::io::box_count_record{row.w, row.n_occupied}); !w) {
+        for (const dla::analysis::box_count_row& row : *table) {
+          if (auto w = writer->write_record(dla::io::box_count_row{row.w, row.n_occupied}); !w) {
             return w;
           }
         }

@@ -50,8 +50,8 @@ bool has(const std::vector<std::string_view>& fields, std::string_view name) {
 }
 
 // A whole box-count table, already in memory.
-dla::expected<std::vector<table_row>> parse_table(std::string_view text) {
-  std::vector<table_row> rows;
+dla::expected<std::vector<box_count_row>> parse_table(std::string_view text) {
+  std::vector<box_count_row> rows;
   std::size_t w_column = 0, n_column = 0, columns = 0;
   bool header = true;
   std::size_t line_number = 0;
@@ -81,7 +81,7 @@ dla::expected<std::vector<table_row>> parse_table(std::string_view text) {
                                         std::to_string(fields.size()) + " fields, the header " +
                                         std::to_string(columns) + where));
     }
-    table_row row;
+    box_count_row row;
     const std::string_view w = fields[w_column], n = fields[n_column];
     const auto w_read = std::from_chars(w.data(), w.data() + w.size(), row.w);
     if (w_read.ec != std::errc() || w_read.ptr != w.data() + w.size() || !std::isfinite(row.w) ||

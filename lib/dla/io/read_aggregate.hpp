@@ -19,22 +19,17 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
+#include "dla/io/box_count_row.hpp"
 #include "dla/space/aggregate.hpp"
 
 namespace dla::io {
 
 enum class stored_kind { positions, history, box_count_table };
 
-// A row of a stored box-count table.
-struct table_row {
-  double w = 0;
-  std::uint64_t n_occupied = 0;
-};
-
 struct stored_aggregate {
   stored_kind kind = stored_kind::positions;
-  space::aggregate particles{};    // positions and history, in file order
-  std::vector<table_row> table{};  // box-count table, in file order
+  space::aggregate particles{};        // positions and history, in file order
+  std::vector<box_count_row> table{};  // box-count table, in file order
 };
 
 // The file at `path`. Errors are one line without the path (the caller names

@@ -20,7 +20,7 @@ std::string describe(const dla::expected<stored_aggregate>& r) {
   const stored_aggregate& a = r.value();
   if (a.kind == stored_kind::box_count_table) {
     std::string out = "table:";
-    for (const table_row& row : a.table) {
+    for (const box_count_row& row : a.table) {
       out += ' ';
       out += std::to_string(row.w).substr(0, 4);
       out += ',';

@@ -1,7 +1,7 @@
 // Both ways of counting boxes against a straightforward count (one pair of
 // divisions and one set insertion per point) on random point sets of several
 // shapes, for every n of a run.
-#include "dla/analysis/box_counter.hpp"
+#include "dla/analysis/box_count_table_counter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ std::int32_t reference_index(double q) {
   return static_cast<std::int32_t>(std::trunc(q));
 }
 
-FDRow reference_count(const std::vector<square_point>& points, std::uint32_t n) {
+box_count_row reference_count(const std::vector<square_point>& points, std::uint32_t n) {
   std::int64_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y;
   for (const square_point& p : points) {
     min_x = std::min<std::int64_t>(min_x, p.x);
@@ -40,7 +40,7 @@ FDRow reference_count(const std::vector<square_point>& points, std::uint32_t n) 
     boxes.emplace(reference_index(static_cast<double>(p.x - min_x) / w),
                   reference_index(static_cast<double>(p.y - min_y) / w));
   }
-  return FDRow{w, boxes.size()};
+  return box_count_row{w, boxes.size()};
 }
 
 struct Shape {
@@ -67,15 +67,15 @@ TEST_P(BoxCounterMatchesReference, EveryMethodEveryPass) {
   const Shape& shape = GetParam();
   for (std::uint32_t seed = 1; seed <= 4; ++seed) {
     const std::vector<square_point> points = random_points(shape, seed);
-    auto per_cell = BoxCounter::prepare(points, CountMethod::PerCell);
-    auto bits = BoxCounter::prepare(points, CountMethod::BitRows);
-    auto automatic = BoxCounter::prepare(points, CountMethod::Automatic);
+    auto per_cell = TableCounter::prepare(points, CountMethod::PerCell);
+    auto bits = TableCounter::prepare(points, CountMethod::BitRows);
+    auto automatic = TableCounter::prepare(points, CountMethod::Automatic);
     ASSERT_TRUE(per_cell && bits && automatic);
     for (std::uint32_t n = 1; n <= kPasses; ++n) {
-      const FDRow expected = reference_count(points, n);
-      const FDRow a = per_cell->count(n);
-      const FDRow b = bits->count(n);
-      const FDRow c = automatic->count(n);
+      const box_count_row expected = reference_count(points, n);
+      const box_count_row a = per_cell->count(n);
+      const box_count_row b = bits->count(n);
+      const box_count_row c = automatic->count(n);
       ASSERT_EQ(a.n_occupied, expected.n_occupied) << "per cell, seed " << seed << ", n " << n;
       ASSERT_EQ(b.n_occupied, expected.n_occupied) << "bit rows, seed " << seed << ", n " << n;
       ASSERT_EQ(c.n_occupied, expected.n_occupied) << "automatic, seed " << seed << ", n " << n;
@@ -119,7 +119,7 @@ TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
   for (std::int32_t x = 0; x < 200; ++x) {
     for (std::int32_t y = 0; y < 200; y += 2) dense.push_back(square_point{x, y});
   }
-  auto counter = BoxCounter::prepare(dense);
+  auto counter = TableCounter::prepare(dense);
   ASSERT_TRUE(counter);
   EXPECT_TRUE(counter->has_bitmap());
   counter->count(1);
@@ -127,17 +127,17 @@ TEST(BoxCounterChoice, TableForDenseInputsCellsForSparseOnes) {
 
   const std::vector<square_point> sparse =
       random_points(Shape{"Sparse", 1000, -1000000000, 1000000000, -1000000000, 1000000000}, 9);
-  auto sparse_counter = BoxCounter::prepare(sparse);
+  auto sparse_counter = TableCounter::prepare(sparse);
   ASSERT_TRUE(sparse_counter);
   EXPECT_FALSE(sparse_counter->has_bitmap());
 }
 
-TEST(BoxCounter, NeedsTwoPoints) {
+TEST(TableCounter, NeedsTwoPoints) {
   const std::vector<square_point> none;
   const std::vector<square_point> one{{3, 4}};
   for (CountMethod m : {CountMethod::Automatic, CountMethod::PerCell, CountMethod::BitRows}) {
-    EXPECT_FALSE(BoxCounter::prepare(none, m));
-    EXPECT_FALSE(BoxCounter::prepare(one, m));
+    EXPECT_FALSE(TableCounter::prepare(none, m));
+    EXPECT_FALSE(TableCounter::prepare(one, m));
   }
 }
 

@@ -1,6 +1,7 @@
-// The CsvRecord role of a box-count table row, "w,n_occupied": the one row
-// type of every box-count table file (`tools box-count`, `dla grow`), so that
-// both write the same bytes through the same CSV writer.
+// One row of a box-count table, "w,n_occupied": what a pass of the table
+// counts, what every box-count table file holds (`tools box-count`, `dla
+// grow`, both writing the same bytes through the same CSV writer in its
+// CsvRecord role), and what reading such a file gives back.
 #pragma once
 
 #include <array>
@@ -11,9 +12,11 @@
 
 namespace dla::io {
 
-struct box_count_record {
+struct box_count_row {
   double w = 0.0;                // side of a box, in lattice units
   std::uint64_t n_occupied = 0;  // boxes of side w that hold a point
+
+  friend bool operator==(const box_count_row&, const box_count_row&) = default;
 
   static constexpr std::array<std::string_view, 2> field_names() { return {"w", "n_occupied"}; }
   std::array<FieldValue, 2> field_values() const { return {w, n_occupied}; }

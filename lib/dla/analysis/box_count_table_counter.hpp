@@ -1,4 +1,4 @@
-// BoxCounter: the points of an aggregate prepared once for all passes of a box
+// TableCounter: the points of an aggregate prepared once for all passes of a box
 // count, so that a pass costs about the number of its boxes, or of the distinct
 // occupied lattice cells, instead of two divisions and a hash-set insertion per
 // point. Used by box_count_2d and the box-count run.
@@ -62,24 +62,24 @@ enum class CountMethod {
 // second table of the same size holds the OR of every eight rows.
 inline constexpr std::uint64_t kMaxBitmapWords = std::uint64_t{1} << 23;
 
-class BoxCounter {
+class TableCounter {
  public:
   // nullopt when there are fewer than two points (no bounding box). `passes` is
   // how many passes (n = 1 … passes) the caller means to count; Automatic
   // weighs the bitmap's building cost against them.
-  static std::optional<BoxCounter> prepare(std::span<const lattice::square_point> points,
-                                           CountMethod method = CountMethod::Automatic,
-                                           std::uint32_t passes = kPasses);
+  static std::optional<TableCounter> prepare(std::span<const lattice::square_point> points,
+                                             CountMethod method = CountMethod::Automatic,
+                                             std::uint32_t passes = kPasses);
 
   // w and the number of occupied boxes for n boxes across the horizontal extent.
-  FDRow count(std::uint32_t n);
+  box_count_row count(std::uint32_t n);
 
   bool has_bitmap() const { return !bit_rows_.empty(); }
   // The method the last call of count used (PerCell or BitRows).
   CountMethod last_method() const { return last_method_; }
 
  private:
-  BoxCounter() = default;
+  TableCounter() = default;
 
   void build_bitmap();
   std::uint64_t count_per_cell(std::size_t n_columns, std::size_t n_rows);

@@ -1,7 +1,7 @@
-// BoxCounter: ranking the distinct coordinates, the occupied cells and the
+// TableCounter: ranking the distinct coordinates, the occupied cells and the
 // bitmap, and the two ways of counting one pass; the choice between them is
 // an estimate of their costs.
-#include "dla/analysis/box_counter.hpp"
+#include "dla/analysis/box_count_table_counter.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -157,8 +157,8 @@ double bit_rows_cost(double n_columns, double n_rows, std::size_t distinct_x,
 
 }  // namespace
 
-std::optional<BoxCounter> BoxCounter::prepare(std::span<const lattice::square_point> points,
-                                              CountMethod method, std::uint32_t passes) {
+std::optional<TableCounter> TableCounter::prepare(std::span<const lattice::square_point> points,
+                                                  CountMethod method, std::uint32_t passes) {
   if (points.size() < 2) return std::nullopt;
 
   std::int64_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y, max_y = points[0].y;
@@ -169,7 +169,7 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const lattice::square_po
     max_y = std::max<std::int64_t>(max_y, p.y);
   }
 
-  BoxCounter c;
+  TableCounter c;
   c.method_ = method;
   // Differences in 64 bits are exact for every pair of 32-bit coordinates.
   c.extent_x_ = max_x - min_x;
@@ -245,7 +245,7 @@ std::optional<BoxCounter> BoxCounter::prepare(std::span<const lattice::square_po
   return c;
 }
 
-void BoxCounter::build_bitmap() {
+void TableCounter::build_bitmap() {
   const std::size_t dx = x_offsets_.size();
   const std::size_t words = words_per_row_;
   bit_rows_.assign(dx * words, 0);
@@ -270,7 +270,7 @@ void BoxCounter::build_bitmap() {
   merged_.assign(words + 1, 0);
 }
 
-FDRow BoxCounter::count(std::uint32_t n) {
+box_count_row TableCounter::count(std::uint32_t n) {
   const double w = box_side(extent_x_, n);
   const std::size_t n_columns = split_runs(
       x_offsets_, w, estimated_runs(extent_x_, w, x_offsets_.size()), column_starts_, nullptr);
@@ -282,7 +282,7 @@ FDRow BoxCounter::count(std::uint32_t n) {
   // each distinct cell is a box of its own.
   if (n_columns == x_offsets_.size() && n_rows == y_offsets_.size()) {
     last_method_ = CountMethod::PerCell;
-    return FDRow{.w = w, .n_occupied = cell_y_.size()};
+    return box_count_row{.w = w, .n_occupied = cell_y_.size()};
   }
 
   bool use_bits = has_bitmap();
@@ -294,10 +294,10 @@ FDRow BoxCounter::count(std::uint32_t n) {
   last_method_ = use_bits ? CountMethod::BitRows : CountMethod::PerCell;
   const std::uint64_t occupied =
       use_bits ? count_bit_rows(n_columns, n_rows) : count_per_cell(n_columns, n_rows);
-  return FDRow{.w = w, .n_occupied = occupied};
+  return box_count_row{.w = w, .n_occupied = occupied};
 }
 
-std::uint64_t BoxCounter::count_per_cell(std::size_t n_columns, std::size_t n_rows) {
+std::uint64_t TableCounter::count_per_cell(std::size_t n_columns, std::size_t n_rows) {
   // A row is counted in a column the first time one of the column's cells
   // falls into it; row_seen_ remembers the last column that counted it.
   constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -316,7 +316,7 @@ std::uint64_t BoxCounter::count_per_cell(std::size_t n_columns, std::size_t n_ro
   return occupied;
 }
 
-std::uint64_t BoxCounter::count_bit_rows(std::size_t n_columns, std::size_t n_rows) {
+std::uint64_t TableCounter::count_bit_rows(std::size_t n_columns, std::size_t n_rows) {
   const std::size_t words = words_per_row_;
   row_bits_.resize(n_rows);
   bool within_two_words = true;
