@@ -22,7 +22,7 @@ namespace dla::analysis {
 
 dla::expected<estimate> estimate_gyration(const aggregate&, std::optional<scale_range> range = {});
 // The same for particles with real coordinates (off the lattice), in join
-// order; their order is taken as the growth order.
+// order; their rows face the same growth-order test.
 dla::expected<estimate> estimate_gyration(const real_points&,
                                           std::optional<scale_range> range = {});
 

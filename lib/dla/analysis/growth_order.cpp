@@ -4,6 +4,7 @@
 #include <gsl/gsl_statistics_double.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -34,23 +35,19 @@ std::vector<double> ranks(const std::vector<double>& v) {
   return out;
 }
 
-}  // namespace
-
-growth_order test_growth_order(const aggregate& a) {
+// The test on n rows whatever their coordinates: at(i) is row i's offset
+// from the first as three doubles (exact for lattice sites).
+template <typename At>
+growth_order test_order(std::size_t n, At at) {
   growth_order g;
-  const std::size_t n = a.points.size();
   if (n < 2) return g;
-  const point& s = a.points.front();
 
   const std::size_t stride = (n + kMaxRanked - 1) / kMaxRanked;
   std::vector<double> index, distance;
   for (std::size_t i = 0; i < n; i += stride) {
-    const point& p = a.points[i];
-    const double dx = static_cast<double>(std::int64_t{p.x} - s.x),
-                 dy = static_cast<double>(std::int64_t{p.y} - s.y),
-                 dz = static_cast<double>(std::int64_t{p.z} - s.z);
+    const std::array<double, 3> p = at(i);
     index.push_back(static_cast<double>(i));
-    distance.push_back(dx * dx + dy * dy + dz * dz);
+    distance.push_back(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
   }
   const std::vector<double> ri = ranks(index), rd = ranks(distance);
   g.rank_correlation = gsl_stats_correlation(ri.data(), 1, rd.data(), 1, ri.size());
@@ -62,7 +59,8 @@ growth_order test_growth_order(const aggregate& a) {
   double mx = 0, my = 0, mz = 0, spread = 0, last = -1;
   std::size_t next = 0, steps = 0, growing = 0;
   for (std::size_t i = 0; i < n && next < grid.size(); ++i) {
-    const double x = a.points[i].x - s.x, y = a.points[i].y - s.y, z = a.points[i].z - s.z;
+    const std::array<double, 3> p = at(i);
+    const double x = p[0], y = p[1], z = p[2];
     const double k = static_cast<double>(i + 1);
     const double dx = x - mx, dy = y - my, dz = z - mz;
     mx += dx / k;
@@ -101,6 +99,28 @@ growth_order test_growth_order(const aggregate& a) {
     g.usable = true;
   }
   return g;
+}
+
+}  // namespace
+
+growth_order test_growth_order(const aggregate& a) {
+  if (a.points.empty()) return {};
+  const point& s = a.points.front();
+  return test_order(a.points.size(), [&](std::size_t i) {
+    const point& p = a.points[i];
+    return std::array<double, 3>{static_cast<double>(std::int64_t{p.x} - s.x),
+                                 static_cast<double>(std::int64_t{p.y} - s.y),
+                                 static_cast<double>(std::int64_t{p.z} - s.z)};
+  });
+}
+
+growth_order test_growth_order(const real_points& a) {
+  if (a.p.empty()) return {};
+  const std::array<double, 3> s = a.p.front();
+  return test_order(a.p.size(), [&](std::size_t i) {
+    const std::array<double, 3>& p = a.p[i];
+    return std::array<double, 3>{p[0] - s[0], p[1] - s[1], p[2] - s[2]};
+  });
 }
 
 }  // namespace dla::analysis

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "dla/analysis/real_points.hpp"
 #include "dla/analysis/types.hpp"
 
 namespace dla::analysis {
@@ -27,7 +28,9 @@ struct growth_order {
   std::string reason;  // why not, when not usable
 };
 
-// Needs at least two particles.
+// Needs at least two particles (fewer give an order that is not usable).
 growth_order test_growth_order(const aggregate&);
+// The same for particles with real coordinates (off the lattice).
+growth_order test_growth_order(const real_points&);
 
 }  // namespace dla::analysis

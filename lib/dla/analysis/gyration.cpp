@@ -86,6 +86,9 @@ dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<sc
   if (a.p.size() < 2) {
     return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
   }
+  if (const growth_order order = test_growth_order(a); !order.usable) {
+    return dla::unexpected(dla::error("gyration: " + order.reason));
+  }
   const std::array<double, 3> s = a.p.front();
   return fit_gyration(
       gyration_series_of(a.p.size(),

@@ -68,6 +68,13 @@ TEST(Gyration, GivesNoEstimateWithoutAGrowthOrder) {
     ASSERT_FALSE(e) << c.name << " gave D = " << e->dimension;
     EXPECT_EQ(e.error().message.rfind("gyration: no usable growth order: ", 0), 0u)
         << e.error().message;
+    // The same rows with real coordinates face the same test.
+    const growth_order real_order = test_growth_order(to_real_points(c.a));
+    EXPECT_EQ(real_order.rank_correlation, order.rank_correlation) << c.name;
+    EXPECT_EQ(real_order.growing_steps, order.growing_steps) << c.name;
+    const auto real = estimate_gyration(to_real_points(c.a));
+    ASSERT_FALSE(real) << c.name << " off the lattice gave D = " << real->dimension;
+    EXPECT_EQ(real.error().message, e.error().message) << c.name;
   }
   // Grown outwards, the same shapes pass.
   for (const aggregate& a : {grown_in_rings(filled(2, 128), {64, 64, 0}), line(3, 500)}) {
@@ -119,6 +126,11 @@ TEST(Gyration, RealCoordinatesMeasureAsLatticeOnesAndOffTheLattice) {
   const auto d = estimate_gyration(disk);
   ASSERT_TRUE(d) << d.error().message;
   EXPECT_NEAR(d->dimension, 2.0, 0.02);
+  // Read from the rim inwards, the spiral is not a growth order.
+  real_points inwards{2, {disk.p.rbegin(), disk.p.rend()}};
+  const auto backwards = estimate_gyration(inwards);
+  ASSERT_FALSE(backwards) << "gave D = " << backwards->dimension;
+  EXPECT_NE(backwards.error().message.find("no usable growth order"), std::string::npos);
   disk.p.resize(1);
   EXPECT_FALSE(estimate_gyration(disk));
 }
