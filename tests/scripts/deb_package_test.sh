@@ -4,7 +4,7 @@
 # run-time ones), which holds the programs, the Python module, man pages and
 # docs (and not the libraries for programs of others), and whose unpacked
 # `dla grow` and Python module grow the aggregate of this build's `dla grow`. Lintian, where installed, finds
-# no error.
+# error or warning.
 set -euo pipefail
 build=$1 version=$2
 work=$(mktemp -d)
@@ -32,7 +32,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 for f in ./usr/bin/dla ./usr/bin/model ./usr/bin/tools ./usr/bin/clustra-d3-face \
   ./usr/lib/python3/dist-packages/dla/__init__.py ./usr/lib/python3/dist-packages/dla/__init__.pyi \
   ./usr/share/man/man1/dla.1.gz \
-  ./usr/share/man/man1/model.1.gz ./usr/share/doc/dla-toolkit/copyright \
+  ./usr/share/man/man1/model.1.gz ./usr/share/man/man1/clustra-d2-prob.1.gz \
+  ./usr/share/doc/dla-toolkit/copyright ./usr/share/doc/dla-toolkit/changelog.gz \
   ./usr/share/doc/dla-toolkit/README.md; do
   grep -qx "$f" "$work/contents" || fail "$f not in the package"
 done
@@ -52,7 +53,8 @@ assert dla.__file__.startswith(sys.argv[2]), dla.__file__
 " "$work/built/positions.csv" "$work/root" || fail "the unpacked Python module"
 
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 || true
-  ! grep -q '^E:' "$work/lintian" || { cat "$work/lintian"; fail "lintian errors"; }
+  # The test package is left uncompressed to save time; the real one is not.
+  lintian --tag-display-limit 0 --suppress-tags uses-no-compression-for-data-tarball "$deb" >"$work/lintian" 2>&1 || true
+  ! grep -q -E '^(E|W):' "$work/lintian" || { cat "$work/lintian"; fail "lintian errors or warnings"; }
 fi
 echo ok
