@@ -93,6 +93,12 @@ std::string mismatch(const Grow& g, const dla::run::parameters& p) {
   return out;
 }
 
+// The files --no-pictures leaves out: what is drawn, not measured.
+bool is_picture(dla::run::result_file f) {
+  using dla::run::result_file;
+  return f == result_file::picture || f == result_file::fit_figure || f == result_file::point_cloud;
+}
+
 std::string rate_text(double updates_per_second) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f M", updates_per_second / 1e6);
@@ -143,6 +149,11 @@ dla::cmdline::Command Grow::command() {
                   .long_name = "checkpoint-every",
                   .default_value = "60",
                   .about = "seconds between checkpoints, 0 for none"},
+              Arg{.id = "no_pictures",
+                  .long_name = "no-pictures",
+                  .flag = true,
+                  .about = "write the data only: no aggregate.png, dimension.png or "
+                           "aggregate.ply"},
               Arg{.id = "progress",
                   .long_name = "progress",
                   .flag = true,
@@ -167,6 +178,7 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
   g.checkpoint_every = m.get<double>("checkpoint_every");
   g.progress = m.flag("progress");
   g.force = m.flag("force");
+  g.pictures = !m.flag("no_pictures");
   return g;
 }
 
@@ -306,7 +318,7 @@ status Grow::run(const context& io) const {
   std::optional<report::dimension_report> measured;
   hooks.more_results = [&](const std::filesystem::path& folder,
                            const grow::grow_run& r) -> dla::expected<void> {
-    auto written = write_measured_results(folder, r);
+    auto written = write_measured_results(folder, r, pictures);
     if (!written) return dla::unexpected(std::move(written).error());
     measured = std::move(written).value();
     return {};
@@ -340,6 +352,7 @@ status Grow::run(const context& io) const {
   io.out << "files in " << dir.string() << ":";
   for (dla::run::result_file f :
        dla::run::result_files_of(run->params().kind, !measured->estimates.empty())) {
+    if (!pictures && is_picture(f)) continue;
     io.out << ' ' << dla::run::file_name(f);
   }
   io.out << '\n';

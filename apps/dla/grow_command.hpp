@@ -5,7 +5,7 @@
 //
 //   dla grow [--dim 2|3] [--seed S] [--particles N] [--stick P]
 //            [--release sphere|octant] [--walk steps|jumps] --out DIR [--force]
-//            [--checkpoint-every SECONDS] [--progress]
+//            [--checkpoint-every SECONDS] [--no-pictures] [--progress]
 //   dla grow --space continuum [--dim 2|3] [--seed S] [--particles N]
 //            [--stick P] [--start FILE] --out DIR   (off the lattice)
 //   dla grow --resume DIR [the same options, which must match the checkpoint]
@@ -55,6 +55,9 @@ struct Grow {
   double checkpoint_every = 60;
   bool progress = false;
   bool force = false;  // a new run replaces another run's results in its folder
+  // aggregate.png, dimension.png and aggregate.ply beside the data; false
+  // with --no-pictures (what a sweep's tasks run unless asked for pictures).
+  bool pictures = true;
 };
 
 }  // namespace dla::app

@@ -127,11 +127,18 @@ dla::expected<std::vector<std::array<double, 3>>> read_start(const std::filesyst
   return std::move(read->points);
 }
 
-// dimension.json and dimension.png of the finished run; the report.
+// dimension.json of the finished run and, unless `pictures` is false, its
+// pictures (aggregate.png, dimension.png, in 3D aggregate.ply); the report.
 dla::expected<report::dimension_report> write_measured(const std::filesystem::path& dir,
-                                                       const grow::continuum_run& run) {
+                                                       const grow::continuum_run& run,
+                                                       bool pictures) {
   const analysis::real_points real{run.params().dim, run.points()};
   report::dimension_report measured = report::measure("positions.csv", real, {});
+  const auto json_path = dir / "dimension.json";
+  if (auto w = dla::file::write_whole_file(json_path, report::render_json(measured)); !w) {
+    return failed(json_path, w.error());
+  }
+  if (!pictures) return measured;
   const auto picture_path = dir / "aggregate.png";
   auto picture = image::render_spheres(real.p, 1.0);
   if (!picture) return failed(picture_path, picture.error());
@@ -139,10 +146,6 @@ dla::expected<report::dimension_report> write_measured(const std::filesystem::pa
   if (real.dim == 3) {
     const auto cloud_path = dir / "aggregate.ply";
     if (auto w = image::write_ply(cloud_path, real.p); !w) return failed(cloud_path, w.error());
-  }
-  const auto json_path = dir / "dimension.json";
-  if (auto w = dla::file::write_whole_file(json_path, report::render_json(measured)); !w) {
-    return failed(json_path, w.error());
   }
   if (!measured.estimates.empty()) {
     const auto figure_path = dir / "dimension.png";
@@ -339,7 +342,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
       !w) {
     return failed(positions_path, w.error());
   }
-  auto measured = write_measured(dir, *run);
+  auto measured = write_measured(dir, *run, g.pictures);
   if (!measured) return dla::unexpected(std::move(measured).error());
   // run.json last, with the record of every other result file.
   std::vector<dla::file::file_record> records;
@@ -369,9 +372,12 @@ status run_continuum_grow(const Grow& g, const context& io) {
   const std::string summary = report::render_summary(*measured);
   const std::size_t first_end = summary.find('\n');
   io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
-  io.out << "files in " << dir.string() << ": positions.csv dimension.json aggregate.png"
-         << (measured->estimates.empty() ? "" : " dimension.png")
-         << (run->params().dim == 3 ? " aggregate.ply" : "") << " run.json\n";
+  io.out << "files in " << dir.string() << ": positions.csv dimension.json";
+  if (g.pictures) {
+    io.out << " aggregate.png" << (measured->estimates.empty() ? "" : " dimension.png")
+           << (run->params().dim == 3 ? " aggregate.ply" : "");
+  }
+  io.out << " run.json\n";
   return 0;
 }
 

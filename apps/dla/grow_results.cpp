@@ -21,7 +21,8 @@ dla::unexpected<dla::error> failed(const std::filesystem::path& path, const dla:
 }  // namespace
 
 dla::expected<report::dimension_report> write_measured_results(const std::filesystem::path& dir,
-                                                               const grow::grow_run& run) {
+                                                               const grow::grow_run& run,
+                                                               bool pictures) {
   using dla::run::result_file;
   const auto path_of = [&](result_file f) { return dir / dla::run::file_name(f); };
   const analysis::aggregate aggregate{run.params().kind, run.points()};
@@ -32,6 +33,7 @@ dla::expected<report::dimension_report> write_measured_results(const std::filesy
   if (auto w = dla::file::write_whole_file(json_path, report::render_json(measured)); !w) {
     return failed(json_path, w.error());
   }
+  if (!pictures) return measured;
   const auto picture_path = path_of(result_file::picture);
   auto picture = image::render(aggregate.points, aggregate.kind);
   if (!picture) return failed(picture_path, picture.error());

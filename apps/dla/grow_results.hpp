@@ -16,8 +16,10 @@
 namespace dla::app {
 
 // Measures the run's aggregate, writes the files above and returns the
-// report. dimension.png is left out when no method could be applied.
+// report. dimension.png is left out when no method could be applied; with
+// `pictures` false only dimension.json is written (a sweep's data-only runs).
 dla::expected<report::dimension_report> write_measured_results(const std::filesystem::path& dir,
-                                                               const grow::grow_run& run);
+                                                               const grow::grow_run& run,
+                                                               bool pictures = true);
 
 }  // namespace dla::app
