@@ -532,16 +532,29 @@ TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
                                      options);
   EXPECT_EQ(huge.status, 0) << huge.err;
   EXPECT_EQ(huge.out, "dla sweep: plan of 1000000 tasks in " + (dir / "s").string() +
-                          " (0 already done): about 463 core-hours at stick 1 and 287 GB on "
+                          " (0 already done): about 463 core-hours at stick 1 and 87 GB on "
                           "disk for the rest\n");
+  // Pictures of every run cost 200 KB a run more.
+  const RunResult drawn = run_program("dla",
+                                      {"sweep", "--out", "s", "--seeds", "1..1000", "--particles",
+                                       "10000", "--stick", "1", "--dry-run", "--pictures"},
+                                      options);
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(drawn.out, "dla sweep: plan of 1000 tasks in " + (dir / "s").string() +
+                           " (0 already done): about 28 core-minutes at stick 1 and 287 MB on "
+                           "disk with pictures for the rest\n");
   EXPECT_FALSE(fs::exists(dir / "s"));
+  // A real run states the same plan first, before it starts a task.
+  const std::vector<std::string> small = {"sweep",       "--out", "s",       "--seeds", "1..2",
+                                          "--particles", "300",   "--stick", "1"};
+  std::vector<std::string> small_dry = small;
+  small_dry.push_back("--dry-run");
+  const RunResult planned = run_program("dla", small_dry, options);
+  EXPECT_EQ(planned.status, 0) << planned.err;
+  const RunResult ran = run_program("dla", small, options);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out.substr(0, ran.out.find('\n') + 1), planned.out);
   // Over a folder with runs done, those are counted apart.
-  ASSERT_EQ(
-      run_program("dla",
-                  {"sweep", "--out", "s", "--seeds", "1..2", "--particles", "300", "--stick", "1"},
-                  options)
-          .status,
-      0);
   const auto plan = read_file(dir / "s" / "plan.tsv");
   const RunResult wider = run_program(
       "dla",

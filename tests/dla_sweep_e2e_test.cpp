@@ -5,7 +5,9 @@
 // listed with its log and a re-run finishes only what is missing; bad input
 // is refused in one line before anything is created.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +16,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -57,6 +61,25 @@ std::string first_line(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
+// The sweep's report of what ran ("dla sweep: 6 tasks in DIR: ..."), after
+// its plan line and its tasks' lines.
+std::string report_line(const std::string& out) {
+  for (const std::string& line : lines_of(out)) {
+    if (line.find(" run now, ") != std::string::npos) return line;
+  }
+  return {};
+}
+
+// The names in a run's folder, sorted.
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    names.insert(e.path().filename().string());
+  }
+  return names;
+}
+
 // The sweep run once on this machine, uninterrupted: the summary every other
 // way of running it must reproduce, and how long it took.
 class DlaSweep : public ::testing::Test {
@@ -92,9 +115,36 @@ TEST_F(DlaSweep, LocalSweepSummarizesEveryRunWithItsFigure) {
   const RunResult& r = *reference_run_;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");  // no terminal: no progress line
-  EXPECT_EQ(r.out, "dla sweep: 6 tasks in " + dir().string() +
-                       ": 6 run now, 0 already done\nsummary: " + (dir() / "summary.csv").string() +
-                       ", " + (dir() / "summary.png").string() + "\n");
+  // The plan with its cost, a line per task as it ended (two at a time, so
+  // in either order within a pair), then what ran and where the summary is.
+  const auto out = lines_of(r.out);
+  ASSERT_EQ(out.size(), 9u) << r.out;
+  EXPECT_EQ(out[0], "dla sweep: plan of 6 tasks in " + dir().string() +
+                        " (0 already done): about 1 core-seconds at stick 1 and 0.09 MB on disk "
+                        "for the rest");
+  std::set<std::string> ended(out.begin() + 1, out.begin() + 7), expected_ended;
+  for (int k = 0; k < 6; ++k) {
+    expected_ended.insert("task " + std::to_string(k) + " (runs/d2-n1000-p" +
+                          (k < 3 ? "0.5" : "1") + "-sphere/seed-" + std::to_string(k % 3 + 1) +
+                          "): done");
+  }
+  EXPECT_EQ(ended, expected_ended);
+  EXPECT_EQ(out[7], "dla sweep: 6 tasks in " + dir().string() + ": 6 run now, 0 already done");
+  EXPECT_EQ(out[8], "summary: " + (dir() / "summary.csv").string() + ", " +
+                        (dir() / "summary.png").string());
+
+  // The runs keep their data, not pictures: what the summary reads, the
+  // box counts and the record of the files; grow's last line says so.
+  const std::set<std::string> data = {"positions.csv", "boxcount.csv", "dimension.json", "run.json",
+                                      "done"};
+  EXPECT_EQ(names_in(dir() / kSecondRun), data);
+  const auto log = lines_of(read_file(dir() / "logs/1.log").value_or(""));
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "files in " + (dir() / kSecondRun).string() +
+                            ": positions.csv boxcount.csv dimension.json run.json");
+  const auto record = read_file(dir() / kSecondRun / "run.json").value_or("");
+  EXPECT_NE(record.find("\"positions.csv\""), std::string::npos) << record;
+  EXPECT_EQ(record.find(".png"), std::string::npos) << record;
 
   // One row per stick and method, each from the three seeds; correlation
   // measured by the summary from the positions.
@@ -148,7 +198,11 @@ TEST_F(DlaSweep, LocalSweepSummarizesEveryRunWithItsFigure) {
   // Everything is there: a second run starts nothing and changes nothing.
   const RunResult again = run_program("dla", sweep_args(dir()));
   EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(lines_of(again.out).at(0),
+  EXPECT_EQ(lines_of(again.out).at(0).rfind(
+                "dla sweep: plan of 6 tasks in " + dir().string() + " (6 already done): ", 0),
+            0u)
+      << again.out;
+  EXPECT_EQ(lines_of(again.out).at(1),
             "dla sweep: 6 tasks in " + dir().string() + ": 0 run now, 6 already done");
   EXPECT_EQ(read_file(dir() / "summary.csv"), reference());
   // And the summary alone, as the Slurm summary job runs it.
@@ -410,7 +464,7 @@ TEST_F(DlaSweep, AFailedTaskIsListedWithItsLogAndTheRerunFinishesIt) {
   std::filesystem::remove(dir / kSecondRun);
   const RunResult rerun = run_program("dla", sweep_args(dir));
   EXPECT_EQ(rerun.status, 0) << rerun.err;
-  EXPECT_EQ(first_line(rerun.out),
+  EXPECT_EQ(report_line(rerun.out),
             "dla sweep: 6 tasks in " + dir.string() + ": 1 run now, 5 already done");
   EXPECT_EQ(read_file(dir / "summary.csv"), reference());
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.tsv"));
@@ -526,11 +580,14 @@ TEST_F(DlaSweep, ThroughSlurmTheSameSummaryAndFailuresListedWithTheirLogs) {
   const RunResult failed = run_program("dla", sweep_args(dir, {"--slurm", "--wait"}), options);
   EXPECT_EQ(failed.status, 1) << failed.err;
   const auto out = lines_of(failed.out);
-  ASSERT_EQ(out.size(), 3u) << failed.out;
-  EXPECT_EQ(out[0], "dla sweep: 6 tasks in " + dir.string() + " submitted to Slurm");
-  const std::string array = out[1].substr(10, out[1].find(' ', 10) - 10);
-  EXPECT_EQ(out[1], "array job " + array + " (tasks 0-5)") << out[1];
-  EXPECT_EQ(out[2].rfind("summary job ", 0), 0u) << out[2];
+  ASSERT_EQ(out.size(), 4u) << failed.out;
+  EXPECT_EQ(
+      out[0].rfind("dla sweep: plan of 6 tasks in " + dir.string() + " (0 already done): ", 0), 0u)
+      << out[0];
+  EXPECT_EQ(out[1], "dla sweep: 6 tasks in " + dir.string() + " submitted to Slurm");
+  const std::string array = out[2].substr(10, out[2].find(' ', 10) - 10);
+  EXPECT_EQ(out[2], "array job " + array + " (tasks 0-5)") << out[2];
+  EXPECT_EQ(out[3].rfind("summary job ", 0), 0u) << out[3];
   const auto err = lines_of(failed.err);
   ASSERT_EQ(err.size(), 2u) << failed.err;
   EXPECT_EQ(err[0], std::string("task 1 (") + kSecondRun +
@@ -541,17 +598,280 @@ TEST_F(DlaSweep, ThroughSlurmTheSameSummaryAndFailuresListedWithTheirLogs) {
             "command again to submit them");
 
   // Then unblocked: the same command finishes the sweep, with sbatch options
-  // passed through (a time limit sbatch checks, a job name of its own).
+  // passed through (a time limit sbatch checks, a job name of its own), and
+  // --pictures through to the one task that runs now.
   std::filesystem::remove(dir / kSecondRun);
   const RunResult rerun =
       run_program("dla",
-                  sweep_args(dir, {"--slurm", "--wait", "--sbatch-arg", "--time=00:05:00",
-                                   "--sbatch-arg=--job-name=e2e-sweep"}),
+                  sweep_args(dir, {"--slurm", "--wait", "--pictures", "--sbatch-arg",
+                                   "--time=00:05:00", "--sbatch-arg=--job-name=e2e-sweep"}),
                   options);
   EXPECT_EQ(rerun.status, 0) << rerun.err;
   EXPECT_EQ(lines_of(rerun.out).back(),
             "summary: " + (dir / "summary.csv").string() + ", " + (dir / "summary.png").string());
   EXPECT_EQ(read_file(dir / "summary.csv"), reference());
+  const auto drawn = names_in(dir / kSecondRun);
+  EXPECT_TRUE(drawn.count("aggregate.png") && drawn.count("dimension.png")) << kSecondRun;
+  EXPECT_FALSE(names_in(dir / "runs/d2-n1000-p0.5-sphere/seed-1").count("aggregate.png"));
+}
+
+// Reads `fd` up to `lines` more whole lines (all of it when 0, to its end),
+// giving up after `seconds` without a byte.
+std::string read_lines(int fd, std::size_t lines, double seconds) {
+  std::string text;
+  std::size_t seen = 0;
+  while (lines == 0 || seen < lines) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) break;
+    char c = 0;
+    if (::read(fd, &c, 1) != 1) break;
+    text += c;
+    if (c == '\n') ++seen;
+  }
+  return text;
+}
+
+// Whether a process of group `group` runs with `word` among its arguments.
+bool group_runs(pid_t group, const std::string& word) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const auto stat = read_file(entry.path() / "stat");
+    const auto cmdline = read_file(entry.path() / "cmdline");
+    if (!stat || !cmdline || stat->find(')') == std::string::npos) continue;
+    std::istringstream rest(stat->substr(stat->rfind(')') + 1));
+    char state = 0;
+    pid_t ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == group && cmdline->find(word + '\0') != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Output to a pipe comes a line per task as each task ends, not at the end of
+// the sweep. The second task is held for as long as the test likes: its
+// checkpoint is a FIFO nobody writes, so its `dla grow --resume` blocks
+// opening it. The first task's line must be through the pipe meanwhile; a
+// SIGTERM then ends the held grow, and the sweep reports it stopped.
+TEST(DlaSweepOutput, APipeGetsEachTasksLineAsTheTaskEnds) {
+  const TempDir temp;
+  const auto dir = temp / "sweep";
+  const auto held = dir / "runs/d2-n200-p1-sphere/seed-2";
+  std::filesystem::create_directories(held);
+  ASSERT_EQ(::mkfifo((held / "checkpoint").c_str(), 0600), 0);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string(),
+                                      "sweep",
+                                      "--out",
+                                      dir.string(),
+                                      "--seeds",
+                                      "1..2",
+                                      "--particles",
+                                      "200",
+                                      "--stick",
+                                      "1",
+                                      "--jobs",
+                                      "1"};
+  std::vector<char*> argv;
+  for (std::string& w : strings) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(null, 2);
+    close(out[0]);
+    close(out[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  setpgid(pid, pid);
+  close(out[1]);
+  // Whatever happens below, nothing of the sweep outlives the test.
+  struct group_guard {
+    pid_t group;
+    ~group_guard() {
+      if (group <= 0) return;
+      ::killpg(group, SIGKILL);
+      int status = 0;
+      ::waitpid(group, &status, 0);
+    }
+  } guard{pid};
+
+  const auto first = lines_of(read_lines(out[0], 2, 20));
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(
+      first[0].rfind("dla sweep: plan of 2 tasks in " + dir.string() + " (0 already done)", 0), 0u)
+      << first[0];
+  EXPECT_EQ(first[1], "task 0 (runs/d2-n200-p1-sphere/seed-1): done");
+  // Held: the sweep has not ended, and its second grow is waiting.
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!group_runs(pid, held.string()) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(group_runs(pid, held.string())) << "the second task's grow did not start";
+  EXPECT_EQ(read_lines(out[0], 1, 0.2), "");  // nothing more until it ends
+
+  ASSERT_EQ(::killpg(pid, SIGTERM), 0);
+  const auto rest = lines_of(read_lines(out[0], 0, 20));
+  close(out[0]);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  guard.group = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  ASSERT_EQ(rest.size(), 3u);
+  EXPECT_EQ(rest[0], "task 1 (runs/d2-n200-p1-sphere/seed-2): stopped");
+  EXPECT_EQ(rest[1], "dla sweep: 2 tasks in " + dir.string() + ": 1 run now, 0 already done");
+  EXPECT_EQ(rest[2].rfind("summary: " + (dir / "summary.csv").string(), 0), 0u) << rest[2];
+}
+
+// A reader that is gone before the first line does not end the sweep by
+// SIGPIPE: every task runs, the summary is written, and the sweep says it
+// could not write its output (status 1).
+TEST(DlaSweepOutput, AReaderThatGoesAwayDoesNotEndTheSweep) {
+  const TempDir temp;
+  const auto dir = temp / "sweep";
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string(),
+                                      "sweep",
+                                      "--out",
+                                      dir.string(),
+                                      "--seeds",
+                                      "1..2",
+                                      "--particles",
+                                      "200",
+                                      "--stick",
+                                      "1"};
+  std::vector<char*> argv;
+  for (std::string& w : strings) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int err = ::open((temp / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(err, 0);
+  close(out[0]);  // no reader from the start
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err, 2);
+    close(out[1]);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  close(out[1]);
+  close(err);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(temp / "err"), "error: cannot write standard output\n");
+  for (const char* run : {"runs/d2-n200-p1-sphere/seed-1", "runs/d2-n200-p1-sphere/seed-2"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / run / "done")) << run;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "summary.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.tsv"));
+}
+
+// A sweep's runs keep their data; --pictures adds what `dla grow` draws, on
+// each kind of space, and the run's record names exactly the files there.
+TEST(DlaSweepPictures, RunsKeepTheirDataAndDrawOnlyWhenAsked) {
+  const std::set<std::string> data2 = {"positions.csv", "boxcount.csv", "dimension.json",
+                                       "run.json", "done"};
+  const std::set<std::string> data = {"positions.csv", "dimension.json", "run.json", "done"};
+  std::set<std::string> flat = data2, solid = data, balls = data;
+  flat.insert({"aggregate.png", "dimension.png"});
+  solid.insert({"aggregate.png", "dimension.png", "aggregate.ply"});
+  balls.insert({"aggregate.png", "dimension.png", "aggregate.ply"});
+  const struct {
+    std::vector<std::string> more;
+    std::string run;  // the run's folder
+    std::set<std::string> names;
+  } cases[] = {
+      {{}, "runs/d2-n1000-p1-sphere/seed-1", data2},
+      {{"--pictures"}, "runs/d2-n1000-p1-sphere/seed-1", flat},
+      {{"--dim", "3"}, "runs/d3-n1000-p1-sphere/seed-1", data},
+      {{"--dim", "3", "--pictures"}, "runs/d3-n1000-p1-sphere/seed-1", solid},
+      {{"--space", "continuum", "--dim", "3"}, "runs/d3-n1000-p1-sphere-continuum/seed-1", data},
+      {{"--space", "continuum", "--dim", "3", "--pictures"},
+       "runs/d3-n1000-p1-sphere-continuum/seed-1",
+       balls},
+  };
+  for (const auto& c : cases) {
+    const TempDir temp;
+    std::vector<std::string> args = {"sweep",   "--out",   (temp / "s").string(),
+                                     "--seeds", "1..1",    "--particles",
+                                     "1000",    "--stick", "1"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const RunResult r = run_program("dla", args);
+    SCOPED_TRACE(c.run + (c.names.count("aggregate.png") ? " with pictures" : ""));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto run = temp / "s" / c.run;
+    EXPECT_EQ(names_in(run), c.names);
+    const auto record = read_file(run / "run.json").value_or("");
+    for (const std::string& name : c.names) {
+      const bool recorded = record.find('"' + name + '"') != std::string::npos;
+      EXPECT_EQ(recorded, name != "run.json" && name != "done") << name << '\n' << record;
+    }
+    for (const char* drawn : {"aggregate.png", "dimension.png", "aggregate.ply"}) {
+      EXPECT_EQ(record.find(drawn) != std::string::npos, c.names.count(drawn) == 1) << drawn;
+    }
+    // What grow said it wrote is what is there.
+    const auto log = lines_of(read_file(temp / "s" / "logs/0.log").value_or(""));
+    ASSERT_FALSE(log.empty());
+    std::istringstream words(log.back().substr(log.back().find(": ") + 2));
+    std::set<std::string> said = {"done"};
+    for (std::string w; words >> w;) said.insert(w);
+    EXPECT_EQ(said, c.names) << log.back();
+  }
+}
+
+// A summary job that leaves Slurm without the exit status its script
+// records, while every task has finished: the sweep says what squeue last
+// showed of it, and how to make the summary, not a guess at the cause. Fake
+// sbatch (job ids 41, 42) and squeue over a sweep already run here.
+TEST(DlaSweepSlurmEnd, ASummaryJobGoneWithoutAStatusIsReportedAsSeen) {
+  const TempDir temp;
+  const auto dir = temp / "s";
+  const std::vector<std::string> sweep = {"sweep",       "--out", dir.string(), "--seeds", "1..2",
+                                          "--particles", "200",   "--stick",    "1"};
+  ASSERT_EQ(run_program("dla", sweep).status, 0);
+  const auto bin = temp / "bin";
+  std::filesystem::create_directories(bin);
+  testsupport::write_file(bin / "sbatch",
+                          "#!/bin/sh\nn=$(cat \"$0.next\" 2>/dev/null || echo 41)\n"
+                          "echo $((n + 1)) > \"$0.next\"\necho \"$n\"\n");
+  const struct {
+    std::string squeue;  // the fake's script after #!/bin/sh
+    std::string seen;    // how the error line says the job ended
+  } cases[] = {
+      {"echo CANCELLED\n", " ended CANCELLED"},
+      {"echo 'slurm_load_jobs error: Invalid job id specified' >&2; exit 1\n", " left the queue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seen);
+    std::filesystem::remove(bin / "sbatch.next");
+    testsupport::write_file(bin / "squeue", "#!/bin/sh\n" + c.squeue);
+    for (const char* name : {"sbatch", "squeue"}) {
+      std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add);
+    }
+    RunOptions options;
+    options.env = {{"PATH", bin.string() + ":/usr/bin:/bin"}};
+    std::vector<std::string> args = sweep;
+    args.insert(args.end(), {"--slurm", "--wait"});
+    const RunResult r = run_program("dla", args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: the summary job 42" + c.seen +
+                         " without recording an exit status in " +
+                         (dir / "slurm/summary-42.status").string() +
+                         "; every task finished: run `dla sweep summarize " + dir.string() + "`\n");
+    EXPECT_EQ(r.err.find('?'), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -56,6 +56,24 @@ struct stop_signal_guard {
   stop_signal_guard& operator=(const stop_signal_guard&) = delete;
 };
 
+// SIGPIPE is ignored while the guard lives: a reader of the output that goes
+// away (`dla sweep ... | head`) must not end the sweep between two task
+// lines, leaving its grows unwatched and their runs without markers. The
+// writes fail instead; the sweep finishes its work, and the entry reports the
+// output it could not write. Children get the default action back (spawn).
+struct broken_pipe_guard {
+  struct sigaction old {};
+  broken_pipe_guard() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, &old);
+  }
+  ~broken_pipe_guard() { sigaction(SIGPIPE, &old, nullptr); }
+  broken_pipe_guard(const broken_pipe_guard&) = delete;
+  broken_pipe_guard& operator=(const broken_pipe_guard&) = delete;
+};
+
 const char* signal_name(int signal) {
   return signal == SIGINT ? "SIGINT" : "SIGTERM";
 }
@@ -177,8 +195,10 @@ struct folder_claim {
 // sticking probabilities take longer): a square-lattice run of 30,000
 // particles took about 15 s of one core here, growing as N^2; a cubic one
 // about 3 s, as N^1.2. On disk a run's data take about 8 (square) or 10
-// (cubic) bytes a particle and 7 KB besides, its pictures about 200 KB.
-std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::task>& plan) {
+// (cubic) bytes a particle and 7 KB besides, its pictures (--pictures) about
+// 200 KB.
+std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::task>& plan,
+                      bool pictures) {
   double seconds = 0, bytes = 0;
   std::size_t done = 0;
   for (const sw::task& t : plan) {
@@ -190,7 +210,8 @@ std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::ta
     const double n = static_cast<double>(t.point.particles) / 30000.0;
     const bool cubic = t.point.kind == dla::space::kind::cubic;
     seconds += cubic ? 3.0 * std::pow(n, 1.2) : 15.0 * n * n;
-    bytes += static_cast<double>(t.point.particles) * (cubic ? 10.0 : 8.0) + 7e3 + 2e5;
+    bytes += static_cast<double>(t.point.particles) * (cubic ? 10.0 : 8.0) + 7e3 +
+             (pictures ? 2e5 : 0.0);
   }
   char time[48], disk[48], text[160];
   if (seconds < 120) {
@@ -205,9 +226,17 @@ std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::ta
   } else {
     std::snprintf(disk, sizeof disk, "%.3g GB", bytes / 1e9);
   }
-  std::snprintf(text, sizeof text, "about %s at stick 1 and %s on disk", time, disk);
+  std::snprintf(text, sizeof text, "about %s at stick 1 and %s on disk%s", time, disk,
+                pictures ? " with pictures" : "");
   return "dla sweep: plan of " + plural(plan.size(), "task") + " in " + dir.string() + " (" +
          std::to_string(done) + " already done): " + text + " for the rest\n";
+}
+
+// How a task that ran ended, as its line of the sweep's output says it.
+std::string task_end_text(const sw::task_result& r) {
+  if (r.state == sw::task_state::succeeded) return "done";
+  if (stopped_by_signal(r)) return "stopped";
+  return "failed: " + r.reason;
 }
 
 status run_local_sweep(const context& io, sw::sweep_options options,
@@ -215,8 +244,22 @@ status run_local_sweep(const context& io, sw::sweep_options options,
   folder_claim claim;
   claim.attach(options);
   stop_signal_guard guard;
+  broken_pipe_guard pipe_guard;
   progress_line progress{io};
   options.local.stop_requested = [] { return g_stop_signal != 0; };
+  // The plan's line before any task starts, then a line per task as it
+  // ends, each flushed: a file or pipe the output goes to shows every task
+  // then, not all of them at the end.
+  std::vector<sw::task> planned;
+  const bool pictures = options.pictures;
+  options.on_planned = [&](const std::filesystem::path& dir, const std::vector<sw::task>& plan) {
+    planned = plan;
+    io.out << plan_line(dir, plan, pictures) << std::flush;
+  };
+  options.local.on_task_end = [&](const sw::task_result& r) {
+    progress.clear();
+    io.out << task_name(r.index, planned) << ": " << task_end_text(r) << '\n' << std::flush;
+  };
   options.local.on_progress = [&](const sw::run_report& r) { progress.draw(r); };
   auto outcome = sw::run_sweep(options, dla);
   progress.clear();
@@ -270,6 +313,11 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
   // While --wait waits, SIGINT and SIGTERM end the wait, not the process:
   // the jobs are Slurm's and go on, and the lines that name them are out.
   stop_signal_guard guard;
+  broken_pipe_guard pipe_guard;
+  const bool pictures = options.pictures;
+  options.on_planned = [&](const std::filesystem::path& dir, const std::vector<sw::task>& plan) {
+    io.out << plan_line(dir, plan, pictures) << std::flush;
+  };
   std::optional<sw::slurm_submission> jobs;
   options.on_submitted = [&](const sw::slurm_submission& submitted, std::size_t tasks) {
     jobs = submitted;
@@ -352,21 +400,28 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
                    "; run the same command again to submit them"));
   }
   if (!ended.ran) {
-    return dla::unexpected(dla::error("the summary job " + jobs_done.summary_job +
-                                      " ended without running (cancelled?); run `dla sweep "
-                                      "summarize " +
-                                      dir.string() + "`"));
+    // Every task finished, yet the summary job left no exit status: Slurm
+    // may have cancelled it, or it was ended before its script did. What
+    // squeue last showed of it is all that is known.
+    const std::string status_file =
+        (dir / "slurm" / ("summary-" + jobs_done.summary_job + ".status")).string();
+    return dla::unexpected(
+        dla::error("the summary job " + jobs_done.summary_job +
+                   (ended.last_state.empty() ? " left the queue" : " ended " + ended.last_state) +
+                   " without recording an exit status in " + status_file +
+                   "; every task finished: run `dla sweep summarize " + dir.string() + "`"));
   }
   return dla::unexpected(dla::error("the summary job " + jobs_done.summary_job +
                                     " ended with status " + std::to_string(ended.exit_code) +
                                     "; log: " + summary_log));
 }
 
-status run_task(const context& io, const std::filesystem::path& dir, const std::string& index) {
+status run_task(const context& io, const std::filesystem::path& dir, const std::string& index,
+                bool pictures) {
   auto dla = own_path();
   if (!dla) return dla::unexpected(std::move(dla).error());
   stop_signal_guard guard;
-  auto result = sw::run_planned_task(*dla, dir, index);
+  auto result = sw::run_planned_task(*dla, dir, index, pictures);
   if (!result) return dla::unexpected(std::move(result).error());
   const std::string name = "task " + index;
   switch (result->state) {
@@ -473,6 +528,11 @@ dla::cmdline::Command Sweep::command() {
                   .long_name = "wait",
                   .flag = true,
                   .about = "with --slurm: wait for the summary job"},
+              Arg{.id = "pictures",
+                  .long_name = "pictures",
+                  .flag = true,
+                  .about = "each run's pictures too (aggregate.png, dimension.png, "
+                           "aggregate.ply), not only its data"},
               Arg{.id = "dry_run",
                   .long_name = "dry-run",
                   .flag = true,
@@ -495,7 +555,11 @@ dla::cmdline::Command Sweep::command() {
                       .args = {Arg{.id = "dir", .value_name = "DIR", .about = "the sweep's folder"},
                                Arg{.id = "index",
                                    .value_name = "INDEX",
-                                   .about = "the task's index in DIR/plan.tsv"}},
+                                   .about = "the task's index in DIR/plan.tsv"},
+                               Arg{.id = "pictures",
+                                   .long_name = "pictures",
+                                   .flag = true,
+                                   .about = "draw the run's pictures too"}},
                       .about = "Run one planned task (what a job array element runs)"},
               Command{
                   .name = "summarize",
@@ -513,7 +577,10 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
     const dla::cmdline::Matches& sub = m.subcommand.at(0);
     s.what = m.subcommand_name == "task" ? action::task : action::summarize;
     s.dir = sub.get<std::string>("dir");
-    if (s.what == action::task) s.index = sub.get<std::string>("index");
+    if (s.what == action::task) {
+      s.index = sub.get<std::string>("index");
+      s.pictures = sub.flag("pictures");
+    }
     return s;
   }
   s.options.out = m.get<std::string>("out");
@@ -530,6 +597,7 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
   s.options.sbatch_args = m.get_all<std::string>("sbatch_arg");
   s.options.wait = m.flag("wait");
   s.options.dry_run = m.flag("dry_run");
+  s.options.pictures = m.flag("pictures");
   if (m.has("wait_timeout")) s.wait_timeout = *sw::parse_double(m.get<std::string>("wait_timeout"));
   return s;
 }
@@ -537,7 +605,7 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
 status Sweep::run(const context& io) const {
   switch (what) {
     case action::task:
-      return run_task(io, dir, index);
+      return run_task(io, dir, index, pictures);
     case action::summarize:
       return run_summarize(io, dir);
     case action::sweep:
@@ -551,7 +619,7 @@ status Sweep::run(const context& io) const {
   if (options.dry_run) {
     auto planned = sw::run_sweep(options, *dla);
     if (!planned) return dla::unexpected(std::move(planned).error());
-    io.out << plan_line(planned->dir, planned->plan);
+    io.out << plan_line(planned->dir, planned->plan, options.pictures);
     return 0;
   }
   if (wait_timeout && !(options.slurm && options.wait)) {

@@ -4,7 +4,8 @@
 //   dla sweep --out DIR [--dim 2|3] --seeds A..B --particles N[,N...]
 //             --stick P[,P...] [--release sphere|octant]
 //             [--jobs J | --slurm [--sbatch-arg ARG]... [--wait [--wait-timeout S]]]
-//   dla sweep task DIR INDEX      one planned run (what a job array element runs)
+//             [--pictures] [--dry-run]
+//   dla sweep task [--pictures] DIR INDEX   one planned run (what a job array element runs)
 //   dla sweep summarize DIR       DIR/summary.csv and DIR/summary.png
 //
 // Exit statuses: 0 when every task finished and the summary holds every run
@@ -41,9 +42,10 @@ struct Sweep {
   // With --slurm --wait: seconds after which the wait gives up.
   std::optional<double> wait_timeout;
   // action::task and action::summarize: the sweep folder; the task's index
-  // as given.
+  // as given; with --pictures, the task's run draws its pictures.
   std::filesystem::path dir;
   std::string index;
+  bool pictures = false;
 };
 
 }  // namespace dla::app

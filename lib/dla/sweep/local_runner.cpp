@@ -36,6 +36,9 @@ expected<run_report> run_local(const std::filesystem::path& dla, const std::file
   auto progress = [&] {
     if (options.on_progress) options.on_progress(report);
   };
+  auto ended = [&](const task_result& result) {
+    if (options.on_task_end) options.on_task_end(result);
+  };
   auto stop_asked = [&] { return options.stop_requested && options.stop_requested(); };
 
   while (true) {
@@ -45,10 +48,11 @@ expected<run_report> run_local(const std::filesystem::path& dla, const std::file
         break;
       }
       const task& t = tasks[next++];
-      auto start = start_task(dla, dir, t);
+      auto start = start_task(dla, dir, t, options.pictures);
       if (!start) {
         report.failures.push_back(
             task_result{t.index, task_state::failed, {}, dir / log_file(t), start.error().message});
+        ended(report.failures.back());
         progress();
       } else if (start->skipped) {
         ++report.skipped;
@@ -75,6 +79,7 @@ expected<run_report> run_local(const std::filesystem::path& dla, const std::file
       any_ended = true;
       task_result result = finish_task(dir, running[k].t, **status);
       if (is_stop(**status)) stopping = true;
+      ended(result);
       if (result.state == task_state::succeeded) {
         ++report.succeeded;
       } else {

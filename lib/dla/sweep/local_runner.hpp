@@ -33,6 +33,11 @@ struct local_options {
   std::function<bool()> stop_requested;
   // Told the report so far after every task that ends or is skipped.
   std::function<void(const run_report&)> on_progress;
+  // Told each task that was started (or could not be) as it ends, before
+  // on_progress; skipped tasks are not told.
+  std::function<void(const task_result&)> on_task_end;
+  // The runs' pictures beside their data (see grow_command).
+  bool pictures = false;
 };
 
 // The outcome of running a set of tasks.

@@ -34,7 +34,7 @@ std::string fake_dla_script(const std::filesystem::path& home) {
 shift
 if [ "$1" = --resume ]; then out=$2; seed=resumed; else
   while [ $# -gt 0 ]; do
-    case $1 in --seed) seed=$2 ;; --out) out=$2 ;; --force) shift; continue ;; esac
+    case $1 in --seed) seed=$2 ;; --out) out=$2 ;; --force|--no-pictures) shift; continue ;; esac
     shift 2
   done
 fi
@@ -93,7 +93,8 @@ TEST(LocalRunner, RunsEveryTaskThenSkipsByMarker) {
   auto calls = s.calls();
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ(calls[0], "grow --dim 2 --seed 1 --particles 10 --stick 0.5 --release sphere --out " +
-                          (s.dir / "runs/d2-n10-p0.5-sphere/seed-1").string() + " --force");
+                          (s.dir / "runs/d2-n10-p0.5-sphere/seed-1").string() +
+                          " --force --no-pictures");
   EXPECT_EQ(slurp(s.dir / "logs/0.log"), "growing seed 1\n");
 
   // A second run finds every marker and starts nothing.
@@ -134,8 +135,43 @@ TEST(LocalRunner, ResumesFromACheckpointAndAppendsToTheLog) {
   ASSERT_TRUE(report) << report.error().message;
   EXPECT_TRUE(report->ok());
   const auto calls = s.calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "grow --resume " + run.string()), 1);
+  EXPECT_EQ(
+      std::count(calls.begin(), calls.end(), "grow --resume " + run.string() + " --no-pictures"),
+      1);
   EXPECT_EQ(slurp(s.dir / "logs/1.log"), "stopped by SIGTERM\ngrowing seed resumed\n");
+}
+
+// Each task that ran is told as it ends, before the count that includes it;
+// skipped tasks are not. With pictures the runs are asked for them (grow's
+// own default), without they are told to leave them out.
+TEST(LocalRunner, TellsEachTaskAsItEndsAndAsksForPicturesOnlyWhenGiven) {
+  fake_sweep s;
+  testing::scoped_env fail("FAKE_FAIL", "2");
+  std::vector<std::string> told;
+  local_options options = with_jobs(1);
+  options.pictures = true;
+  options.on_task_end = [&](const task_result& r) {
+    told.push_back(std::to_string(r.index) +
+                   (r.state == task_state::succeeded ? " done" : " failed"));
+  };
+  options.on_progress = [&](const run_report& r) {
+    told.push_back(std::to_string(r.succeeded + r.skipped + r.failures.size()) + " counted");
+  };
+  ASSERT_TRUE(run_local(s.dla, s.dir, s.plan, options));
+  EXPECT_EQ(told, (std::vector<std::string>{"0 done", "1 counted", "1 failed", "2 counted",
+                                            "2 done", "3 counted", "3 done", "4 counted"}));
+  for (const std::string& call : s.calls()) {
+    EXPECT_EQ(call.find("pictures"), std::string::npos) << call;
+  }
+
+  // Again, without pictures: only the failed task runs, and is told.
+  told.clear();
+  options.pictures = false;
+  testing::scoped_env none("FAKE_FAIL", "none");
+  ASSERT_TRUE(run_local(s.dla, s.dir, s.plan, options));
+  EXPECT_EQ(told, (std::vector<std::string>{"1 counted", "1 done", "2 counted", "3 counted",
+                                            "4 counted"}));
+  EXPECT_TRUE(s.calls().back().ends_with(" --force --no-pictures")) << s.calls().back();
 }
 
 TEST(LocalRunner, NeverRunsMoreThanJAtOnce) {

@@ -105,8 +105,12 @@ std::filesystem::path summary_script_path(const std::filesystem::path& dir) {
 
 std::string task_script_text() {
   return "#!/bin/sh\n"
-         "# One element of a sweep's job array: $1 is the dla program, $2 the sweep folder.\n"
-         "exec \"$1\" sweep task \"$2\" \"$SLURM_ARRAY_TASK_ID\"\n";
+         "# One element of a sweep's job array: $1 is the dla program, $2 the sweep folder;\n"
+         "# any further arguments are options of `dla sweep task` (--pictures).\n"
+         "dla=$1\n"
+         "dir=$2\n"
+         "shift 2\n"
+         "exec \"$dla\" sweep task \"$@\" \"$dir\" \"$SLURM_ARRAY_TASK_ID\"\n";
 }
 
 std::string summary_script_text() {
@@ -138,6 +142,7 @@ std::vector<std::string> array_command(const std::filesystem::path& dla,
   argv.push_back(task_script_path(dir).string());
   argv.push_back(dla.string());
   argv.push_back(dir.string());
+  if (options.pictures) argv.emplace_back("--pictures");
   return argv;
 }
 
@@ -259,11 +264,12 @@ expected<summary_job_outcome> wait_for_summary(const std::filesystem::path& dir,
   const std::string job(summary_job);
   std::chrono::milliseconds pause = std::min(options.first_poll, options.poll_interval);
   const auto started = std::chrono::steady_clock::now();
+  std::string last_state;
   while (true) {
     if (options.stop_waiting) {
       const double waited =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      if (options.stop_waiting(waited)) return summary_job_outcome{false, 0, true};
+      if (options.stop_waiting(waited)) return summary_job_outcome{false, 0, true, {}};
     }
     // "--jobs=ID" with '=': the option's argument is optional, so "-j ID"
     // would not be read as its value.
@@ -276,20 +282,24 @@ expected<summary_job_outcome> wait_for_summary(const std::filesystem::path& dir,
       return fail("squeue ended with " + describe(run->status) +
                   (detail.empty() ? std::string() : ": " + detail));
     }
-    if (!job_listed_as_active(run->out)) break;
+    if (!job_listed_as_active(run->out)) {
+      last_state = first_line(run->out);
+      while (!last_state.empty() && last_state.back() == ' ') last_state.pop_back();
+      break;
+    }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, options.poll_interval);
   }
   auto text = read_file_if_present(dir / "slurm" / ("summary-" + job + ".status"));
   if (!text) return unexpected(std::move(text).error());
-  if (!*text) return summary_job_outcome{false, 0};
+  if (!*text) return summary_job_outcome{false, 0, false, last_state};
   std::string_view digits = **text;
   if (!digits.empty() && digits.back() == '\n') digits.remove_suffix(1);
   const auto code = parse_u64(digits);
   if (!code || *code > 255) {
     return fail("the summary job's status file holds '" + std::string(digits) + "'");
   }
-  return summary_job_outcome{true, static_cast<int>(*code)};
+  return summary_job_outcome{true, static_cast<int>(*code), false, last_state};
 }
 
 }  // namespace dla::sweep

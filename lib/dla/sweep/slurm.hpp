@@ -25,6 +25,9 @@ struct slurm_options {
   // Passed to both sbatch calls after the sweep's own options, so that they
   // can override its job names and output files (partition, account, time...).
   std::vector<std::string> sbatch_args;
+  // The runs' pictures beside their data: each element runs
+  // `dla sweep task --pictures`.
+  bool pictures = false;
   // How often --wait asks squeue whether the summary job is still there: at
   // first after first_poll, then after twice as long each time up to
   // poll_interval, so a short sweep is seen to end soon and a long one costs
@@ -56,7 +59,8 @@ std::string summary_log_name(std::string_view job);
 // DIR/slurm/task.sbatch and DIR/slurm/summary.sbatch.
 std::filesystem::path task_script_path(const std::filesystem::path& dir);
 std::filesystem::path summary_script_path(const std::filesystem::path& dir);
-// The fixed texts of the two batch scripts ($1: dla, $2: DIR).
+// The fixed texts of the two batch scripts ($1: dla, $2: DIR; the task
+// script passes any further arguments to `dla sweep task` as its options).
 std::string task_script_text();
 std::string summary_script_text();
 
@@ -96,6 +100,9 @@ struct summary_job_outcome {
   bool ran = false;  // the summary script recorded a status
   int exit_code = 0;
   bool stopped = false;  // stop_waiting ended the wait; the jobs go on
+  // The state squeue last listed the job in once it had ended ("COMPLETED",
+  // "CANCELLED"...); empty when it was gone before one was seen.
+  std::string last_state;
 };
 
 // Polls squeue until the job is gone or ended, then reads the status the

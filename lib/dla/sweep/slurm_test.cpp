@@ -28,6 +28,16 @@ TEST(SlurmCommands, ArrayAndSummaryArgumentVectors) {
                 "sbatch", "--parsable", "--array=0-5", "--requeue", "--job-name=dla-sweep",
                 "--output=/shared/s/logs/slurm-%A_%a.out", "--partition=short", "--time=00:10:00",
                 "/shared/s/slurm/task.sbatch", "/opt/dla", "/shared/s"}));
+  // --pictures goes to each element's `dla sweep task`, after the script's
+  // two arguments; the summary has no pictures of runs to draw.
+  slurm_options drawn = options;
+  drawn.pictures = true;
+  const auto with_pictures = array_command("/opt/dla", "/shared/s", 6, drawn);
+  EXPECT_EQ(std::vector<std::string>(with_pictures.end() - 4, with_pictures.end()),
+            (std::vector<std::string>{"/shared/s/slurm/task.sbatch", "/opt/dla", "/shared/s",
+                                      "--pictures"}));
+  EXPECT_EQ(summary_command("/opt/dla", "/shared/s", "41", drawn),
+            summary_command("/opt/dla", "/shared/s", "41", options));
   EXPECT_EQ(summary_command("/opt/dla", "/shared/s", "41", options),
             (std::vector<std::string>{"sbatch", "--parsable", "--dependency=afterok:41",
                                       "--kill-on-invalid-dep=yes", "--job-name=dla-sweep-summary",
@@ -88,6 +98,11 @@ TEST(SlurmScripts, PassTheirArgumentsWithoutShellWordSplitting) {
     ASSERT_TRUE(run);
     EXPECT_TRUE(run->status.succeeded());
     EXPECT_EQ(run->out, "[sweep]\n[task]\n[" + dir.string() + "]\n[4]\n");
+    // Options after the two arguments go to `dla sweep task`, before its own.
+    auto drawn =
+        run_captured({task_script_path(dir).string(), dla.string(), dir.string(), "--pictures"});
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->out, "[sweep]\n[task]\n[--pictures]\n[" + dir.string() + "]\n[4]\n");
   }
   {
     scoped_env job("SLURM_JOB_ID", "99");
@@ -177,16 +192,38 @@ TEST(SlurmSweep, SubmitsArrayAndDependentSummaryThenWaits) {
   EXPECT_FALSE(outcome->ok());
 }
 
-TEST(SlurmSweep, ASummaryJobThatNeverRanIsReported) {
-  fake_slurm slurm;
-  scoped_env path("PATH", slurm.bin.string() + ":/usr/bin:/bin");
-  sweep_options options = slurm_sweep(slurm.home / "sweep");
-  options.wait = true;
-  auto outcome = run_sweep(options, "/opt/dla");
-  ASSERT_TRUE(outcome) << outcome.error().message;
-  ASSERT_TRUE(outcome->summary_job);
-  EXPECT_FALSE(outcome->summary_job->ran);
-  EXPECT_FALSE(outcome->ok());
+// A summary job that recorded no status did not finish its script; what
+// squeue last showed of it is kept: its final state, or nothing when the job
+// was gone (squeue listing nothing, or no longer knowing its id).
+TEST(SlurmSweep, ASummaryJobThatNeverRanIsReportedWithItsLastState) {
+  const struct {
+    const char* squeue;  // after the two RUNNING polls
+    const char* last_state;
+  } cases[] = {
+      {"exit 0", ""},
+      {"echo CANCELLED; exit 0", "CANCELLED"},
+      {"echo 'NODE_FAIL  '; exit 0", "NODE_FAIL"},
+      {"echo 'slurm_load_jobs error: Invalid job id specified' >&2; exit 1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.squeue);
+    fake_slurm slurm;
+    put_script(slurm.bin / "squeue", "home='" + slurm.home.path().string() + "'\n" + R"(
+c=$(cat "$home/polls" 2>/dev/null || echo 0)
+echo $((c + 1)) > "$home/polls"
+[ "$c" -lt 2 ] && { echo RUNNING; exit 0; }
+)" + c.squeue + "\n");
+    scoped_env path("PATH", slurm.bin.string() + ":/usr/bin:/bin");
+    sweep_options options = slurm_sweep(slurm.home / "sweep");
+    options.wait = true;
+    auto outcome = run_sweep(options, "/opt/dla");
+    ASSERT_TRUE(outcome) << outcome.error().message;
+    ASSERT_TRUE(outcome->summary_job);
+    EXPECT_FALSE(outcome->summary_job->ran);
+    EXPECT_EQ(outcome->summary_job->last_state, c.last_state);
+    EXPECT_EQ(slurp(slurm.home / "polls"), "3\n");
+    EXPECT_FALSE(outcome->ok());
+  }
 }
 
 TEST(SlurmSweep, WithoutWaitReturnsOnceSubmitted) {

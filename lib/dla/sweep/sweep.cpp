@@ -83,10 +83,12 @@ expected<sweep_outcome> run_sweep(const sweep_options& options, const std::files
   auto plan = make_plan(dir, *space);
   if (!plan) return unexpected(std::move(plan).error());
   outcome.plan = std::move(plan).value();
+  if (options.on_planned) options.on_planned(dir, outcome.plan);
 
   if (!options.slurm) {
     local_options local = options.local;
     local.jobs = options.jobs;
+    local.pictures = options.pictures;
     auto report = run_local(dla, dir, outcome.plan, local);
     if (!report) return unexpected(std::move(report).error());
     outcome.local = std::move(report).value();
@@ -98,6 +100,7 @@ expected<sweep_outcome> run_sweep(const sweep_options& options, const std::files
 
   slurm_options cluster = options.cluster;
   cluster.sbatch_args = options.sbatch_args;
+  cluster.pictures = options.pictures;
   auto submission = submit_sweep(dla, dir, outcome.plan.size(), cluster);
   if (!submission) return unexpected(std::move(submission).error());
   outcome.submission = *submission;
@@ -113,7 +116,8 @@ expected<sweep_outcome> run_sweep(const sweep_options& options, const std::files
 }
 
 expected<task_result> run_planned_task(const std::filesystem::path& dla,
-                                       const std::filesystem::path& dir, std::string_view index) {
+                                       const std::filesystem::path& dir, std::string_view index,
+                                       bool pictures) {
   auto plan = read_plan(dir);
   if (!plan) return unexpected(std::move(plan).error());
   const auto k = parse_u64(index);
@@ -121,7 +125,7 @@ expected<task_result> run_planned_task(const std::filesystem::path& dla,
     return fail("task '" + std::string(index) + "' is not in the plan of " + dir.string() +
                 " (0 to " + std::to_string(plan->size() - 1) + ")");
   }
-  return run_task(dla, dir, (*plan)[static_cast<std::size_t>(*k)]);
+  return run_task(dla, dir, (*plan)[static_cast<std::size_t>(*k)], pictures);
 }
 
 }  // namespace dla::sweep

@@ -37,6 +37,8 @@ struct sweep_options {
   bool slurm = false;
   std::vector<std::string> sbatch_args;
   bool wait = false;  // with slurm: wait for the summary job
+  // Each run's pictures beside its data (--pictures); without, data only.
+  bool pictures = false;
   // Plan only: the tasks the folder's plan would hold, nothing written or run.
   bool dry_run = false;
   // Called once the folder exists and before anything is written into it:
@@ -45,6 +47,9 @@ struct sweep_options {
   // sweep once its jobs are submitted, whose summary job writes next).
   std::function<expected<void>(const std::filesystem::path& dir)> claim_folder;
   std::function<void()> release_folder;
+  // Called once the plan is written, before any task is started or
+  // submitted, with the folder and the plan.
+  std::function<void(const std::filesystem::path& dir, const std::vector<task>& plan)> on_planned;
   // With slurm: called once both jobs are submitted, before any wait, so the
   // caller can show their ids while they still matter.
   std::function<void(const slurm_submission&, std::size_t tasks)> on_submitted;
@@ -79,9 +84,10 @@ expected<sweep_space> space_of(const sweep_options& options);
 // program: locally, then summarize; or submitted to Slurm, waiting when asked.
 expected<sweep_outcome> run_sweep(const sweep_options& options, const std::filesystem::path& dla);
 
-// `dla sweep task DIR INDEX`: the task of that index in DIR's plan.
+// `dla sweep task [--pictures] DIR INDEX`: the task of that index in DIR's plan.
 expected<task_result> run_planned_task(const std::filesystem::path& dla,
-                                       const std::filesystem::path& dir, std::string_view index);
+                                       const std::filesystem::path& dir, std::string_view index,
+                                       bool pictures = false);
 
 // The plan's tasks that have no completion marker, each with its log.
 std::vector<task_result> unfinished_tasks(const std::filesystem::path& dir,

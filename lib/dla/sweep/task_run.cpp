@@ -12,11 +12,14 @@
 namespace dla::sweep {
 
 std::vector<std::string> grow_command(const std::filesystem::path& dla,
-                                      const std::filesystem::path& dir, const task& t) {
+                                      const std::filesystem::path& dir, const task& t,
+                                      bool pictures) {
   const std::filesystem::path run = dir / run_folder(t);
   std::error_code ec;
   if (std::filesystem::exists(run / dla::run::checkpoint_name, ec)) {
-    return {dla.string(), "grow", "--resume", run.string()};
+    std::vector<std::string> command = {dla.string(), "grow", "--resume", run.string()};
+    if (!pictures) command.emplace_back("--no-pictures");
+    return command;
   }
   // The run folder is the task's own: what an earlier attempt left there
   // (results of a run that failed before its end) is replaced.
@@ -41,11 +44,12 @@ std::vector<std::string> grow_command(const std::filesystem::path& dla,
                    {dla::run::walk_option.flag(), std::string(dla::run::walk_name(t.point.walk))});
   }
   if (t.point.continuum) command.insert(command.end() - 3, {"--space", "continuum"});
+  if (!pictures) command.emplace_back("--no-pictures");
   return command;
 }
 
 expected<task_start> start_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
-                                const task& t) {
+                                const task& t, bool pictures) {
   const std::filesystem::path run = dir / run_folder(t);
   std::error_code ec;
   // Done, unless the results the marker vouches for are no longer the ones
@@ -59,7 +63,7 @@ expected<task_start> start_task(const std::filesystem::path& dla, const std::fil
   if (auto made = make_folders(run.parent_path()); !made) {
     return unexpected(std::move(made).error());
   }
-  auto pid = spawn_logged(grow_command(dla, dir, t), dir / log_file(t));
+  auto pid = spawn_logged(grow_command(dla, dir, t, pictures), dir / log_file(t));
   if (!pid) return unexpected(std::move(pid).error());
   return task_start{false, {t, *pid}};
 }
@@ -81,8 +85,8 @@ task_result finish_task(const std::filesystem::path& dir, const task& t,
 }
 
 task_result run_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
-                     const task& t) {
-  auto start = start_task(dla, dir, t);
+                     const task& t, bool pictures) {
+  auto start = start_task(dla, dir, t, pictures);
   if (!start) {
     return task_result{t.index, task_state::failed, {}, dir / log_file(t), start.error().message};
   }

@@ -22,8 +22,12 @@ inline constexpr const char* done_marker = "done";
 
 // The `dla grow` command for the task: a fresh run, or `--resume RUNDIR` when
 // RUNDIR/checkpoint exists. Paths are `dir` joined with the task's folder.
+// Without `pictures` the run writes its data only (`--no-pictures`): the
+// summary reads positions and dimension reports, and a picture of every run
+// of a large sweep would take most of its disk and much of its time.
 std::vector<std::string> grow_command(const std::filesystem::path& dla,
-                                      const std::filesystem::path& dir, const task& t);
+                                      const std::filesystem::path& dir, const task& t,
+                                      bool pictures = false);
 
 // How a task ended.
 enum class task_state { skipped, succeeded, failed };
@@ -52,12 +56,12 @@ struct task_start {
 // grow. An error here (no log folder, grow cannot be started) is the task's
 // failure, not the sweep's.
 expected<task_start> start_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
-                                const task& t);
+                                const task& t, bool pictures = false);
 // Writes the marker when grow succeeded; returns the task's result.
 task_result finish_task(const std::filesystem::path& dir, const task& t, const exit_status& status);
 
 // The whole task, blocking: start, wait, finish.
 task_result run_task(const std::filesystem::path& dla, const std::filesystem::path& dir,
-                     const task& t);
+                     const task& t, bool pictures = false);
 
 }  // namespace dla::sweep
