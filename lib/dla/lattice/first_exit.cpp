@@ -2,6 +2,7 @@
 #include "dla/lattice/first_exit.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -231,22 +232,43 @@ first_exit_tables<D>::first_exit_tables() {
     while (i + 1 < rungs_.size() && rungs_[i + 1] <= static_cast<std::int32_t>(k)) ++i;
     small_index_[k] = static_cast<std::uint16_t>(i);
   }
-  using face_point = typename face_exit_law<D>::face_point;
+  for (std::size_t i = 0, b = 0; b < octave_index_.size(); ++b) {
+    const std::int64_t below = b == 0 ? 0 : (std::int64_t{1} << (b - 1)) - 1;
+    while (i + 1 < rungs_.size() && rungs_[i + 1] <= below) ++i;
+    octave_index_[b] = static_cast<std::uint16_t>(i);
+  }
   for (std::int32_t k : rungs_) {
     rung r;
     r.k = k;
     // Only the alias rungs draw by face_sites; above them (2k − 1)^(D − 1)
     // would overflow 32 bits on the cubic lattice, so it is left at 1.
     r.face_sites = 1;
+    r.reciprocal = 0;
     if (k <= kAliasLimit) {
-      for (std::size_t a = 0; a + 1 < D; ++a) r.face_sites *= 2 * k - 1;
-    }
-    if (k <= kAliasLimit) {
-      r.sites = alias_table(face_exit_law<D>(k).all_probabilities());
+      for (std::size_t a = 0; a + 1 < D; ++a) r.face_sites *= static_cast<std::uint32_t>(2 * k - 1);
+      // The quotient's exact range (see kQuotientShift).
+      static_assert(std::uint64_t{2 * D} *
+                        ((2 * kAliasLimit - 1) * (D == 2 ? 1 : 2 * kAliasLimit - 1)) <
+                    (std::uint64_t{1} << 24));
+      r.reciprocal = ((std::uint64_t{1} << kQuotientShift) + r.face_sites - 1) / r.face_sites;
+      const alias_table sites(face_exit_law<D>(k).all_probabilities());
+      const auto side = static_cast<std::uint32_t>(2 * k - 1);
+      const auto point_of = [&](std::uint32_t site) {
+        short_point q;
+        for (std::size_t a = 0; a + 1 < D; ++a) {
+          q[a] = static_cast<std::int16_t>(static_cast<std::int32_t>(site % side) - (k - 1));
+          site /= side;
+        }
+        return q;
+      };
+      r.slots.reserve(sites.size());
+      for (std::uint32_t i = 0; i < sites.size(); ++i) {
+        r.slots.push_back({sites.accept(i), point_of(i), point_of(sites.alias(i))});
+      }
     } else {
-      binned b{face_exit_law<D>(k), {}, {}, {}, {}};
+      binned b{face_exit_law<D>(k), {}, {}, {}};
       const std::int64_t side = 2 * std::int64_t{k} - 1;
-      const std::int64_t count = D == 2 ? 64 : 16;
+      const std::int64_t count = kBinsPerAxis;
       for (std::int64_t i = 0; i <= count; ++i) {
         b.edge.push_back(static_cast<std::int32_t>(-(k - 1) + i * side / count));
       }
@@ -270,8 +292,7 @@ first_exit_tables<D>::first_exit_tables() {
         // A hair above the law's largest value in the bin, so that rounding
         // in the series never lets the law poke above its envelope.
         const double envelope = b.law.probability(nearest) * (1.0 + 1e-9);
-        b.envelope.push_back(envelope);
-        b.floor.push_back(b.law.probability(farthest) * (1.0 - 1e-9));
+        b.bounds.push_back({envelope, b.law.probability(farthest) * (1.0 - 1e-9)});
         weight.push_back(envelope * volume);
       }
       b.bins = alias_table(weight);
@@ -290,8 +311,12 @@ const first_exit_tables<D>& first_exit_tables<D>::shared() {
 template <std::size_t D>
 std::size_t first_exit_tables<D>::rung_index(std::int64_t k) const {
   if (k <= kAliasLimit) return small_index_[static_cast<std::size_t>(k < 2 ? 2 : k)];
-  const auto it = std::upper_bound(rungs_.begin(), rungs_.end(), k);
-  return static_cast<std::size_t>(it - rungs_.begin()) - 1;
+  // The rungs of k's octave and the one below it are a few apart: count
+  // them off from the octave's start.
+  std::size_t i =
+      octave_index_[static_cast<std::size_t>(std::bit_width(static_cast<std::uint64_t>(k)))];
+  while (i + 1 < rungs_.size() && rungs_[i + 1] <= k) ++i;
+  return i;
 }
 
 template <std::size_t D>

@@ -57,6 +57,10 @@ class alias_table {
 
   // The outcome for a uniform index i and a unit double u.
   std::uint32_t pick(std::uint32_t i, double u) const { return u < accept_[i] ? i : alias_[i]; }
+  // Slot i's acceptance and alias: pick(i, u) is i when u < accept(i), else
+  // alias(i).
+  double accept(std::uint32_t i) const { return accept_[i]; }
+  std::uint32_t alias(std::uint32_t i) const { return alias_[i]; }
 
   template <typename R>
   std::uint32_t sample(R& rng) const {
@@ -135,36 +139,68 @@ class first_exit_tables {
   offset sample(std::int64_t k, R& rng) const;
 
  private:
+  // Bins per free axis of the binned rungs.
+  static constexpr std::uint32_t kBinsPerAxis = D == 2 ? 64 : 16;
+  static constexpr int kBinBits = D == 2 ? 6 : 4;
+  static_assert(kBinsPerAxis == 1u << kBinBits);
+
+  using face_point = typename face_exit_law<D>::face_point;
+  // The face points of an alias rung's sites fit 16 bits (|q| < kAliasLimit).
+  using short_point = std::array<std::int16_t, D - 1>;
+
+  // One slot of an alias rung's table: the alias table's acceptance and the
+  // face points of the slot's own site and of its alias, side by side, so
+  // that a jump reads one slot of 16 bytes and divides nothing.
+  struct alias_slot {
+    double accept;
+    short_point own;
+    short_point other;
+  };
+  // Per bin: the envelope (a hair above the law's largest value in it) and a
+  // hair below the law's smallest value in it: draws under the latter are
+  // accepted without evaluating the series.
+  struct bin_bounds {
+    double envelope;
+    double floor;
+  };
   struct binned {
     face_exit_law<D> law;
-    // Bins per free axis and each bin's first coordinate (one more: the end).
+    // Each bin's first coordinate along a free axis (one more: the end).
     std::vector<std::int32_t> edge;
-    std::vector<double> envelope;  // per bin, first free axis fastest
-    // Per bin, a hair below the law's smallest value in it: draws under it
-    // are accepted without evaluating the series.
-    std::vector<double> floor;
+    std::vector<bin_bounds> bounds;  // per bin, first free axis fastest
     alias_table bins;
   };
+  // i / n for the uniform index i < 2^24 of an alias rung's draw, n < 2^16
+  // its face's sites: the high bits of i × ceil(2^40 / n), exact in that
+  // range (Lemire, Kaser and Kurz, "Faster remainder by direct computation",
+  // 2019: 2^40 ≥ 2^24 n).
+  static constexpr int kQuotientShift = 40;
   struct rung {
     std::int32_t k;
-    std::int32_t face_sites;  // (2k − 1)^(D − 1) for the alias rungs, 1 above them
-    alias_table sites;        // rungs up to kAliasLimit
-    std::vector<binned> big;  // one entry above it
+    std::uint32_t face_sites;       // (2k − 1)^(D − 1) for the alias rungs, 1 above them
+    std::uint64_t reciprocal;       // ceil(2^40 / face_sites) for the alias rungs
+    std::vector<alias_slot> slots;  // rungs up to kAliasLimit
+    std::vector<binned> big;        // one entry above it
   };
 
   std::size_t rung_index(std::int64_t k) const;
-  static offset place(std::uint32_t face, std::int32_t k,
-                      const typename face_exit_law<D>::face_point& q);
+  template <typename Q>
+  static offset place(std::uint32_t face, std::int32_t k, const Q& q);
+  template <typename R>
+  offset sample_binned(const rung& r, R& rng) const;
 
   std::vector<std::int32_t> rungs_;
   std::vector<rung> table_;
   // rung index of each k up to kAliasLimit, for the common small jumps.
   std::vector<std::uint16_t> small_index_;
+  // Above it, per bit length b of k, the index of the largest rung below
+  // 2^(b − 1): the search for k's rung starts there.
+  std::array<std::uint16_t, 64> octave_index_{};
 };
 
 template <std::size_t D>
-auto first_exit_tables<D>::place(std::uint32_t face, std::int32_t k,
-                                 const typename face_exit_law<D>::face_point& q) -> offset {
+template <typename Q>
+auto first_exit_tables<D>::place(std::uint32_t face, std::int32_t k, const Q& q) -> offset {
   offset o{};
   const std::uint32_t axis = face >> 1;
   o[axis] = (face & 1u) != 0 ? -k : k;
@@ -178,38 +214,35 @@ auto first_exit_tables<D>::place(std::uint32_t face, std::int32_t k,
 template <std::size_t D>
 template <typename R>
 auto first_exit_tables<D>::sample(std::int64_t k, R& rng) const -> offset {
-  const rung& r = table_[rung_index(k)];
-  using face_point = typename face_exit_law<D>::face_point;
-  if (r.big.empty()) {
-    // One draw picks the face and the site's alias slot together.
-    const auto n = static_cast<std::uint32_t>(r.face_sites);
-    const std::uint32_t i = rng.uniform_int(0, 2 * static_cast<std::uint32_t>(D) * n);
-    const std::uint32_t face = i / n;
-    std::uint32_t site = r.sites.pick(i % n, unit_double(rng));
-    face_point q;
-    const auto side = static_cast<std::uint32_t>(2 * r.k - 1);
-    for (std::size_t a = 0; a < D - 1; ++a) {
-      q[a] = static_cast<std::int32_t>(site % side) - (r.k - 1);
-      site /= side;
-    }
-    return place(face, r.k, q);
+  const rung& r = table_[k <= kAliasLimit ? small_index_[static_cast<std::size_t>(k < 2 ? 2 : k)]
+                                          : rung_index(k)];
+  if (!r.big.empty()) [[unlikely]] {
+    return sample_binned(r, rng);
   }
+  // One draw picks the face and the site's alias slot together.
+  const std::uint32_t n = r.face_sites;
+  const std::uint32_t i = rng.uniform_int(0, 2 * static_cast<std::uint32_t>(D) * n);
+  const auto face = static_cast<std::uint32_t>((i * r.reciprocal) >> kQuotientShift);
+  const alias_slot& s = r.slots[i - face * n];
+  return place(face, r.k, unit_double(rng) < s.accept ? s.own : s.other);
+}
+
+template <std::size_t D>
+template <typename R>
+auto first_exit_tables<D>::sample_binned(const rung& r, R& rng) const -> offset {
   const binned& b = r.big.front();
   const std::uint32_t face = rng.uniform_int(0, 2 * static_cast<std::uint32_t>(D));
-  const auto per_axis = static_cast<std::uint32_t>(b.edge.size() - 1);
   for (;;) {
-    const std::uint32_t bin_of_draw = b.bins.sample(rng);
-    std::uint32_t bin = bin_of_draw;
-    const double envelope = b.envelope[bin];
+    const std::uint32_t bin = b.bins.sample(rng);
+    const bin_bounds bounds = b.bounds[bin];
     face_point q;
     for (std::size_t a = 0; a < D - 1; ++a) {
-      const std::uint32_t i = bin % per_axis;
-      bin /= per_axis;
+      const std::uint32_t i = (bin >> (kBinBits * a)) & (kBinsPerAxis - 1);
       const auto width = static_cast<std::uint32_t>(b.edge[i + 1] - b.edge[i]);
       q[a] = b.edge[i] + static_cast<std::int32_t>(rng.uniform_int(0, width));
     }
-    const double u = unit_double(rng) * envelope;
-    if (u < b.floor[bin_of_draw] || u < b.law.probability(q)) return place(face, r.k, q);
+    const double u = unit_double(rng) * bounds.envelope;
+    if (u < bounds.floor || u < b.law.probability(q)) return place(face, r.k, q);
   }
 }
 
