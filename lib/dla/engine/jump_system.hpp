@@ -110,7 +110,7 @@ move_result<D> move_walker(const lattice::sparse_occupancy<D>& space,
     return {move_kind::moved};
   }
   if (mode == walk_mode::jumps) {
-    const std::int64_t k = space.free_half_side(walker);
+    const std::int64_t k = space.free_half_side(walker, r2);
     if (k >= 2) {
       const auto o = tables.sample(k, rng);
       for (std::size_t a = 0; a < D; ++a) walker[a] += o[a];

@@ -79,6 +79,13 @@ class sparse_occupancy {
   // of half-side 2. Not always the largest such k, but within a factor of
   // about two of it.
   std::int64_t free_half_side(const coords& p) const {
+    double r2 = 0;
+    for (std::size_t a = 0; a < D; ++a) r2 += static_cast<double>(p[a]) * static_cast<double>(p[a]);
+    return free_half_side(p, r2);
+  }
+  // The same for a caller that has p's squared length r2, summed in axis
+  // order in double precision as above.
+  std::int64_t free_half_side(const coords& p, double r2) const {
     // Outside the touched sites' bounding box its distance bounds the rest.
     std::int64_t outside = 0;
     for (std::size_t a = 0; a < D; ++a) {
@@ -88,8 +95,6 @@ class sparse_occupancy {
     std::int64_t from_box = outside - 1;
     // Outside the ball that holds every touched site, its distance bounds
     // the Chebyshev distance to them from below, divided by sqrt(D).
-    double r2 = 0;
-    for (std::size_t a = 0; a < D; ++a) r2 += static_cast<double>(p[a]) * static_cast<double>(p[a]);
     if (r2 > reach_ * reach_) {
       const double clearance = (std::sqrt(r2) - reach_) / kSqrtD;
       from_box = std::max(from_box, static_cast<std::int64_t>(clearance) - 2);
@@ -101,14 +106,13 @@ class sparse_occupancy {
     // ℓ guarantees a half-side of at least 2^ℓ.
     int level = 1;
     while (level < top_level_ && (std::int64_t{1} << level) <= from_box) ++level;
-    std::int64_t best = from_box >= 2 ? from_box : 0;
-    // The highest clear level (clear levels run from 1 up to some level,
-    // never with a gap) gives the box; outside the bounding box the levels
-    // see round its corners.
-    for (; level <= top_level_ && clear(level, p); ++level) {
-      best = std::max(best, half_side_at(level, p));
-    }
-    return best;
+    const std::int64_t best = from_box >= 2 ? from_box : 0;
+    // Clear levels run from 1 up to some level, never with a gap, and each
+    // level's 3^D blocks cover the lower one's: the highest clear level
+    // gives the box. Outside the bounding box the levels see round its
+    // corners.
+    const int top = highest_clear_level(level, p);
+    return top < level ? best : std::max(best, half_side_at(top, p));
   }
 
   // Bytes held by tiles and the directory with its flags.
@@ -317,19 +321,33 @@ class sparse_occupancy {
     }
   }
 
-  // Whether the 3^D blocks of side 2^level around p's block hold no touched
-  // site. Below the tile level the blocks are bits in at most 2^D tiles,
-  // each looked up once; from it up, flags over the directory.
-  bool clear(int level, const coords& p) const {
-    coords b;
-    for (std::size_t a = 0; a < D; ++a) b[a] = p[a] >> level;
+  // The highest level from `level` up to top_level_ at which the 3^D blocks
+  // around p's block hold no touched site, every level between being clear
+  // too; level − 1 when `level` is not. Below the tile level the blocks are
+  // near bits of p's tile, looked up once; from it up, flags over the
+  // directory, one read a level.
+  int highest_clear_level(int level, const coords& p) const {
     if (level < kTileBits) {
       // A block near a marked one has its tile: no tile, nothing near.
-      const tile* t = find_tile(tile_of(p));
-      if (t == nullptr) return true;
-      const std::size_t i = block_index(p, level);
-      return ((t->near[i >> 6] >> (i & 63)) & 1u) == 0;
+      if (const tile* t = find_tile(tile_of(p)); t != nullptr) {
+        for (; level < kTileBits; ++level) {
+          const std::size_t i = block_index(p, level);
+          if (((t->near[i >> 6] >> (i & 63)) & 1u) != 0) return level - 1;
+        }
+      }
+      level = kTileBits;
     }
+    for (; level <= top_level_; ++level) {
+      if (!clear_above_tiles(level, p)) return level - 1;
+    }
+    return top_level_;
+  }
+
+  // Whether the 3^D blocks of side 2^level ≥ the tile side around p's block
+  // hold no touched site, read from the flags over the directory.
+  bool clear_above_tiles(int level, const coords& p) const {
+    coords b;
+    for (std::size_t a = 0; a < D; ++a) b[a] = p[a] >> level;
     const int j = level - kTileBits;
     const std::int64_t side = extent_ >> j;
     const std::vector<std::uint8_t>& flags = flags_[static_cast<std::size_t>(j)];
