@@ -124,6 +124,21 @@ void face_exit_law<D>::cube_terms() {
     }
     if (!any) break;
   }
+  for (std::size_t t = 0; t < coefficient_.size(); ++t) {
+    by_size_.push_back({coefficient_[t], pair_[t][0], pair_[t][1]});
+  }
+  std::stable_sort(by_size_.begin(), by_size_.end(), [](const sized_term& a, const sized_term& b) {
+    return std::abs(a.coefficient) > std::abs(b.coefficient);
+  });
+  rest_.assign(by_size_.size() + 1, {0.0, 0.0, 0.0, 0.0});
+  for (std::size_t t = by_size_.size(); t-- > 0;) {
+    const double c = std::abs(by_size_[t].coefficient);
+    const double m = 2.0 * by_size_[t].m + 1.0;
+    const double q = 2.0 * by_size_[t].n + 1.0;
+    const std::array<double, 4>& after = rest_[t + 1];
+    rest_[t] = {after[0] + c, after[1] + c * m, after[2] + c * q, after[3] + c * m * q};
+  }
+  size_ = rest_[0][0];
 }
 
 template <std::size_t D>
@@ -178,6 +193,40 @@ double face_exit_law<D>::cube_probability(std::int32_t q0, std::int32_t q1) cons
     sum += coefficient_[t] * sj[pair_[t][0]] * sl[pair_[t][1]];
   }
   return sum;
+}
+
+template <std::size_t D>
+bool face_exit_law<D>::is_above(const face_point& q, double u) const {
+  if constexpr (D == 2) {
+    return u < square_probability(q[0]);
+  } else {
+    const std::int64_t n = 2 * std::int64_t{k_};
+    std::array<double, 64> sj;
+    std::array<double, 64> sl;
+    if (odd_terms_ > sj.size()) return u < cube_probability(q[0], q[1]);
+    odd_sines(std::int64_t{q[0]} + k_, n, odd_terms_, sj.data());
+    odd_sines(std::int64_t{q[1]} + k_, n, odd_terms_, sl.data());
+    const double a = std::abs(sj[0]);
+    const double b = std::abs(sl[0]);
+    // What rounding can move: each sum by at most (terms + 2) 2^-53 Σ |c|
+    // (a few 1e-14 of it), the sines' own errors (below 1e-13 each, with
+    // |sin| ≤ 1) by 3e-13 Σ |c|.
+    const double rounding = 1e-12 * size_;
+    double sum = 0;
+    std::size_t t = 0;
+    for (std::size_t check = 2; t < by_size_.size(); check *= 2) {
+      for (const std::size_t end = std::min(check, by_size_.size()); t < end; ++t) {
+        const sized_term& term = by_size_[t];
+        sum += term.coefficient * sj[term.m] * sl[term.n];
+      }
+      const std::array<double, 4>& r = rest_[t];
+      const double left =
+          std::min({r[0], a * r[1], b * r[2], a * b * r[3]}) * (1.0 + 1e-9) + rounding;
+      if (u < sum - left) return true;
+      if (u >= sum + left) return false;
+    }
+    return u < cube_probability(q[0], q[1]);
+  }
 }
 
 template <std::size_t D>

@@ -90,6 +90,13 @@ class face_exit_law {
   // The probability that the walk leaves through this point of the face.
   double probability(const face_point& q) const;
 
+  // Whether u < probability(q), decided exactly as probability(q) decides
+  // it. On the cube's faces mostly from the largest few terms of the series:
+  // the terms left are bounded through |sin(mθ)| ≤ min(1, m |sin θ|), with
+  // room for every rounding of either sum, and only a u that close to the
+  // sum (about 1e-12 of the face's scale) takes the whole series.
+  bool is_above(const face_point& q, double u) const;
+
   // Every probability of the face, the first free axis fastest.
   std::vector<double> all_probabilities() const;
 
@@ -106,6 +113,17 @@ class face_exit_law {
   std::vector<double> coefficient_;
   std::vector<std::array<std::uint32_t, 2>> pair_;
   std::uint32_t odd_terms_ = 0;  // the largest (m + 1) / 2 kept
+  // D = 3: the same terms by decreasing size, and after each the sums over
+  // the terms that follow of |c|, |c| m, |c| n and |c| m n (m, n the odd
+  // wave numbers), for is_above.
+  struct sized_term {
+    double coefficient;
+    std::uint32_t m;  // the indices into the sines, as in pair_
+    std::uint32_t n;
+  };
+  std::vector<sized_term> by_size_;
+  std::vector<std::array<double, 4>> rest_;
+  double size_ = 0;  // Σ |c|
 };
 
 // The ladder of box sizes a walker can jump by, each with its sampler, built
@@ -242,7 +260,7 @@ auto first_exit_tables<D>::sample_binned(const rung& r, R& rng) const -> offset 
       q[a] = b.edge[i] + static_cast<std::int32_t>(rng.uniform_int(0, width));
     }
     const double u = unit_double(rng) * bounds.envelope;
-    if (u < bounds.floor || u < b.law.probability(q)) return place(face, r.k, q);
+    if (u < bounds.floor || b.law.is_above(q, u)) return place(face, r.k, q);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <gsl/gsl_linalg.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -221,6 +222,33 @@ TEST(FirstExitLaw, AWrongLawFailsTheSameBruteForceTest) {
   p[0] += 0.01;
   p[4] += 0.01;
   EXPECT_LT(chi_square_p(brute_force_exits<2>(3, kWalks, 2), p, kWalks), 1e-6);
+}
+
+// The early decision from the largest terms must agree with the whole
+// series for every u, the hardest being those within a few ulps of it, on
+// boxes of the binned rungs (centre, edges and corners of the face alike).
+TEST(FirstExitLaw, EarlyDecisionAgreesWithTheWholeSeries) {
+  auto rng = RandomSource::seeded(5);
+  for (std::int32_t k : {3, 40, 97, 1000, 123457, 1 << 24}) {
+    const face_exit_law<3> law(k);
+    for (int i = 0; i < 400; ++i) {
+      typename face_exit_law<3>::face_point q;
+      for (auto& v : q) {
+        // Half the points near an edge of the face, where the law is small.
+        const auto span = static_cast<std::uint32_t>(2 * k - 1);
+        const auto near_edge = std::min<std::uint32_t>(span, 4);
+        const std::uint32_t r =
+            i % 2 == 0 ? rng.uniform_int(0, span) : rng.uniform_int(0, near_edge);
+        v = static_cast<std::int32_t>(r) - (k - 1);
+      }
+      const double p = law.probability(q);
+      for (const double u :
+           {p, std::nextafter(p, 0.0), std::nextafter(p, 1.0), p * (1 - 1e-14), p * (1 + 1e-14),
+            p * 0.999, p * 1.001, 0.0, 2 * p, random::unit_double(rng) * 2 * p}) {
+        EXPECT_EQ(law.is_above(q, u), u < p) << "k=" << k << " q=" << q[0] << "," << q[1];
+      }
+    }
+  }
 }
 
 TEST(FirstExitTables, LadderRungsAndTheirChoice) {
