@@ -3,8 +3,8 @@
 # whose control file names its dependencies (from dpkg-shlibdeps and the
 # run-time ones), which holds the programs, the Python module, man pages and
 # docs (and not the libraries for programs of others), and whose unpacked
-# `dla grow` and Python module grow the aggregate of this build's `dla grow`. Lintian, where installed, finds
-# error or warning.
+# `dla grow` and Python module grow the aggregate of this build's `dla grow`.
+# Lintian, where installed, finds no error or warning.
 set -euo pipefail
 build=$1 version=$2
 work=$(mktemp -d)
