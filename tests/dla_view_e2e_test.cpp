@@ -280,6 +280,29 @@ TEST_F(DlaView, AMillionParticlesAreDrawnWithinThreeSeconds) {
   std::printf("a page of 1,000,000 particles: first frame %.0f ms after navigation\n", load_ms);
   EXPECT_LE(load_ms, 3000);
   EXPECT_GT(lit(shot()).count, 20000u);
+  // The frame rate while the view changes: 10 wheel steps, each drawn before
+  // the next, by the page's clock. Printed for the record (the software
+  // WebGL of a headless browser is far slower than a graphics card), not
+  // held to a bound.
+  ASSERT_TRUE(browser_->evaluate(R"((() => {
+    const canvas = document.querySelector('canvas');
+    let left = 10, start = 0;
+    const next = (now) => {
+      if (start === 0) start = now;
+      if (left-- === 0) { window.framesPerSecond = 10000 / (now - start); return; }
+      canvas.dispatchEvent(new WheelEvent('wheel', {deltaY: left % 2 ? 30 : -30,
+                                                    cancelable: true}));
+      requestAnimationFrame(next);
+    };
+    requestAnimationFrame(next);
+    return true;
+  })())"));
+  ASSERT_TRUE(browser_->wait_for("window.framesPerSecond !== undefined", std::chrono::seconds(60)))
+      << browser_->failure();
+  auto fps = browser_->evaluate("window.framesPerSecond");
+  ASSERT_TRUE(fps && fps->is_number());
+  std::printf("a page of 1,000,000 particles: %.1f frames a second while zooming\n",
+              fps->to_number<double>());
   expect_no_page_errors();
 }
 
