@@ -259,6 +259,48 @@ TEST(DlaDimensionShapes, ALineIsMeasuredAndAShuffledFileHasNoGyration) {
   EXPECT_NE(only.err.find("no usable growth order"), std::string::npos) << only.err;
 }
 
+// A filled square: every generalised dimension reads 2 (one row per order in
+// the text and the JSON), and the gliding box finds every box equally full,
+// Λ = 1 at every side; off the lattice only the lacunarity is skipped.
+TEST(DlaDimensionShapes, GeneralisedDimensionsAndLacunarityOfAFilledSquare) {
+  TempDir dir;
+  std::string square = "x,y\n";
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) square += std::to_string(x) + "," + std::to_string(y) + "\n";
+  }
+  write_file(dir / "square.csv", square);
+  const std::vector<std::string> asked = {"dimension", "square.csv", "--method",
+                                          "dq",        "--method",   "lacunarity"};
+  const auto text = run_program("dla", asked, in(dir));
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const std::string line :
+       {"\n  dq (q = 0)    D = ", "\n  dq (q = 1)    D = ", "\n  dq (q = 2)    D = ",
+        "\n  dq (q = 3)    D = ",
+        "\n  lacunarity    gliding box over the square of side 120 at the aggregate's lowest "
+        "corner\n",
+        "\n                    10             1          100       12321\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << text.out;
+  }
+  std::vector<std::string> json_args = asked;
+  json_args.push_back("--json");
+  const auto json = run_program("dla", json_args, in(dir));
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto read = dla::report::parse_dimension_json(json.out);
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read.value().estimates.size(), 4u);
+  EXPECT_EQ(read.value().estimates[1].method, "dq-q1");
+  for (const auto& e : read.value().estimates) EXPECT_NEAR(e.dimension, 2, 0.05) << e.method;
+  EXPECT_NE(json.out.find("\"lacunarity\": {\"region\": 120, \"rows\": [{\"side\": 1.0, "
+                          "\"lambda\": 1.0, \"mean_mass\": 1.0, \"boxes\": 14400}"),
+            std::string::npos)
+      << json.out;
+
+  // Lacunarity alone is a result, not "no dimension".
+  const auto alone =
+      run_program("dla", {"dimension", "square.csv", "--method", "lacunarity"}, in(dir));
+  EXPECT_EQ(alone.status, 0) << alone.err;
+}
+
 // Known DLA: on square aggregates of 1,500 particles grown by `model` from
 // six seeds, gyration and mass-radius land near the literature's 1.71 and
 // agree with each other within the spread of the seeds (the fit's own error

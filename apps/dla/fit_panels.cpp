@@ -30,6 +30,11 @@ labels labels_of(analysis::method m) {
     case analysis::method::sandbox:
       return {"sandbox", "distance from a centre r (lattice spacings)",
               "mean particles within r, M(r)"};
+    case analysis::method::generalised:
+      return {"generalised dimension", "distance from a centre r (lattice spacings)",
+              "power mean of order q-1 of the particles within r, M_{q}(r)"};
+    case analysis::method::lacunarity:
+      break;
   }
   return {"", "", ""};
 }
@@ -45,6 +50,8 @@ double local_dimension(analysis::method m, double local_slope) {
     case analysis::method::mass_radius:
     case analysis::method::correlation:
     case analysis::method::sandbox:
+    case analysis::method::generalised:
+    case analysis::method::lacunarity:
       break;
   }
   return local_slope;
@@ -57,8 +64,13 @@ std::vector<plot::fit_panel> fit_panels(const report::dimension_report& report) 
     // The title carries the dimension, the legend the fitted slope it comes
     // from (1/D for gyration, D for mass-radius, -D for box counting).
     char title[160], legend[80];
-    std::snprintf(title, sizeof title, "%s: D = %.3f ± %.3f", l.title, e.dimension,
-                  e.stderr_dimension);
+    if (e.which == analysis::method::generalised) {
+      std::snprintf(title, sizeof title, "%s, q = %g: D_{q} = %.3f ± %.3f", l.title, e.q,
+                    e.dimension, e.stderr_dimension);
+    } else {
+      std::snprintf(title, sizeof title, "%s: D = %.3f ± %.3f", l.title, e.dimension,
+                    e.stderr_dimension);
+    }
     std::snprintf(legend, sizeof legend, "slope %.4f ± %.4f", e.slope, e.stderr_slope);
     // Logarithmic axes show positive values only: R_g of one particle is 0.
     std::vector<double> x, y, slope;

@@ -93,7 +93,8 @@ dla::expected<report::dimension_report> measure_input(const std::filesystem::pat
     }
     result = report::measure(path.string(), particles, methods, range);
   }
-  if (result.estimates.empty()) {
+  // A lacunarity table is a result though it holds no dimension.
+  if (result.estimates.empty() && !result.lacunarity) {
     std::string reasons;
     for (const report::skipped_method& s : result.skipped) {
       reasons += reasons.empty() ? "" : "; ";

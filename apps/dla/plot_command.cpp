@@ -91,6 +91,9 @@ status Plot::run(const context& io) const {
   for (const report::skipped_method& s : report.value().skipped) {
     io.err << "note: " << analysis::method_name(s.which) << " is not drawn: " << s.reason << '\n';
   }
+  if (report.value().lacunarity) {
+    io.err << "note: lacunarity is not drawn: it is a table, which dla dimension prints\n";
+  }
   const std::vector<plot::fit_panel> panels = fit_panels(report.value());
   if (auto written = plot::write_fit_figure(out, panels); !written) {
     return dla::unexpected(std::move(written).error());

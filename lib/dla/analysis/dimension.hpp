@@ -5,7 +5,9 @@
 // reader must see and the series behind it; or an error that says why the
 // method could not be applied, never a number that looks like a result. How
 // each method measures, how the fitting range is chosen and what each warning
-// means: docs/dimension-methods.md.
+// means: docs/dimension-methods.md. The generalised dimensions D_q from the
+// sandbox's moments are in generalised.hpp, the gliding box's lacunarity in
+// lacunarity.hpp.
 #pragma once
 
 #include <cstddef>

@@ -15,13 +15,18 @@ std::string_view method_name(method m) {
       return "correlation";
     case method::sandbox:
       return "sandbox";
+    case method::generalised:
+      return "dq";
+    case method::lacunarity:
+      return "lacunarity";
   }
   return "unknown";
 }
 
 std::span<const method> all_method_kinds() {
-  static constexpr method kAll[] = {method::gyration, method::mass_radius, method::box_counting,
-                                    method::correlation, method::sandbox};
+  static constexpr method kAll[] = {method::gyration,    method::mass_radius, method::box_counting,
+                                    method::correlation, method::sandbox,     method::generalised,
+                                    method::lacunarity};
   return kAll;
 }
 

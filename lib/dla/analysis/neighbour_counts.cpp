@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <gsl/gsl_statistics_double.h>
 
@@ -12,14 +13,16 @@
 
 namespace dla::analysis::detail {
 
-neighbour_sums count_neighbours(const real_points& points, std::span<const std::size_t> centres,
-                                std::span<const double> radii, std::size_t batches,
-                                std::span<const double> reach) {
+namespace {
+
+// Calls visit(c, hist, nearest) for the c-th centre, hist[k] the points other
+// than it at distances in (radii[k - 1], radii[k]] (hist[0]: up to radii[0])
+// and nearest its distance to the nearest of them (infinity when none).
+template <typename Visit>
+void visit_centres(const real_points& points, std::span<const std::size_t> centres,
+                   std::span<const double> radii, Visit visit) {
   const std::size_t n = points.p.size(), k_count = radii.size();
-  neighbour_sums out{std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0)),
-                     std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0)),
-                     std::vector<double>(centres.size(), std::numeric_limits<double>::infinity())};
-  if (n == 0 || k_count == 0 || centres.empty()) return out;
+  if (n == 0 || k_count == 0 || centres.empty()) return;
   const int dim = points.dim;
 
   std::array<double, 3> lo = points.p[0], hi = points.p[0];
@@ -94,17 +97,47 @@ neighbour_sums count_neighbours(const real_points& points, std::span<const std::
         }
       }
     }
-    out.nearest[c] = std::sqrt(nearest2);
-    std::vector<double>& sum = out.counts[c % batches];
-    std::vector<double>& used = out.centres[c % batches];
-    const double limit = reach.empty() ? radii.back() : reach[c];
-    std::uint64_t running = 0;
-    for (std::size_t k = 0; k < k_count && radii[k] <= limit; ++k) {
-      running += hist[k];
-      sum[k] += static_cast<double>(running);
-      used[k] += 1;
-    }
+    visit(c, std::as_const(hist), std::sqrt(nearest2));
   }
+}
+
+}  // namespace
+
+neighbour_sums count_neighbours(const real_points& points, std::span<const std::size_t> centres,
+                                std::span<const double> radii, std::size_t batches,
+                                std::span<const double> reach) {
+  const std::size_t k_count = radii.size();
+  neighbour_sums out{std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0)),
+                     std::vector<std::vector<double>>(batches, std::vector<double>(k_count, 0)),
+                     std::vector<double>(centres.size(), std::numeric_limits<double>::infinity())};
+  visit_centres(points, centres, radii,
+                [&](std::size_t c, const std::vector<std::uint64_t>& hist, double nearest) {
+                  out.nearest[c] = nearest;
+                  std::vector<double>& sum = out.counts[c % batches];
+                  std::vector<double>& used = out.centres[c % batches];
+                  const double limit = reach.empty() ? radii.back() : reach[c];
+                  std::uint64_t running = 0;
+                  for (std::size_t k = 0; k < k_count && radii[k] <= limit; ++k) {
+                    running += hist[k];
+                    sum[k] += static_cast<double>(running);
+                    used[k] += 1;
+                  }
+                });
+  return out;
+}
+
+std::vector<std::vector<double>> neighbour_table(const real_points& points,
+                                                 std::span<const std::size_t> centres,
+                                                 std::span<const double> radii) {
+  std::vector<std::vector<double>> out(centres.size(), std::vector<double>(radii.size(), 0));
+  visit_centres(points, centres, radii,
+                [&](std::size_t c, const std::vector<std::uint64_t>& hist, double) {
+                  std::uint64_t running = 0;
+                  for (std::size_t k = 0; k < hist.size(); ++k) {
+                    running += hist[k];
+                    out[c][k] = static_cast<double>(running);
+                  }
+                });
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "dla/analysis/fit.hpp"
@@ -34,6 +35,13 @@ neighbour_sums count_neighbours(const real_points& points, std::span<const std::
                                 std::span<const double> radii, std::size_t batches,
                                 std::span<const double> reach = {});
 
+// Per centre (in the order given), the points other than it within each
+// radius: table[c][k]; for estimators that need each centre's counts, not
+// only their sums.
+std::vector<std::vector<double>> neighbour_table(const real_points& points,
+                                                 std::span<const std::size_t> centres,
+                                                 std::span<const double> radii);
+
 // The estimate from neighbour sums over `centres` centres:
 // measure(r) = (counts / contributing centres + `plus`) / `per`, fitted like
 // every series (slope = dimension); with `sampled`, the batches' spread of D
@@ -44,6 +52,20 @@ dla::expected<estimate> fit_neighbour_sums(method which, const neighbour_sums& s
                                            double plus, double per, scale_range admissible,
                                            std::optional<scale_range> explicit_range, bool sampled,
                                            int dim, window_rule rule);
+
+// The sandbox's centres: up to kSandboxCentres random points (seeded with
+// kCentreSeed) within half of `far`, the largest distance of a point from the
+// centre of mass; `sampled` when more points lie there than were drawn; `top`
+// the largest radius to count, far / 4 or `wanted_top` if larger. Errors
+// name the method `name`.
+struct sandbox_centres {
+  std::vector<std::size_t> centres;
+  double far = 0, top = 0;
+  bool sampled = false;
+};
+
+dla::expected<sandbox_centres> choose_sandbox_centres(const real_points& points, double wanted_top,
+                                                      std::string_view name);
 
 // `count` distinct indices below `n`, drawn without replacement from a
 // xoshiro256++ stream of `seed`, in increasing order (all of them when

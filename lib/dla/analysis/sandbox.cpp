@@ -6,6 +6,7 @@
 // the sampling error.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/fit.hpp"
@@ -13,9 +14,13 @@
 
 namespace dla::analysis {
 
-dla::expected<estimate> estimate_sandbox(const real_points& pts, std::optional<scale_range> range) {
+namespace detail {
+
+dla::expected<sandbox_centres> choose_sandbox_centres(const real_points& pts, double wanted_top,
+                                                      std::string_view name) {
+  const std::string own(name);
   const std::size_t n = pts.p.size();
-  if (n < 2) return dla::unexpected(dla::error("sandbox: a dimension needs two points"));
+  if (n < 2) return dla::unexpected(dla::error(own + ": a dimension needs two points"));
   std::array<double, 3> m{0, 0, 0};
   for (const auto& q : pts.p) {
     for (int a = 0; a < 3; ++a) m[a] += q[a];
@@ -28,32 +33,39 @@ dla::expected<estimate> estimate_sandbox(const real_points& pts, std::optional<s
     d2[i] = dx * dx + dy * dy + dz * dz;
     far2 = std::max(far2, d2[i]);
   }
-  const double far = std::sqrt(far2);
-  const double top = std::max(far / 4, range ? range->high : 0.0);
-  if (top < 1) {
+  sandbox_centres out;
+  out.far = std::sqrt(far2);
+  out.top = std::max(out.far / 4, wanted_top);
+  if (out.top < 1) {
     return dla::unexpected(dla::error(
-        "sandbox: too few points to fit (every point lies within 4 units of the centre)"));
+        own + ": too few points to fit (every point lies within 4 units of the centre)"));
   }
   // Candidate centres: the points of the inner half.
   std::vector<std::size_t> inner;
   for (std::size_t i = 0; i < n; ++i) {
     if (d2[i] <= far2 / 4) inner.push_back(i);
   }
-  const std::vector<std::size_t> pick =
-      detail::random_indices(inner.size(), kSandboxCentres, kCentreSeed);
-  std::vector<std::size_t> centres;
-  centres.reserve(pick.size());
-  for (std::size_t i : pick) centres.push_back(inner[i]);
-  const bool sampled = inner.size() > kSandboxCentres;
-  if (centres.size() < kBatches) {
-    return dla::unexpected(dla::error("sandbox: fewer than " + std::to_string(kBatches) +
+  const std::vector<std::size_t> pick = random_indices(inner.size(), kSandboxCentres, kCentreSeed);
+  out.centres.reserve(pick.size());
+  for (std::size_t i : pick) out.centres.push_back(inner[i]);
+  out.sampled = inner.size() > kSandboxCentres;
+  if (out.centres.size() < kBatches) {
+    return dla::unexpected(dla::error(own + ": fewer than " + std::to_string(kBatches) +
                                       " points lie within half the radius of the centre of mass"));
   }
-  std::vector<double> radii = detail::log_grid(1, top, false);
-  const auto sums = detail::count_neighbours(pts, centres, radii, kBatches);
+  return out;
+}
+
+}  // namespace detail
+
+dla::expected<estimate> estimate_sandbox(const real_points& pts, std::optional<scale_range> range) {
+  auto c = detail::choose_sandbox_centres(pts, range ? range->high : 0.0, "sandbox");
+  if (!c) return dla::unexpected(std::move(c).error());
+  std::vector<double> radii = detail::log_grid(1, c->top, false);
+  const auto sums = detail::count_neighbours(pts, c->centres, radii, kBatches);
   // M(r) counts the centre itself.
-  return detail::fit_neighbour_sums(method::sandbox, sums, std::move(radii), centres.size(), 1, 1,
-                                    {kSmallestRadius, far / 4}, range, sampled, pts.dim,
+  return detail::fit_neighbour_sums(method::sandbox, sums, std::move(radii), c->centres.size(), 1,
+                                    1, {kSmallestRadius, c->far / 4}, range, c->sampled, pts.dim,
                                     detail::window_rule{});
 }
 

@@ -26,9 +26,20 @@ using aggregate = space::aggregate;
 // A row of a box-count table: box side w and the boxes it occupies.
 using io::box_count_row;
 
-enum class method { gyration, mass_radius, box_counting, correlation, sandbox };
+// generalised: the generalised dimensions D_q from the sandbox's moments;
+// lacunarity: the gliding box's Λ(r), a curve and no dimension.
+enum class method {
+  gyration,
+  mass_radius,
+  box_counting,
+  correlation,
+  sandbox,
+  generalised,
+  lacunarity
+};
 
-// "gyration", "mass-radius", "box-counting", "correlation", "sandbox".
+// "gyration", "mass-radius", "box-counting", "correlation", "sandbox", "dq",
+// "lacunarity".
 std::string_view method_name(method);
 std::optional<method> method_from_name(std::string_view);
 // Every method, in the order of the enumeration (the order help lists them).
@@ -74,6 +85,8 @@ struct estimate {
   double slope = 0, intercept = 0;
   // The slope's own standard error (the dimension's follows from it).
   double stderr_slope = 0;
+  // The order q of a generalised dimension D_q; NaN for the other methods.
+  double q = std::numeric_limits<double>::quiet_NaN();
 };
 
 }  // namespace dla::analysis

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace dla::report {
@@ -56,7 +57,17 @@ expected<run_dimensions> parse_dimension_json(std::string_view text) {
     if (method == nullptr || !method->is_string() || !plain_name(method->get_string())) {
       return fail("dimension.json: an estimate has no plain \"method\" name");
     }
-    const std::string name(method->get_string());
+    std::string name(method->get_string());
+    // A generalised dimension is one estimate per order: "dq-q2" for q = 2.
+    if (const boost::json::value* q = entry.get_object().if_contains("q")) {
+      const auto order = number_of(*q);
+      if (!order || !std::isfinite(*order)) {
+        return fail("dimension.json: the " + name + " estimate has no finite \"q\"");
+      }
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "-q%g", *order);
+      name += buffer;
+    }
     const auto dimension = value == nullptr ? std::nullopt : number_of(*value);
     if (!dimension || !std::isfinite(*dimension)) {
       return fail("dimension.json: the " + name + " estimate has no finite \"dimension\"");

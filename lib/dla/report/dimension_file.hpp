@@ -14,7 +14,7 @@
 namespace dla::report {
 
 struct method_estimate {
-  std::string method;  // "gyration", "mass-radius", "box-counting", ...
+  std::string method;  // "gyration", "mass-radius", "box-counting", ..., "dq-q2" for D_2
   double dimension = 0;
 };
 

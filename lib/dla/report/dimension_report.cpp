@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "dla/analysis/dimension.hpp"
+#include "dla/analysis/generalised.hpp"
 #include "dla/analysis/geometry.hpp"
+#include "dla/analysis/lacunarity.hpp"
 #include "dla/analysis/shape.hpp"
 #include "dla/text/json.hpp"
 #include "dla/text/numbers.hpp"
@@ -67,7 +69,10 @@ const char* scale_symbol(method m) {
       return "s";
     case method::correlation:
     case method::sandbox:
+    case method::generalised:
       return "r";
+    case method::lacunarity:
+      return "s";
   }
   return "";
 }
@@ -83,6 +88,18 @@ std::string method_column(method m) {
   std::string name(analysis::method_name(m));
   name.resize(std::max<std::size_t>(name.size(), 12), ' ');
   return name;
+}
+
+// The method column of an estimate: a generalised dimension names its order.
+std::string estimate_column(const analysis::estimate& e) {
+  if (e.which != method::generalised) return method_column(e.which);
+  std::string name = format("dq (q = %g)", e.q);
+  name.resize(std::max<std::size_t>(name.size(), 12), ' ');
+  return name;
+}
+
+void add_orders(dimension_report& report, std::vector<dla::expected<analysis::estimate>> all) {
+  for (auto& e : all) add(report, method::generalised, std::move(e));
 }
 
 }  // namespace
@@ -114,6 +131,17 @@ dimension_report measure(std::string input, const analysis::aggregate& particles
         break;
       case method::sandbox:
         add(report, m, analysis::estimate_sandbox(particles, range));
+        break;
+      case method::generalised:
+        add_orders(report,
+                   analysis::estimate_generalised(particles, analysis::kGeneralisedOrders, range));
+        break;
+      case method::lacunarity:
+        if (auto t = analysis::measure_lacunarity(particles)) {
+          report.lacunarity = std::move(t).value();
+        } else {
+          add(report, m, dla::unexpected(std::move(t).error()));
+        }
         break;
     }
   }
@@ -149,10 +177,15 @@ dimension_report measure(std::string input, const analysis::real_points& particl
       case method::sandbox:
         add(report, m, analysis::estimate_sandbox(particles, range));
         break;
+      case method::generalised:
+        add_orders(report,
+                   analysis::estimate_generalised(particles, analysis::kGeneralisedOrders, range));
+        break;
       case method::mass_radius:
       case method::box_counting:
+      case method::lacunarity:
         report.skipped.push_back(skipped_method{
-            m, "counts lattice cells; off the lattice use gyration, correlation or sandbox"});
+            m, "counts lattice cells; off the lattice use gyration, correlation, sandbox or dq"});
         break;
     }
   }
@@ -185,6 +218,7 @@ std::string render_json(const dimension_report& report) {
     const analysis::estimate& e = report.estimates[i];
     if (i > 0) out += ", ";
     out += "{\"method\": " + json_string(analysis::method_name(e.which));
+    if (e.which == method::generalised) out += ", \"q\": " + json_number(e.q);
     out += ", \"dimension\": " + json_number(e.dimension);
     out += ", \"stderr\": " + json_number(e.stderr_dimension);
     out += ", \"ci95\": " + json_pair(e.ci95_low, e.ci95_high);
@@ -221,6 +255,19 @@ std::string render_json(const dimension_report& report) {
   } else {
     out += "null";
   }
+  if (report.lacunarity) {
+    out += ", \"lacunarity\": {\"region\": " + std::to_string(report.lacunarity->region);
+    out += ", \"rows\": [";
+    for (std::size_t i = 0; i < report.lacunarity->rows.size(); ++i) {
+      const analysis::lacunarity_row& row = report.lacunarity->rows[i];
+      if (i > 0) out += ", ";
+      out += "{\"side\": " + json_number(row.side);
+      out += ", \"lambda\": " + json_number(row.lambda);
+      out += ", \"mean_mass\": " + json_number(row.mean_mass);
+      out += ", \"boxes\": " + std::to_string(row.boxes) + "}";
+    }
+    out += "]}";
+  }
   return out + "}\n";
 }
 
@@ -241,7 +288,7 @@ std::string render_summary(const dimension_report& report) {
   // Estimates first, in the order asked, then the skipped methods.
   const std::string indent(2 + 12 + 2, ' ');
   for (const analysis::estimate& e : report.estimates) {
-    out += "  " + method_column(e.which);
+    out += "  " + estimate_column(e);
     out += format("  D = %.3f ± %.3f fit", e.dimension, e.stderr_dimension);
     if (e.window_uncertainty > 0) out += format(" ± %.3f window", e.window_uncertainty);
     if (std::isfinite(e.sampling_error)) {
@@ -257,6 +304,17 @@ std::string render_summary(const dimension_report& report) {
   }
   for (const skipped_method& s : report.skipped) {
     out += "  " + method_column(s.which) + "  skipped: " + s.reason + "\n";
+  }
+  if (report.lacunarity) {
+    out += "  " + method_column(method::lacunarity) +
+           format("  gliding box over the %s of side %lld at the aggregate's lowest corner\n",
+                  space::row(report.kind).dim == 3 ? "cube" : "square",
+                  static_cast<long long>(report.lacunarity->region));
+    out += indent + "     s          Λ(s)    mean mass       boxes\n";
+    for (const analysis::lacunarity_row& row : report.lacunarity->rows) {
+      out += indent + format("%6.0f  %12.6g  %11.4g  %10llu\n", row.side, row.lambda, row.mean_mass,
+                             static_cast<unsigned long long>(row.boxes));
+    }
   }
   if (report.shape) {
     const analysis::shape_report& sh = *report.shape;

@@ -11,9 +11,14 @@
 //                   "centres": C (null unless the method uses centres),
 //                   "sampling_error": S (null unless the centres are random),
 //                   "warnings": [{"code": CODE, "text": TEXT}, ...]}, ...],
+//    (an estimate of the method "dq" has "q": Q after its "method", one
+//    estimate per order)
 //    "skipped": [{"method": NAME, "reason": TEXT}, ...],
 //    "shape": {"seed_offset_over_rg": X, "shares": [...],
-//              "outer_anisotropy": A} (null for a box-count table)}
+//              "outer_anisotropy": A} (null for a box-count table),
+//    "lacunarity": {"region": L, "rows": [{"side": R, "lambda": Λ,
+//                   "mean_mass": M, "boxes": B}, ...]}
+//                   (only when lacunarity was asked for and measured)}
 // Estimates and skipped methods keep the order the methods were asked in.
 // Numbers have the shortest digits that read back to the same double
 // (dla::text::render_f64); a number that is not finite is written null.
@@ -26,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "dla/analysis/lacunarity.hpp"
 #include "dla/analysis/real_points.hpp"
 #include "dla/analysis/shape.hpp"
 #include "dla/analysis/types.hpp"
@@ -45,12 +51,14 @@ struct dimension_report {
   std::vector<analysis::estimate> estimates{};
   std::vector<skipped_method> skipped{};
   std::optional<analysis::shape_report> shape{};  // none for a box-count table
+  // The gliding box's Λ(r), when lacunarity was asked for and measured.
+  std::optional<analysis::lacunarity_table> lacunarity{};
   bool off_lattice = false;  // particles with real coordinates (a continuum run)
 };
 
 // The methods measured when none are asked for, in their reporting order:
-// gyration, mass-radius and box-counting (correlation and sandbox on
-// request).
+// gyration, mass-radius and box-counting (correlation, sandbox, dq and
+// lacunarity on request).
 std::vector<analysis::method> all_methods();
 
 // Runs each method of `methods` (all_methods() when empty) on the aggregate with
@@ -62,9 +70,9 @@ dimension_report measure(std::string input, const analysis::aggregate& particles
                          std::optional<analysis::scale_range> range = {});
 
 // The same for particles off the lattice (real coordinates, in join order):
-// the methods that take real coordinates, gyration, correlation and sandbox
-// (all three when none are asked for); mass-radius and box counting, which
-// count lattice cells, are listed as skipped.
+// the methods that take real coordinates, gyration, correlation, sandbox and
+// dq (the first three when none are asked for); mass-radius, box counting
+// and lacunarity, which count lattice cells, are listed as skipped.
 dimension_report measure(std::string input, const analysis::real_points& particles,
                          std::span<const analysis::method> methods,
                          std::optional<analysis::scale_range> range = {});
@@ -86,6 +94,9 @@ std::string render_json(const dimension_report& report);
 //                   27 points, R² 0.9987)
 //                   warning short-fit: <sentence>
 //     box-counting  skipped: <reason>
+//     dq (q = 2)    D = ...  (one line per order, as the other methods)
+//     lacunarity    gliding box over the square of side 729
+//                   r 1  Λ 129.7  (mean mass 0.0077, 528529 boxes)
 std::string render_summary(const dimension_report& report);
 
 }  // namespace dla::report

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "dla/analysis/generalised.hpp"
 #include "dla/analysis/test_shapes.hpp"
 #include "dla/report/dimension_file.hpp"
 
@@ -145,6 +146,66 @@ TEST(DimensionReport, SummaryHasOneLinePerMethodWithItsWarningsAndTheShape) {
             "50/12/12/6/6/6/6/0 %; outer half cubic anisotropy -0.500\n"
             "  (intervals describe this one aggregate; seeds scatter more: measure an ensemble "
             "with dla sweep)\n");
+}
+
+// Generalised dimensions are one row per order, each naming its q, and read
+// back as distinct estimates; a lacunarity table is printed and written whole
+// though it holds no dimension, and only when it was asked for.
+TEST(DimensionReport, OrdersAndTheLacunarityTable) {
+  dimension_report r{.input = "c.csv", .kind = space::kind::square, .particles = 64};
+  r.estimates = {fixed_estimate(method::generalised, 1.25),
+                 fixed_estimate(method::generalised, 1.5)};
+  r.estimates[0].q = 0;
+  r.estimates[1].q = 2;
+  r.lacunarity =
+      analysis::lacunarity_table{.region = 8, .rows = {{1, 2.5, 0.5, 64}, {2, 1.25, 2, 49}}};
+  const std::string json = render_json(r);
+  EXPECT_NE(json.find("{\"method\": \"dq\", \"q\": 0.0, \"dimension\": 1.25, "), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"method\": \"dq\", \"q\": 2.0, \"dimension\": 1.5, "), std::string::npos)
+      << json;
+  EXPECT_NE(json.find(", \"shape\": null, \"lacunarity\": {\"region\": 8, \"rows\": [{\"side\": "
+                      "1.0, \"lambda\": 2.5, \"mean_mass\": 0.5, \"boxes\": 64}, {\"side\": 2.0, "
+                      "\"lambda\": 1.25, \"mean_mass\": 2.0, \"boxes\": 49}]}}\n"),
+            std::string::npos)
+      << json;
+  const auto read = parse_dimension_json(json);
+  ASSERT_TRUE(read) << read.error().message;
+  ASSERT_EQ(read.value().estimates.size(), 2u);
+  EXPECT_EQ(read.value().estimates[0].method, "dq-q0");
+  EXPECT_EQ(read.value().estimates[1].method, "dq-q2");
+
+  const std::string text = render_summary(r);
+  EXPECT_NE(text.find("\n  dq (q = 0)    D = 1.250 ± 0.100 fit  (95 % CI 1.000–1.500; r 3–48.5"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n  lacunarity    gliding box over the square of side 8 at the "
+                      "aggregate's lowest corner\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n                     2          1.25            2          49\n"),
+            std::string::npos)
+      << text;
+
+  r.lacunarity.reset();
+  EXPECT_EQ(render_json(r).find("lacunarity"), std::string::npos);
+
+  // Measured: one row per order, and the table of a filled square.
+  const std::vector<method> asked = {method::generalised, method::lacunarity};
+  const auto square = measure("square", analysis::testing::filled(2, 40), asked);
+  ASSERT_EQ(square.estimates.size(), std::size(analysis::kGeneralisedOrders));
+  for (std::size_t i = 0; i < square.estimates.size(); ++i) {
+    EXPECT_EQ(square.estimates[i].q, analysis::kGeneralisedOrders[i]);
+  }
+  ASSERT_TRUE(square.lacunarity.has_value());
+  for (const auto& row : square.lacunarity->rows) EXPECT_EQ(row.lambda, 1.0);
+  // Off the lattice, the gliding box has no cells to count.
+  const auto real =
+      measure("real", analysis::to_real_points(analysis::testing::filled(2, 40)), asked);
+  EXPECT_EQ(real.estimates.size(), std::size(analysis::kGeneralisedOrders));
+  EXPECT_FALSE(real.lacunarity.has_value());
+  ASSERT_EQ(real.skipped.size(), 1u);
+  EXPECT_EQ(real.skipped[0].which, method::lacunarity);
 }
 
 }  // namespace
