@@ -631,8 +631,9 @@ std::string read_lines(int fd, std::size_t lines, double seconds) {
   return text;
 }
 
-// Whether a process of group `group` runs with `word` among its arguments.
-bool group_runs(pid_t group, const std::string& word) {
+// A process of group `group` that runs with `word` among its arguments (0
+// when there is none).
+pid_t group_member_running(pid_t group, const std::string& word) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const auto stat = read_file(entry.path() / "stat");
@@ -642,9 +643,70 @@ bool group_runs(pid_t group, const std::string& word) {
     char state = 0;
     pid_t ppid = 0, pgrp = 0;
     rest >> state >> ppid >> pgrp;
-    if (pgrp == group && cmdline->find(word + '\0') != std::string::npos) return true;
+    if (pgrp == group && cmdline->find(word + '\0') != std::string::npos) {
+      return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+    }
   }
-  return false;
+  return 0;
+}
+
+// `dla args` started as the leader of a process group of its own, its
+// output into a pipe the test reads and its errors into `err`; killed with
+// its group, if still there, when it goes away.
+struct piped_run {
+  pid_t pid = -1;
+  int out = -1;
+  piped_run(std::vector<std::string> args, const std::filesystem::path& err) {
+    args.insert(args.begin(), (testsupport::bin_dir() / "dla").string());
+    std::vector<char*> argv;
+    for (std::string& w : args) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      const int null = open("/dev/null", O_RDONLY);
+      const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0);
+      dup2(fds[1], 1);
+      dup2(log, 2);
+      close(fds[0]);
+      close(fds[1]);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (pid > 0) setpgid(pid, pid);
+    close(fds[1]);
+    out = fds[0];
+  }
+  // The exit status (or 128 + the signal) once it has ended.
+  int wait() {
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  ~piped_run() {
+    if (out >= 0) close(out);
+    if (pid <= 0) return;
+    ::killpg(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  piped_run(const piped_run&) = delete;
+  piped_run& operator=(const piped_run&) = delete;
+};
+
+// Waits (up to 20 s) for a member of `group` running with `word`; its pid.
+pid_t wait_for_member(pid_t group, const std::string& word) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  pid_t member = group_member_running(group, word);
+  while (member == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    member = group_member_running(group, word);
+  }
+  return member;
 }
 
 // Output to a pipe comes a line per task as each task ends, not at the end of
@@ -658,50 +720,12 @@ TEST(DlaSweepOutput, APipeGetsEachTasksLineAsTheTaskEnds) {
   const auto held = dir / "runs/d2-n200-p1-sphere/seed-2";
   std::filesystem::create_directories(held);
   ASSERT_EQ(::mkfifo((held / "checkpoint").c_str(), 0600), 0);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string(),
-                                      "sweep",
-                                      "--out",
-                                      dir.string(),
-                                      "--seeds",
-                                      "1..2",
-                                      "--particles",
-                                      "200",
-                                      "--stick",
-                                      "1",
-                                      "--jobs",
-                                      "1"};
-  std::vector<char*> argv;
-  for (std::string& w : strings) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(out[1], 1);
-    dup2(null, 2);
-    close(out[0]);
-    close(out[1]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  setpgid(pid, pid);
-  close(out[1]);
-  // Whatever happens below, nothing of the sweep outlives the test.
-  struct group_guard {
-    pid_t group;
-    ~group_guard() {
-      if (group <= 0) return;
-      ::killpg(group, SIGKILL);
-      int status = 0;
-      ::waitpid(group, &status, 0);
-    }
-  } guard{pid};
+  piped_run sweep({"sweep", "--out", dir.string(), "--seeds", "1..2", "--particles", "200",
+                   "--stick", "1", "--jobs", "1"},
+                  "/dev/null");
+  ASSERT_GT(sweep.pid, 0);
 
-  const auto first = lines_of(read_lines(out[0], 2, 20));
+  const auto first = lines_of(read_lines(sweep.out, 2, 20));
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(
       first[0].rfind("dla sweep: plan of 2 tasks in " + dir.string() + " (0 already done)", 0), 0u)
@@ -709,25 +733,65 @@ TEST(DlaSweepOutput, APipeGetsEachTasksLineAsTheTaskEnds) {
   EXPECT_EQ(first[1], "task 0 (runs/d2-n200-p1-sphere/seed-1): done");
   // Held: the sweep has not ended, and its second grow is waiting.
   int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!group_runs(pid, held.string()) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(group_runs(pid, held.string())) << "the second task's grow did not start";
-  EXPECT_EQ(read_lines(out[0], 1, 0.2), "");  // nothing more until it ends
+  EXPECT_EQ(::waitpid(sweep.pid, &status, WNOHANG), 0);
+  ASSERT_GT(wait_for_member(sweep.pid, held.string()), 0) << "the second task's grow did not start";
+  EXPECT_EQ(read_lines(sweep.out, 1, 0.2), "");  // nothing more until it ends
 
-  ASSERT_EQ(::killpg(pid, SIGTERM), 0);
-  const auto rest = lines_of(read_lines(out[0], 0, 20));
-  close(out[0]);
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  guard.group = -1;
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 143);
+  ASSERT_EQ(::killpg(sweep.pid, SIGTERM), 0);
+  const auto rest = lines_of(read_lines(sweep.out, 0, 20));
+  EXPECT_EQ(sweep.wait(), 143);
   ASSERT_EQ(rest.size(), 3u);
   EXPECT_EQ(rest[0], "task 1 (runs/d2-n200-p1-sphere/seed-2): stopped");
   EXPECT_EQ(rest[1], "dla sweep: 2 tasks in " + dir.string() + ": 1 run now, 0 already done");
   EXPECT_EQ(rest[2].rfind("summary: " + (dir / "summary.csv").string(), 0), 0u) << rest[2];
+}
+
+// A plan that grows while the sweep runs (written past the folder's lock, as
+// no dla does) is reported against the plan the summary read: each task it
+// lacks named with its folder and log, the counts of that plan, no read
+// beyond the plan the sweep started with. The second task is held as above
+// while the plan grows by two seeds, then killed.
+TEST(DlaSweepOutput, APlanThatGrewMeanwhileIsReportedAsTheSummaryReadIt) {
+  const TempDir temp;
+  const auto dir = temp / "sweep";
+  const auto held = dir / "runs/d2-n200-p1-sphere/seed-2";
+  std::filesystem::create_directories(held);
+  ASSERT_EQ(::mkfifo((held / "checkpoint").c_str(), 0600), 0);
+  piped_run sweep({"sweep", "--out", dir.string(), "--seeds", "1..2", "--particles", "200",
+                   "--stick", "1", "--jobs", "1"},
+                  temp / "err");
+  ASSERT_GT(sweep.pid, 0);
+  const pid_t grow = wait_for_member(sweep.pid, held.string());
+  ASSERT_GT(grow, 0) << "the second task's grow did not start";
+
+  std::string plan = read_file(dir / "plan.tsv").value_or("");
+  ASSERT_EQ(lines_of(plan).size(), 3u) << plan;
+  for (int seed = 3; seed <= 4; ++seed) {
+    plan += std::to_string(seed - 1) + "\t2\t200\t1\tsphere\t" + std::to_string(seed) +
+            "\truns/d2-n200-p1-sphere/seed-" + std::to_string(seed) + "\n";
+  }
+  testsupport::write_file(dir / "plan.tmp", plan);
+  std::filesystem::rename(dir / "plan.tmp", dir / "plan.tsv");
+  ASSERT_EQ(::kill(grow, SIGKILL), 0);
+
+  read_lines(sweep.out, 0, 20);
+  EXPECT_EQ(sweep.wait(), 1);
+  const auto err = lines_of(read_file(temp / "err").value_or(""));
+  ASSERT_EQ(err.size(), 4u) << read_file(temp / "err").value_or("");
+  EXPECT_EQ(err[0].rfind("task 1 (runs/d2-n200-p1-sphere/seed-2) failed: dla grow ended with ", 0),
+            0u)
+      << err[0];
+  for (int k = 2; k <= 3; ++k) {
+    EXPECT_EQ(err[k - 1],
+              "task " + std::to_string(k) + " (runs/d2-n200-p1-sphere/seed-" +
+                  std::to_string(k + 1) +
+                  ") is missing from the summary: not finished (no done marker); log: " +
+                  (dir / ("logs/" + std::to_string(k) + ".log")).string());
+  }
+  EXPECT_EQ(err[3], "error: 1 task of 4 failed, 2 runs unusable; " +
+                        (dir / "summary.csv").string() + " holds the other 1 run (" +
+                        (dir / "missing.tsv").string() +
+                        " lists the missing); run the same command again to retry them");
 }
 
 // A reader that is gone before the first line does not end the sweep by

@@ -293,8 +293,10 @@ status run_local_sweep(const context& io, sw::sweep_options options,
     return signal != 0 ? 128 + signal : stop_status(stopped.front());
   }
   if (!outcome->ok()) {
+    // Named and counted against the plan the summary read, which holds the
+    // sweep's own (a plan only grows, its indices stay).
     return dla::unexpected(
-        dla::error(report_missing(io, outcome->dir, outcome->plan, failures, summary)));
+        dla::error(report_missing(io, outcome->dir, summary.plan, failures, summary)));
   }
   return 0;
 }
