@@ -544,6 +544,29 @@ TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
                            " (0 already done): about 28 core-minutes at stick 1 and 287 MB on "
                            "disk with pictures for the rest\n");
   EXPECT_FALSE(fs::exists(dir / "s"));
+  // Each walk and space at its own measured cost: a million-particle run
+  // takes about 12 s with jumps on the square lattice, 52 s on the cubic one,
+  // 11 s and 42 s off the lattice in 2D and 3D; unit steps would take hours.
+  const struct {
+    std::vector<std::string> more;
+    std::string cost;
+  } kinds[] = {
+      {{"--walk", "jumps"}, "about 20 core-minutes at stick 1 and 801 MB on disk"},
+      {{"--walk", "jumps", "--dim", "3"}, "about 87 core-minutes at stick 1 and 1 GB on disk"},
+      {{"--space", "continuum"}, "about 18 core-minutes at stick 1 and 3.8 GB on disk"},
+      {{"--space", "continuum", "--dim", "3"},
+       "about 71 core-minutes at stick 1 and 5.7 GB on disk"},
+      {{}, "about 463 core-hours at stick 1 and 801 MB on disk"},
+  };
+  for (const auto& k : kinds) {
+    std::vector<std::string> args = {"sweep",       "--out",   "s",       "--seeds", "1..100",
+                                     "--particles", "1000000", "--stick", "1",       "--dry-run"};
+    args.insert(args.end(), k.more.begin(), k.more.end());
+    const RunResult r = run_program("dla", args, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "dla sweep: plan of 100 tasks in " + (dir / "s").string() +
+                         " (0 already done): " + k.cost + " for the rest\n");
+  }
   // A real run states the same plan first, before it starts a task.
   const std::vector<std::string> small = {"sweep",       "--out", "s",       "--seeds", "1..2",
                                           "--particles", "300",   "--stick", "1"};

@@ -191,12 +191,31 @@ struct folder_claim {
   }
 };
 
-// What a plan asks of the machine, from runs measured at stick 1 (lower
-// sticking probabilities take longer): a square-lattice run of 30,000
-// particles took about 15 s of one core here, growing as N^2; a cubic one
-// about 3 s, as N^1.2. On disk a run's data take about 8 (square) or 10
-// (cubic) bytes a particle and 7 KB besides, its pictures (--pictures) about
-// 200 KB.
+// One run's cost at stick 1 (lower sticking probabilities take longer): a
+// run of `particles` particles takes about `seconds` of one core at
+// `particles`, growing as N^`power`, and `bytes` a particle on disk. From
+// whole runs measured here (README, "How long runs take"): unit steps on the
+// square lattice 13-15 s at 30,000 and 162 s at 100,000; on the cubic one
+// 2.7 s and 15.9 s; jumps 12 s (square) and 52 s (cubic) at 10^6, 163 s at
+// 10^7 on the square lattice; off the lattice 10.7 s (2D) and 42 s (3D) at
+// 10^6, 204 s at 10^7 in 2D and 2.4 s at 10^5 in 3D.
+struct run_cost {
+  double particles, seconds, power, bytes;
+};
+
+run_cost cost_of(const sw::task& t) {
+  const bool cubic = t.point.kind == dla::space::kind::cubic;
+  if (t.point.continuum)
+    return cubic ? run_cost{1e6, 42.4, 1.25, 57} : run_cost{1e6, 10.7, 1.28, 38};
+  if (t.point.walk == dla::run::walk_rule::jumps) {
+    return cubic ? run_cost{1e6, 52, 1.15, 10} : run_cost{1e6, 12, 1.1, 8};
+  }
+  return cubic ? run_cost{3e4, 2.7, 1.5, 10} : run_cost{3e4, 15, 2, 8};
+}
+
+// What a plan asks of the machine: the runs' cost above for the tasks not
+// done, each run's data 7 KB besides its positions, its pictures
+// (--pictures) about 200 KB.
 std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::task>& plan,
                       bool pictures) {
   double seconds = 0, bytes = 0;
@@ -207,11 +226,10 @@ std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::ta
       ++done;
       continue;
     }
-    const double n = static_cast<double>(t.point.particles) / 30000.0;
-    const bool cubic = t.point.kind == dla::space::kind::cubic;
-    seconds += cubic ? 3.0 * std::pow(n, 1.2) : 15.0 * n * n;
-    bytes += static_cast<double>(t.point.particles) * (cubic ? 10.0 : 8.0) + 7e3 +
-             (pictures ? 2e5 : 0.0);
+    const run_cost c = cost_of(t);
+    const double n = static_cast<double>(t.point.particles);
+    seconds += c.seconds * std::pow(n / c.particles, c.power);
+    bytes += n * c.bytes + 7e3 + (pictures ? 2e5 : 0.0);
   }
   char time[48], disk[48], text[160];
   if (seconds < 120) {
