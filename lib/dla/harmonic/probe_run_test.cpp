@@ -134,8 +134,13 @@ TEST(ProbeRun, RefusesAggregatesItCannotProbe) {
 TEST_P(ProbeWalk, DlaObeysMakarov) {
   // 2D DLA clusters of the engine's own growth, their growth probabilities
   // from the probes: the information dimension is 1 (Makarov). At 1,000
-  // particles one cluster's D_1 strays by up to 0.07 from seed to seed, far
-  // more than its probe error, so the mean of two is tested. (Halsey's
+  // particles one cluster's D_1 strays by a few hundredths from seed to
+  // seed, far more than its probe error, so the mean of two is tested. The
+  // fit leaves out the lattice's own scale, the boxes of side 2: from 2 to 4
+  // the information sum rises by 0.88 ln 2 on every cluster, of every size
+  // (a box of 2 × 2 sites resolves the sites round a tip, not the
+  // aggregate), which at this size, with only 2 to 16 to fit, holds the
+  // whole-grid D_1 near 0.95. (Halsey's
   // τ(3) = D needs larger clusters: at this size the branches' one-site width
   // holds the box count of the cluster near 1.4 at every side the grid has;
   // scripts/harmonic-check tests it at 10,000 particles.)
@@ -148,13 +153,45 @@ TEST_P(ProbeWalk, DlaObeysMakarov) {
     auto run = probe_run::start(cluster, seed, GetParam());
     ASSERT_TRUE(run);
     run->advance(10000);
-    const auto grid = default_grid(run->counts().sites);
+    auto grid = default_grid(run->counts().sites);
     ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->sides, (std::vector<std::int64_t>{2, 4, 8, 16}));
+    grid->sides.erase(grid->sides.begin());
     const spectrum_estimate e = estimate_spectrum(run->counts(), *grid, std::vector<double>{1});
     EXPECT_LT(e.errors[0].dq, 0.01) << "seed " << seed;
     sum += e.rows[0].dq;
   }
   EXPECT_NEAR(sum / 2, 1.0, 0.05);
+}
+
+TEST(ProbeRun, TauOfThreeDoesNotDependOnWhereTheBoxesStart) {
+  // Σ p^3 is carried by a few tips, and on one grid whether a box edge
+  // splits a tip moves τ(3) of a 1,000-particle cluster by 0.13–0.24 between
+  // the cluster and its mirror images (the grid starts at the lowest
+  // corner, so each image is cut elsewhere). Averaged over the default
+  // grid's shifted positions the images agree.
+  auto system = engine::square_system(2, 1000, 1.0f);
+  engine::run(system);
+  aggregate cluster{dla::space::kind::square, {}};
+  for (const auto& p : system.particles()) cluster.points.push_back({p.x, p.y, 0});
+  auto run = probe_run::start(cluster, 2, probe_walk::jumps);
+  ASSERT_TRUE(run);
+  run->advance(10000);
+  const std::vector<double> orders = {3};
+  std::vector<double> tau;
+  for (int image = 0; image < 8; ++image) {
+    probe_counts counts = run->counts();
+    for (space::site& s : counts.sites) {
+      if (image & 1) s.x = -s.x;
+      if (image & 2) s.y = -s.y;
+      if (image & 4) std::swap(s.x, s.y);
+    }
+    const auto grid = default_grid(counts.sites);
+    ASSERT_TRUE(grid);
+    tau.push_back(estimate_spectrum(counts, *grid, orders).rows[0].tau);
+  }
+  const auto [low, high] = std::minmax_element(tau.begin(), tau.end());
+  EXPECT_LT(*high - *low, 0.05) << "from " << *low << " to " << *high;
 }
 
 // A DLA cluster on each lattice (300 square, 100 cubic particles): 25,000

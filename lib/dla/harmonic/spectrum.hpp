@@ -2,7 +2,8 @@
 //
 // Convention: the measure is coarse-grained on a grid of boxes of side ε
 // (p_j: the measure in box j, normalised to total 1), and
-//   Σ_j p_j^q ∝ ε^τ(q),
+//   Σ_j p_j^q ∝ ε^τ(q)
+// (ln Σ p^q averaged over grids shifted by fractions of ε, see box_grid),
 // so that τ(0) = −D (minus the box-counting dimension of the measure's
 // support), τ(1) = 0, D_q = τ(q) / (q − 1), and D_1 (the information
 // dimension) is the slope of Σ_j p_j ln p_j against ln ε. For the growth
@@ -31,15 +32,28 @@
 
 namespace dla::harmonic {
 
-// Boxes [origin + i ε, origin + (i + 1) ε) along every axis, for each side ε.
+// Boxes [origin − m + i ε, origin − m + (i + 1) ε) along every axis, for
+// each side ε, on `shifts` grids per axis: m = ⌊k ε / shifts⌋ for
+// k = 0 … shifts − 1 (the distinct values), every combination over the axes
+// the sites span. Each side's partition sums are the means over its grids.
 struct box_grid {
   std::array<std::int64_t, 3> origin{};
   std::vector<std::int64_t> sides;
+  int shifts = 1;
 };
 
+// The grid positions per axis of the default grid. One grid is not enough:
+// Σ p^q at large q is carried by a handful of tips, and whether a box edge
+// splits a tip moves it by a large factor, so τ(3) of one grid on a
+// 10,000-particle aggregate swings by ±0.1 with where the grid starts (and
+// differs between the aggregate and its mirror image). Four positions per
+// axis bring that spread under 0.01.
+inline constexpr int kGridShifts = 4;
+
 // The sides 2, 4, 8, … up to a quarter of the sites' largest extent along an
-// axis, with the grid's corner at the sites' lowest corner. Refuses sites
-// too small for three sides (an extent below 32).
+// axis, with the grid's corner at the sites' lowest corner and kGridShifts
+// positions per axis. Refuses sites too small for three sides (an extent
+// below 32).
 dla::expected<box_grid> default_grid(std::span<const space::site> sites);
 
 // The orders q of the spectrum: 0 to 8 by 0.5. Negative orders are left out:
@@ -65,8 +79,9 @@ struct spectrum_estimate {
 spectrum_estimate estimate_spectrum(const probe_counts& counts, const box_grid& grid,
                                     std::span<const double> orders);
 
-// The box-counting dimension of `points` on the same grid: the slope of
-// −ln N(ε) against ln ε, N the boxes holding a point.
+// The box-counting dimension of `points` on the same grids: the slope of
+// −ln N(ε) against ln ε, N the boxes holding a point (ln N averaged over the
+// side's grids, as the partition sums are).
 double box_dimension(std::span<const space::site> points, const box_grid& grid);
 
 }  // namespace dla::harmonic

@@ -137,6 +137,45 @@ TEST(Spectrum, JackknifeErrorsCoverTheSamplingSpread) {
   EXPECT_TRUE(std::isnan(estimate_spectrum(counts, grid, orders).errors[1].tau));
 }
 
+TEST(Spectrum, ShiftedGridsCoveringEveryOffsetMakeItIndependentOfTheOrigin) {
+  // With as many positions per axis as the largest side, every offset of
+  // every side is among the grids, so moving the measure against the grid's
+  // corner, along any axis it spans, changes nothing. A lopsided measure in
+  // the plane and in space, whose single-grid spectrum does move.
+  struct row {
+    std::vector<site> sites;
+    site move;
+  };
+  std::vector<site> plane, space;
+  for (int i = 0; i < 24; ++i) {
+    plane.push_back({i, (i * i) % 7, 0});
+    space.push_back({i % 5, (i * i) % 7, i / 3});
+  }
+  for (const row& r :
+       std::vector<row>{{plane, {1, 0, 0}}, {plane, {3, 2, 0}}, {space, {1, 2, 3}}}) {
+    std::vector<double> weight;
+    std::vector<site> moved;
+    for (std::size_t i = 0; i < r.sites.size(); ++i) {
+      weight.push_back(1.0 + static_cast<double>((i * 5) % 11));
+      const site& s = r.sites[i];
+      moved.push_back({s.x + r.move.x, s.y + r.move.y, s.z + r.move.z});
+    }
+    const std::vector<double> orders = {0, 1, 3};
+    const box_grid one{{0, 0, 0}, {2, 4}, 1}, every{{0, 0, 0}, {2, 4}, 4};
+    const auto before = spectrum_of(r.sites, weight, every, orders);
+    const auto after = spectrum_of(moved, weight, every, orders);
+    for (std::size_t j = 0; j < orders.size(); ++j) {
+      EXPECT_NEAR(after[j].tau, before[j].tau, 1e-12) << "q " << orders[j];
+      EXPECT_NEAR(after[j].dq, before[j].dq, 1e-12) << "q " << orders[j];
+      EXPECT_NEAR(after[j].alpha, before[j].alpha, 1e-12) << "q " << orders[j];
+    }
+    EXPECT_GT(std::fabs(spectrum_of(moved, weight, one, orders)[2].tau -
+                        spectrum_of(r.sites, weight, one, orders)[2].tau),
+              1e-3);
+    EXPECT_NEAR(box_dimension(moved, every), box_dimension(r.sites, every), 1e-12);
+  }
+}
+
 TEST(DefaultGrid, SidesArePowersOfTwoUpToAQuarterOfTheExtent) {
   struct row {
     int extent;
@@ -149,6 +188,7 @@ TEST(DefaultGrid, SidesArePowersOfTwoUpToAQuarterOfTheExtent) {
     ASSERT_TRUE(grid) << r.extent;
     EXPECT_EQ(grid->sides, r.sides) << r.extent;
     EXPECT_EQ(grid->origin, (std::array<std::int64_t, 3>{-5, 7, 0}));
+    EXPECT_EQ(grid->shifts, kGridShifts);
   }
   const std::vector<site> small = {{0, 0, 0}, {30, 0, 0}};
   const auto refused = default_grid(small);
