@@ -25,6 +25,8 @@
 #include <tuple>
 #include <vector>
 
+#include "dla/image/colour.hpp"
+#include "dla/image/png_read.hpp"
 #include "run_on_terminal.hpp"
 #include "run_program.hpp"
 #include "svg_text.hpp"
@@ -200,7 +202,8 @@ TEST_F(DlaHarmonic, PlotDrawsTheSpectrumAndImageThePerimeter) {
   for (const bad& b : std::vector<bad>{
            {{"plot", "drawn/spectrum.csv", "x.png", "--method", "gyration"}, "drawn whole"},
            {{"image", "square.csv", "x.ply", "--harmonic", "drawn/harmonic.csv"}, ".png"},
-           {{"image", "cubic.csv", "x.png", "--harmonic", "drawn/harmonic.csv"}, "square lattice"},
+           {{"image", "cubic.csv", "x.png", "--harmonic", "drawn/harmonic.csv"},
+            "a table of the square lattice, but cubic.csv lies on the cubic lattice"},
            {{"image", "square.csv", "x.png", "--harmonic", "drawn/spectrum.csv"}, "header"},
            {{"image", "other.csv", "x.png", "--harmonic", "drawn/harmonic.csv"},
             "not the harmonic table of other.csv"},
@@ -209,6 +212,140 @@ TEST_F(DlaHarmonic, PlotDrawsTheSpectrumAndImageThePerimeter) {
     EXPECT_EQ(run.status, 1) << b.args[1];
     EXPECT_EQ(run.err.rfind("error: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(*dir_ / "x.png"));
+  }
+}
+
+// A pixel of a decoded picture.
+dla::image::rgb pixel(const dla::image::testing::decoded_png& png, std::uint32_t x,
+                      std::uint32_t y) {
+  const std::uint8_t* c = png.at(x, y);
+  return {c[0], c[1], c[2]};
+}
+
+// Whether a shaded sphere's pixel shows viridis entry `entry` (the light
+// scales all three channels alike, so the channels keep their order).
+bool shows(const dla::image::rgb& c, std::size_t entry) {
+  const dla::image::rgb v = dla::image::viridis()[entry];
+  const auto order = [](int a, int b) { return (a > b) - (a < b); };
+  return order(c.r, c.g) == order(v.r, v.g) && order(c.g, c.b) == order(v.g, v.b) &&
+         order(c.r, c.b) == order(v.r, v.b) && c.r + c.g + c.b > 0;
+}
+
+TEST_F(DlaHarmonic, ImageColoursCubicPerimetersAndOffLatticeParticles) {
+  namespace img = dla::image::testing;
+  // On the cubic lattice, seen along z: two particles, (0, 0, 0) behind the
+  // site (0, 0, 1) of the largest probability, the sites (1, 0, 0) of the
+  // smallest and (0, −1, 0) halfway between in log10, and the unhit site
+  // (0, 0, −1) left out. 10 pixels a cell: sphere centres at pixels 5, 15
+  // (x = 0, 1) and rows 5, 15, 25 (y = 1, 0, −1).
+  write_file(*dir_ / "pair3.csv", "r0,r1,r2\n0,0,0\n0,1,0\n");
+  write_file(*dir_ / "pair3-harmonic.csv",
+             "r0,r1,r2,hits,probability\n0,0,1,100,0.5\n1,0,0,1,0.005\n0,-1,0,10,0.05\n"
+             "0,0,-1,0,0\n");
+  auto run = run_program(
+      "dla",
+      {"image", "pair3.csv", "pair3.png", "--size", "30", "--harmonic", "pair3-harmonic.csv"},
+      in(*dir_));
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto png = img::read_png((*dir_ / "pair3.png").string());
+  ASSERT_TRUE(png.ok) << png.message;
+  ASSERT_EQ(png.width, 20u);
+  ASSERT_EQ(png.height, 30u);
+  EXPECT_TRUE(shows(pixel(png, 5, 15), 255));  // (0, 0, 1) in front of the particle
+  EXPECT_GT(pixel(png, 5, 15).r, 150);
+  EXPECT_TRUE(shows(pixel(png, 15, 15), 0));      // (1, 0, 0)
+  EXPECT_TRUE(shows(pixel(png, 5, 25), 127));     // (0, −1, 0)
+  const dla::image::rgb grey = pixel(png, 5, 5);  // the particle (0, 1, 0)
+  EXPECT_EQ(grey.r, grey.g);
+  EXPECT_EQ(grey.g, grey.b);
+  EXPECT_GT(grey.r, 40);
+  EXPECT_EQ(pixel(png, 15, 5), (dla::image::rgb{0, 0, 0}));
+  // Seen along x the site (1, 0, 0) comes to the front, over the seed.
+  run = run_program("dla",
+                    {"image", "pair3.csv", "pair3-x.png", "--size", "30", "--axis", "x",
+                     "--harmonic", "pair3-harmonic.csv"},
+                    in(*dir_));
+  ASSERT_EQ(run.status, 0) << run.err;
+  png = img::read_png((*dir_ / "pair3-x.png").string());
+  ASSERT_TRUE(png.ok) << png.message;
+  // Along x: u = y (−1 … 1), v = z (0 … 1); the seed's column y = 0 is
+  // pixel 15, its row z = 0 pixel 15.
+  ASSERT_EQ(png.width, 30u);
+  EXPECT_TRUE(shows(pixel(png, 15, 15), 0));
+
+  // Off the lattice, in the plane: three disks in a row, each coloured by its
+  // own hits, the one never touched grey.
+  write_file(*dir_ / "row.csv", "x,y\n0.0,0.0\n1.0,0.0\n2.0,0.0\n");
+  write_file(*dir_ / "row-harmonic.csv",
+             "x,y,hits,probability\n0.0,0.0,6,0.6\n1.0,0.0,0,0.0\n2.0,0.0,4,0.4\n");
+  run = run_program(
+      "dla", {"image", "row.csv", "row.png", "--size", "30", "--harmonic", "row-harmonic.csv"},
+      in(*dir_));
+  ASSERT_EQ(run.status, 0) << run.err;
+  png = img::read_png((*dir_ / "row.png").string());
+  ASSERT_TRUE(png.ok) << png.message;
+  ASSERT_EQ(png.width, 30u);
+  ASSERT_EQ(png.height, 10u);
+  EXPECT_TRUE(shows(pixel(png, 5, 5), 255));
+  const dla::image::rgb middle = pixel(png, 15, 5);
+  EXPECT_EQ(middle.r, middle.g);
+  EXPECT_EQ(middle.g, middle.b);
+  EXPECT_TRUE(shows(pixel(png, 25, 5), 0));
+
+  // What dla harmonic writes for a grown aggregate, in space and off the
+  // lattice, draws: coloured sites or particles and grey ones.
+  ASSERT_EQ(dla({"cubic.csv", "--probes", "2000", "--out", "cubic-drawn"}).status, 0);
+  ASSERT_EQ(dla({"disks/positions.csv", "--probes", "2000", "--out", "disks-drawn"}).status, 0);
+  struct drawn {
+    std::vector<std::string> args;
+  };
+  for (const drawn& d : std::vector<drawn>{
+           {{"cubic.csv", "cubic-drawn/growth.png", "--harmonic", "cubic-drawn/harmonic.csv",
+             "--view", "30,20"}},
+           {{"disks/positions.csv", "disks-drawn/growth.png", "--harmonic",
+             "disks-drawn/harmonic.csv"}},
+       }) {
+    std::vector<std::string> args = d.args;
+    args.insert(args.begin(), "image");
+    args.insert(args.end(), {"--size", "200"});
+    run = run_program("dla", args, in(*dir_));
+    ASSERT_EQ(run.status, 0) << run.err;
+    png = img::read_png((*dir_ / args[2]).string());
+    ASSERT_TRUE(png.ok) << png.message;
+    std::size_t coloured = 0, greys = 0;
+    for (std::uint32_t y = 0; y < png.height; ++y) {
+      for (std::uint32_t x = 0; x < png.width; ++x) {
+        const dla::image::rgb c = pixel(png, x, y);
+        if (c.r == 0 && c.g == 0 && c.b == 0) continue;
+        (c.r == c.g && c.g == c.b ? greys : coloured) += 1;
+      }
+    }
+    EXPECT_GT(coloured, 100u) << args[1];
+    EXPECT_GT(greys, 100u) << args[1];
+  }
+
+  // A table that is not the aggregate's is refused by name.
+  write_file(*dir_ / "row-short.csv", "x,y,hits,probability\n0.0,0.0,6,0.6\n1.0,0.0,0,0.0\n");
+  write_file(*dir_ / "row-moved.csv",
+             "x,y,hits,probability\n0.0,0.0,6,0.6\n1.0,0.5,0,0.0\n2.0,0.0,4,0.4\n");
+  write_file(*dir_ / "pair3-other.csv", "r0,r1,r2,hits,probability\n0,1,0,1,1\n");
+  struct bad {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  for (const bad& b : std::vector<bad>{
+           {{"row.csv", "row-short.csv"}, "not the harmonic table of row.csv: 2 rows for 3"},
+           {{"row.csv", "row-moved.csv"}, "row 3 is not the centre of particle 2"},
+           {{"row.csv", "pair3-harmonic.csv"}, "not the header of an off-lattice harmonic table"},
+           {{"pair3.csv", "pair3-other.csv"}, "it lists the particle at 0,1,0"},
+           {{"pair3.csv", "cubic-drawn/growth.png"}, "not the header"},
+       }) {
+    run = run_program("dla", {"image", b.args[0], "x.png", "--harmonic", b.args[1]}, in(*dir_));
+    EXPECT_EQ(run.status, 1) << b.args[1];
+    EXPECT_EQ(run.err.rfind("error: " + b.args[1] + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(b.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(fs::exists(*dir_ / "x.png"));
   }
 }

@@ -2,15 +2,17 @@
 #include "dla/image_command.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
-#include <unordered_set>
+#include <vector>
 
 #include "dla/file/run_record.hpp"
 #include "dla/harmonic/results.hpp"
@@ -68,8 +70,8 @@ dla::cmdline::Command Image::command() {
               Arg{.id = "harmonic",
                   .value_name = "HARMONIC_CSV",
                   .long_name = "harmonic",
-                  .about = "colour the perimeter by the growth probabilities of dla harmonic's "
-                           "harmonic.csv (square lattice, PNG)"},
+                  .about = "colour the perimeter (off the lattice: the particles) by the growth "
+                           "probabilities of dla harmonic's harmonic.csv (PNG)"},
           },
       .about = "Draw an aggregate coloured by join order (PNG) or as a point cloud (PLY)",
   };
@@ -135,10 +137,6 @@ status Image::run(const context& io) const {
   // An off-lattice run's positions: disks (balls) of diameter 1 to scale,
   // averaged down where smaller than a pixel.
   if (is_off_lattice_file(positions)) {
-    if (harmonic) {
-      return dla::unexpected(dla::error(
-          positions.string() + ": growth probabilities are drawn on the square lattice only"));
-    }
     if (auto recorded = dla::file::check_recorded(positions); !recorded) {
       return dla::unexpected(std::move(recorded).error());
     }
@@ -149,6 +147,7 @@ status Image::run(const context& io) const {
                                  " chooses a line of sight in space, but " + positions.string() +
                                  " is a planar aggregate");
     }
+    if (harmonic) return draw_growth_off_lattice(*real);
     if (extension == ".ply") {
       if (auto written = image::write_ply(out, real->points); !written) {
         return dla::unexpected(std::move(written).error());
@@ -190,37 +189,105 @@ status Image::run(const context& io) const {
   return 0;
 }
 
-status Image::draw_growth(const analysis::aggregate& a) const {
-  const auto refuse = [&](const std::string& why) {
-    return dla::unexpected(dla::error(harmonic->string() + ": " + why));
-  };
-  std::ifstream in(*harmonic, std::ios::binary);
-  if (!in) return refuse("cannot be opened");
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto table = harmonic::parse_harmonic_csv(text);
-  if (!table) return refuse(table.error().message);
-  if (a.kind != space::kind::square || table->dim != 2) {
-    return refuse("growth probabilities are drawn on the square lattice only");
+namespace {
+
+dla::expected<std::string> read_table(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return dla::unexpected(dla::error("cannot be opened"));
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string lattice_name(int dim) {
+  return dim == 3 ? "the cubic lattice" : "the square lattice";
+}
+
+}  // namespace
+
+status Image::write_picture(const dla::expected<image::raster>& picture) const {
+  if (!picture) {
+    return dla::unexpected(dla::error(harmonic->string() + ": " + picture.error().message));
   }
-  // A table of another aggregate would put probabilities on particles.
-  std::unordered_set<std::uint64_t> occupied;
-  const auto key = [](const space::site& s) {
-    return (std::uint64_t{static_cast<std::uint32_t>(s.x)} << 32) | static_cast<std::uint32_t>(s.y);
-  };
-  for (const space::site& p : a.points) occupied.insert(key(p));
-  for (const space::site& s : table->sites) {
-    if (occupied.count(key(s))) {
-      return refuse("not the harmonic table of " + positions.string() +
-                    ": it lists the particle at " + std::to_string(s.x) + "," +
-                    std::to_string(s.y));
-    }
-  }
-  auto picture = image::render_growth(a.points, table->sites, table->probability, options);
-  if (!picture) return refuse(picture.error().message);
   if (auto written = image::write_png(out, picture.value()); !written) {
     return dla::unexpected(std::move(written).error());
   }
   return 0;
+}
+
+status Image::draw_growth(const analysis::aggregate& a) const {
+  const auto refuse = [&](const std::string& why) {
+    return dla::unexpected(dla::error(harmonic->string() + ": " + why));
+  };
+  auto text = read_table(*harmonic);
+  if (!text) return refuse(text.error().message);
+  auto table = harmonic::parse_harmonic_csv(*text);
+  if (!table) return refuse(table.error().message);
+  const int dim = space::row(a.kind).dim;
+  if (table->dim != dim) {
+    return refuse("a table of " + lattice_name(table->dim) + ", but " + positions.string() +
+                  " lies on " + lattice_name(dim));
+  }
+  // A table of another aggregate would put probabilities on particles.
+  const auto key = [](const space::site& s) { return std::array<std::int32_t, 3>{s.x, s.y, s.z}; };
+  std::set<std::array<std::int32_t, 3>> occupied;
+  for (const space::site& p : a.points) occupied.insert(key(p));
+  for (const space::site& s : table->sites) {
+    if (occupied.count(key(s))) {
+      std::string at = std::to_string(s.x);
+      at += ',';
+      at += std::to_string(s.y);
+      if (dim == 3) {
+        at += ',';
+        at += std::to_string(s.z);
+      }
+      return refuse("not the harmonic table of " + positions.string() +
+                    ": it lists the particle at " + at);
+    }
+  }
+  if (dim == 2) {
+    return write_picture(image::render_growth(a.points, table->sites, table->probability, options));
+  }
+  // In space the particles are grey spheres and the sites that were hit
+  // spheres in their colour; the sites never hit are left out, as they are
+  // left background in the plane.
+  std::vector<std::array<double, 3>> centres;
+  std::vector<double> probability;
+  for (const space::site& p : a.points) {
+    centres.push_back({double(p.x), double(p.y), double(p.z)});
+    probability.push_back(0.0);
+  }
+  for (std::size_t i = 0; i < table->sites.size(); ++i) {
+    if (table->probability[i] <= 0) continue;
+    const space::site& s = table->sites[i];
+    centres.push_back({double(s.x), double(s.y), double(s.z)});
+    probability.push_back(table->probability[i]);
+  }
+  return write_picture(image::render_growth_spheres(centres, 1.0, probability, options));
+}
+
+status Image::draw_growth_off_lattice(const io::real_positions& particles) const {
+  const auto refuse = [&](const std::string& why) {
+    return dla::unexpected(dla::error(harmonic->string() + ": " + why));
+  };
+  auto text = read_table(*harmonic);
+  if (!text) return refuse(text.error().message);
+  auto table = harmonic::parse_particle_probabilities(*text);
+  if (!table) return refuse(table.error().message);
+  // Off the lattice the table has a row per particle, in the file's order
+  // and with its centre to the bit.
+  if (table->centres.size() != particles.points.size()) {
+    return refuse("not the harmonic table of " + positions.string() + ": " +
+                  std::to_string(table->centres.size()) + " rows for " +
+                  std::to_string(particles.points.size()) + " particles");
+  }
+  for (std::size_t i = 0; i < table->centres.size(); ++i) {
+    if (table->centres[i] != particles.points[i]) {
+      return refuse("not the harmonic table of " + positions.string() + ": row " +
+                    std::to_string(i + 2) + " is not the centre of particle " +
+                    std::to_string(i + 1));
+    }
+  }
+  return write_picture(
+      image::render_growth_spheres(particles.points, 1.0, table->probability, options));
 }
 
 }  // namespace dla::app

@@ -184,6 +184,51 @@ dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
   return out;
 }
 
+dla::expected<particle_probabilities> parse_particle_probabilities(std::string_view text) {
+  particle_probabilities out;
+  std::size_t line_number = 0, fields = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++line_number;
+    const auto refuse = [&](std::string_view why) {
+      std::string message = "line " + std::to_string(line_number) + ": ";
+      message.append(why);
+      return dla::unexpected(dla::error(message));
+    };
+    if (line_number == 1) {
+      if (line == "x,y,hits,probability") {
+        out.dim = 2;
+      } else if (line == "x,y,z,hits,probability") {
+        out.dim = 3;
+      } else {
+        return refuse("not the header of an off-lattice harmonic table (x,y,hits,probability)");
+      }
+      fields = static_cast<std::size_t>(out.dim) + 2;
+      continue;
+    }
+    const std::vector<std::string_view> cells = cells_of(line);
+    if (cells.size() != fields) return refuse("expected " + std::to_string(fields) + " fields");
+    std::array<double, 3> centre{};
+    std::uint64_t hits = 0;
+    double p = 0;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(out.dim); ++k) {
+      if (!read_number(cells[k], centre[k]) || !std::isfinite(centre[k])) {
+        return refuse("a coordinate that is not a finite number");
+      }
+    }
+    if (!read_number(cells[fields - 2], hits) || !read_number(cells[fields - 1], p) || !(p >= 0) ||
+        !(p <= 1)) {
+      return refuse("hits or a probability that cannot be read");
+    }
+    out.centres.push_back(centre);
+    out.probability.push_back(p);
+  }
+  if (line_number == 0) return dla::unexpected(dla::error("an empty harmonic table"));
+  return out;
+}
+
 dla::expected<spectrum_estimate> parse_spectrum_csv(std::string_view text) {
   spectrum_estimate out;
   std::size_t line_number = 0;

@@ -5,6 +5,7 @@
 // (the other side of Halsey's law).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -56,6 +57,16 @@ struct site_probabilities {
   std::vector<double> probability;
 };
 dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text);
+
+// An off-lattice harmonic.csv read back: the dimension from its header
+// ("x,y,…" or "x,y,z,…"), each particle's centre (z = 0 in the plane) and
+// probability, in the file's order. Errors name the line.
+struct particle_probabilities {
+  int dim = 2;
+  std::vector<std::array<double, 3>> centres;
+  std::vector<double> probability;
+};
+dla::expected<particle_probabilities> parse_particle_probabilities(std::string_view text);
 
 // spectrum.csv: the header line below, then one row per order.
 inline constexpr std::string_view kSpectrumHeader =

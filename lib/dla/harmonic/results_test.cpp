@@ -76,5 +76,29 @@ TEST(HarmonicCsv, ReadsBackTheSitesAndProbabilitiesOfEitherLattice) {
   }
 }
 
+TEST(HarmonicCsv, ReadsBackTheParticlesOffTheLatticeInEitherDimension) {
+  for (int dim : {2, 3}) {
+    probe_counts counts;
+    counts.dim = dim;
+    counts.centres = {{0.1, -2.5, dim == 3 ? 1e-7 : 0.0}, {-3.0, 4.25, 0.0}, {7.0, 1.0 / 3, 0.0}};
+    counts.sites.resize(3);
+    counts.batches = 1;
+    counts.batch_hits = {3, 0, 1};
+    counts.probes = 4;
+    const auto back = parse_particle_probabilities(render_harmonic_csv(counts));
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(back->dim, dim);
+    EXPECT_EQ(back->centres, counts.centres);  // shortest round trip: every bit
+    EXPECT_EQ(back->probability, (std::vector<double>{0.75, 0.0, 0.25}));
+  }
+  for (const std::string& bad :
+       {std::string(""), std::string("r0,r1,r2,hits,probability\n1,2,3,4,0.5\n"),
+        std::string("x,y,z,hits,probability\n1,2,3,0.5\n"),
+        std::string("x,y,hits,probability\n1,inf,3,0.5\n"),
+        std::string("x,y,hits,probability\n1,2,-3,0.5\n")}) {
+    EXPECT_FALSE(parse_particle_probabilities(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace dla::harmonic

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "dla/image/colour.hpp"
 #include "dla/image/legend.hpp"
@@ -205,10 +206,11 @@ double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
 
 constexpr std::uint32_t kSeedSphere = kEmpty - 1;
 
-}  // namespace
-
-dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> centres,
-                                     double diameter, const render_options& options) {
+// Spheres of `diameter` at `centres`, sphere i in `colour(i)`, and with
+// `seed` the seed's red sphere over the first.
+template <typename Colour>
+dla::expected<raster> draw_spheres(std::span<const std::array<double, 3>> centres, double diameter,
+                                   const render_options& options, Colour colour, bool seed) {
   if (auto ok = check_common(centres.size(), options); !ok) return dla::unexpected(ok.error());
   if (!(diameter > 0) || !std::isfinite(diameter))
     return refused("the sphere diameter must be positive and finite");
@@ -278,12 +280,11 @@ dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> cent
   };
   for (std::size_t i = 0; i < seen.size(); ++i)
     draw(seen[i], radius, static_cast<std::uint32_t>(i));
-  draw(seen.front(), radius * 1.8, kSeedSphere);
+  if (seed) draw(seen.front(), radius * 1.8, kSeedSphere);
 
   const bool white = options.back == background::white;
   const double back = white ? 255 : 0, haze = white ? 200 : 80;
   const double near = w_max + radius, span = near - w_min;
-  const std::uint64_t count = centres.size();
   for (std::int64_t y = 0; y < height; ++y) {
     for (std::int64_t x = 0; x < width; ++x) {
       double sum[3] = {0, 0, 0};
@@ -294,7 +295,7 @@ dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> cent
             for (double& s : sum) s += back;
             continue;
           }
-          const rgb c = shown[cell] == kSeedSphere ? seed_marker : order_colour(shown[cell], count);
+          const rgb c = shown[cell] == kSeedSphere ? seed_marker : colour(shown[cell]);
           const double lit = light[cell] / 255.0;
           const double t = span > 0 ? 0.45 * (near - depth[cell]) / span : 0.0;
           const double channel[3] = {double(c.r), double(c.g), double(c.b)};
@@ -312,6 +313,54 @@ dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> cent
   }
   if (options.legend) draw_legend(image, extent, options.back);
   return made;
+}
+
+// The range of the positive probabilities, or why they cannot be drawn.
+struct probability_scale {
+  double log_low = 0, span = 0;
+
+  rgb colour(double p) const {
+    const double t = span > 0 ? (std::log10(p) - log_low) / span : 1.0;
+    return viridis()[static_cast<std::size_t>(std::clamp(t * 255.0, 0.0, 255.0))];
+  }
+};
+
+dla::expected<probability_scale> scale_of(std::span<const double> probability) {
+  double low = std::numeric_limits<double>::infinity(), high = 0;
+  for (double p : probability) {
+    if (!(p >= 0) || !std::isfinite(p))
+      return refused("a probability must be finite and at least 0");
+    if (p > 0) low = std::min(low, p), high = std::max(high, p);
+  }
+  if (!(high > 0)) return refused("no site has a positive probability");
+  return probability_scale{std::log10(low), std::log10(high) - std::log10(low)};
+}
+
+}  // namespace
+
+dla::expected<raster> render_spheres(std::span<const std::array<double, 3>> centres,
+                                     double diameter, const render_options& options) {
+  const std::uint64_t count = centres.size();
+  return draw_spheres(
+      centres, diameter, options, [&](std::uint32_t i) { return order_colour(i, count); }, true);
+}
+
+dla::expected<raster> render_growth_spheres(std::span<const std::array<double, 3>> centres,
+                                            double diameter, std::span<const double> probability,
+                                            const render_options& options) {
+  if (centres.size() != probability.size())
+    return refused("spheres and probabilities differ in number");
+  auto scale = scale_of(probability);
+  if (!scale) return dla::unexpected(std::move(scale).error());
+  const std::uint8_t grey = options.back == background::white ? 160 : 96;
+  render_options plain = options;
+  plain.legend = false;
+  return draw_spheres(
+      centres, diameter, plain,
+      [&](std::uint32_t i) {
+        return probability[i] > 0 ? scale->colour(probability[i]) : rgb{grey, grey, grey};
+      },
+      false);
 }
 
 dla::expected<raster> render(std::span<const point> particles, space::kind kind,
@@ -347,13 +396,8 @@ dla::expected<raster> render_growth(std::span<const point> particles, std::span<
         dla::error("image size must be at least 1 pixel, not " + std::to_string(options.size)));
   if (sites.size() != probability.size())
     return dla::unexpected(dla::error("sites and probabilities differ in number"));
-  double low = std::numeric_limits<double>::infinity(), high = 0;
-  for (double p : probability) {
-    if (!(p >= 0) || !std::isfinite(p))
-      return dla::unexpected(dla::error("a probability must be finite and at least 0"));
-    if (p > 0) low = std::min(low, p), high = std::max(high, p);
-  }
-  if (!(high > 0)) return dla::unexpected(dla::error("no site has a positive probability"));
+  auto scale = scale_of(probability);
+  if (!scale) return dla::unexpected(std::move(scale).error());
 
   std::int64_t u_min = std::numeric_limits<std::int64_t>::max(), u_max = -u_min - 1;
   std::int64_t v_min = u_min, v_max = u_max;
@@ -392,7 +436,6 @@ dla::expected<raster> render_growth(std::span<const point> particles, std::span<
 
   const bool white = options.back == background::white;
   const std::uint8_t grey = white ? 160 : 96;
-  const double span = std::log10(high) - std::log10(low);
   for (std::int64_t py = 0; py < height; ++py) {
     for (std::int64_t px = 0; px < width; ++px) {
       const std::int64_t gx = blocks ? px * extent / size : px;
@@ -400,8 +443,7 @@ dla::expected<raster> render_growth(std::span<const point> particles, std::span<
       const std::size_t cell = static_cast<std::size_t>(gy * grid_w + gx);
       rgb c;
       if (most[cell] > 0) {
-        const double t = span > 0 ? (std::log10(most[cell]) - std::log10(low)) / span : 1.0;
-        c = viridis()[static_cast<std::size_t>(std::clamp(t * 255.0, 0.0, 255.0))];
+        c = scale->colour(most[cell]);
       } else if (particle[cell]) {
         c = {grey, grey, grey};
       } else {

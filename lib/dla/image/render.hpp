@@ -93,6 +93,19 @@ dla::expected<raster> render(std::span<const point> particles, space::kind kind,
 dla::expected<raster> render_growth(std::span<const point> particles, std::span<const point> sites,
                                     std::span<const double> probability,
                                     const render_options& options = {});
+// The growth probabilities in space or off the lattice: sphere i of
+// `centres` (diameter `diameter`) coloured by probability[i] on
+// render_growth's scale (viridis by log10, the smallest positive probability
+// entry 0, the largest 255), grey (96 on black, 160 on white) where it is 0,
+// shaded and z-buffered as render_spheres draws, along the same lines of
+// sight. Off the lattice the spheres are the particles, coloured by the
+// probes that first touched each; on the cubic lattice the particles
+// (probability 0) and the perimeter sites that were hit. No seed sphere and
+// no legend. Errors: render_spheres's, spheres and probabilities of
+// different lengths, and render_growth's on the probabilities.
+dla::expected<raster> render_growth_spheres(std::span<const std::array<double, 3>> centres,
+                                            double diameter, std::span<const double> probability,
+                                            const render_options& options = {});
 // Spheres of `diameter` centred at real coordinates (x, y, z), in join order.
 // Errors as render's, and a coordinate or diameter that is not finite, a
 // diameter that is not positive.
