@@ -137,7 +137,7 @@ TEST_P(ProbeWalk, DlaObeysMakarov) {
   // particles one cluster's D_1 strays by a few hundredths from seed to
   // seed, far more than its probe error, so the mean of two is tested. The
   // fit leaves out the lattice's own scale, the boxes of side 2: from 2 to 4
-  // the information sum rises by 0.88 ln 2 on every cluster, of every size
+  // the information sum rises by about 0.89 ln 2 on every cluster, of any size
   // (a box of 2 × 2 sites resolves the sites round a tip, not the
   // aggregate), which at this size, with only 2 to 16 to fit, holds the
   // whole-grid D_1 near 0.95. (Halsey's
