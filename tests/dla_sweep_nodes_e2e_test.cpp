@@ -95,8 +95,12 @@ class DlaSweepNodes : public ::testing::Test {
   // Runs the sweep through Slurm in the background while n2 is lost as soon
   // as it runs one of the sweep's elements (it is marked down at once, as the
   // controller would after its node timeout); the sweep's own result.
+  // With `cut_requeue_hold`, an element Slurm has requeued and holds until
+  // its begin time (a few seconds past the credential lifetime: 12 s here,
+  // at the shortest lifetime Slurm accepts) is given a begin time of now: the
+  // requeue is Slurm's own, only its wait is cut short.
   RunResult sweep_losing_n2(const std::filesystem::path& dir, std::vector<std::string> more,
-                            std::set<std::string>& lost) {
+                            std::set<std::string>& lost, bool cut_requeue_hold = false) {
     auto sweep = std::async(std::launch::async, [&] {
       return run_program("dla", sweep_args(dir, std::move(more)), options);
     });
@@ -120,6 +124,18 @@ class DlaSweepNodes : public ::testing::Test {
       const RunResult down =
           cluster.run("scontrol", {"update", "NodeName=n2", "State=DOWN", "Reason=lost in a test"});
       EXPECT_EQ(down.status, 0) << down.err;
+    }
+    while (cut_requeue_hold && !lost.empty() &&
+           sweep.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      const RunResult held =
+          cluster.run("squeue", {"-h", "-t", "pending", "-j", job, "-o", "%i %r"});
+      for (const std::string& line : lines_of(held.out)) {
+        std::istringstream fields(line);
+        std::string id, reason;
+        if (!(fields >> id >> reason) || reason != "BeginTime") continue;
+        const RunResult now = cluster.run("scontrol", {"update", "JobId=" + id, "StartTime=now"});
+        EXPECT_EQ(now.status, 0) << now.err;
+      }
     }
     return sweep.get();
   }
@@ -151,7 +167,7 @@ TEST_F(DlaSweepNodes, ANodeLostMidSweepRequeuesItsTasksOnTheOthers) {
   DLA_REQUIRE_SLURM(cluster);
   const auto dir = cluster.work_dir() / "sweep";
   std::set<std::string> lost;
-  const RunResult ran = sweep_losing_n2(dir, {"--slurm", "--wait"}, lost);
+  const RunResult ran = sweep_losing_n2(dir, {"--slurm", "--wait"}, lost, true);
   ASSERT_FALSE(lost.empty()) << "no element ran on n2";
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(read_file(dir / "summary.csv"), *reference_);
