@@ -465,4 +465,43 @@ TEST_F(RenderTest, GrowthProbabilitiesColourThePerimeterByTheirLogarithm) {
   EXPECT_FALSE(dla::image::render_growth({}, sites, p));
 }
 
+// Spheres coloured by probability: viridis' ends by log10 on the hit
+// spheres (the light scales the channels alike), grey on the one with none,
+// and no red seed sphere over the first.
+TEST_F(RenderTest, GrowthSpheresColourEachSphereByItsProbability) {
+  const std::vector<std::array<double, 3>> centres = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const std::vector<double> p = {0.0, 0.02, 0.0002};
+  render_options options;
+  options.size = 30;  // 10 pixels a sphere, centres at 5, 15, 25 on row 5
+  options.legend = true;
+  auto image = dla::image::render_growth_spheres(centres, 1.0, p, options);
+  ASSERT_TRUE(image) << image.error().message;
+  ASSERT_EQ(image->width, 30u);
+  ASSERT_EQ(image->height, 10u);
+  const auto at = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* c = image->rgb.data() + (std::size_t{y} * image->width + x) * 3;
+    return rgb{c[0], c[1], c[2]};
+  };
+  const rgb seed = at(5, 5), high = at(15, 5), low = at(25, 5);
+  EXPECT_EQ(seed.r, seed.g);
+  EXPECT_EQ(seed.g, seed.b);
+  EXPECT_GT(seed.r, 40);
+  EXPECT_GT(high.r, high.b);  // viridis 255, yellow
+  EXPECT_GT(high.g, high.b);
+  EXPECT_GT(low.b, low.r);  // viridis 0, purple
+  EXPECT_GT(low.r, low.g);
+  // No legend: at this size its paper and scale rule would cover the grey
+  // sphere's lower left.
+  const rgb corner = at(3, 6);
+  EXPECT_EQ(corner.r, corner.b);
+  EXPECT_GT(corner.r, 40);
+  EXPECT_LT(corner.r, 200);
+  const std::vector<double> negative = {0.5, -0.1, 0}, nothing(3, 0.0);
+  EXPECT_FALSE(dla::image::render_growth_spheres(centres, 1.0, negative));
+  EXPECT_FALSE(dla::image::render_growth_spheres(centres, 1.0, nothing));
+  EXPECT_FALSE(dla::image::render_growth_spheres(centres, 1.0, std::vector<double>{1.0}));
+  EXPECT_FALSE(dla::image::render_growth_spheres(centres, 0.0, p));
+  EXPECT_FALSE(dla::image::render_growth_spheres({}, 1.0, {}));
+}
+
 }  // namespace
