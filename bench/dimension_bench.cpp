@@ -2,7 +2,9 @@
 // around it: the file read and recognised, the particles checked, the three
 // default estimators run and the JSON rendered (goal: under 1 s); and the
 // correlation dimension of the same points, from random centres (goal: under
-// 5 s). Items are particles.
+// 5 s); the generalised dimensions D_0..D_3 and the gliding box's lacunarity
+// of the same points (no goal; their figures are in
+// docs/dimension-methods.md). Items are particles.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -73,6 +75,28 @@ void BM_CorrelationMillion(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CorrelationMillion)->Unit(benchmark::kMillisecond);
+
+// The methods on request that are neither the defaults nor correlation.
+void BM_RequestedMethodMillion(benchmark::State& state, dla::analysis::method which) {
+  auto read = dla::io::read_aggregate(million_file());
+  if (!read) {
+    state.SkipWithError(read.error().message.c_str());
+    return;
+  }
+  const dla::analysis::aggregate& a = read.value().particles;
+  const dla::analysis::method asked[] = {which};
+  for (auto _ : state) {
+    const auto report = dla::report::measure("million", a, asked);
+    if (!report.skipped.empty()) state.SkipWithError(report.skipped.front().reason.c_str());
+    benchmark::DoNotOptimize(report);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(a.points.size()));
+}
+
+BENCHMARK_CAPTURE(BM_RequestedMethodMillion, dq, dla::analysis::method::generalised)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RequestedMethodMillion, lacunarity, dla::analysis::method::lacunarity)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
