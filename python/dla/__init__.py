@@ -96,14 +96,15 @@ class Estimate(SimpleNamespace):
     """One estimate of a dimension report, with dimension.json's fields as
     attributes: method, dimension, stderr, ci95 (low, high), range (low,
     high), points, r2, and warnings (a list of texts, empty when the method
-    raised none)."""
+    raised none); q, the order, for a generalised dimension ("dq")."""
 
 
 class Report(list):
     """The estimates of a dimension report (a list of Estimate, in the order
     the methods were asked for) with the report's other fields: input, dim,
-    particles, skipped (a list of (method, reason)), and json (the report as
-    `dla dimension --json` writes it)."""
+    particles, skipped (a list of (method, reason)), json (the report as
+    `dla dimension --json` writes it), and lacunarity ({"region": L, "rows":
+    [...]}) when "lacunarity" was asked for."""
 
 
 def _report(text: str) -> Report:
@@ -146,7 +147,7 @@ def dimension(points, methods=None, range=None, input: str = "<array>") -> Repor
             range = f"{_text(float(low))}:{_text(float(high))}"
         args.append(f"--range={range}")
     report = _report(_core.dimension_json(_aggregate(points), args, input))
-    if not report:
+    if not report and getattr(report, "lacunarity", None) is None:
         reasons = "; ".join(f"{m}: {r}" for m, r in report.skipped)
         raise ValueError(f"no dimension could be estimated ({reasons})")
     return report

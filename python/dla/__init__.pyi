@@ -30,6 +30,7 @@ class Estimate(SimpleNamespace):
     points: int
     r2: float
     warnings: list[str]
+    q: float  # the order, for a generalised dimension ("dq") only
 
 class Report(list[Estimate]):
     input: str
@@ -37,6 +38,7 @@ class Report(list[Estimate]):
     particles: int | None
     skipped: list[tuple[str, str]]
     json: str
+    lacunarity: dict[str, object]  # when "lacunarity" was asked for
 
 _Points = Aggregate | npt.ArrayLike
 

@@ -155,6 +155,11 @@ def test_dimension_of_arrays_methods_and_ranges(tmp_path, bin_dir):
     square = np.array([(x, y) for x in range(64) for y in range(64)])
     for e in dla.dimension(square, methods="box-counting"):
         assert e.dimension == pytest.approx(2, abs=0.05)
+    # One estimate per order of D_q; the lacunarity table alone is a report.
+    assert [e.q for e in dla.dimension(square, methods="dq")] == [0, 1, 2, 3]
+    table = dla.dimension(square, methods="lacunarity")
+    assert list(table) == [] and table.lacunarity["region"] == 64
+    assert all(row["lambda"] == 1 for row in table.lacunarity["rows"])
 
 
 @pytest.mark.parametrize("points, kwargs, message", [
