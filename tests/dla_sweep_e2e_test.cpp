@@ -580,7 +580,7 @@ TEST_F(DlaSweep, ThroughSlurmTheSameSummaryAndFailuresListedWithTheirLogs) {
   const RunResult failed = run_program("dla", sweep_args(dir, {"--slurm", "--wait"}), options);
   EXPECT_EQ(failed.status, 1) << failed.err;
   const auto out = lines_of(failed.out);
-  ASSERT_EQ(out.size(), 4u) << failed.out;
+  ASSERT_EQ(out.size(), 9u) << failed.out;
   EXPECT_EQ(
       out[0].rfind("dla sweep: plan of 6 tasks in " + dir.string() + " (0 already done): ", 0), 0u)
       << out[0];
@@ -588,6 +588,14 @@ TEST_F(DlaSweep, ThroughSlurmTheSameSummaryAndFailuresListedWithTheirLogs) {
   const std::string array = out[2].substr(10, out[2].find(' ', 10) - 10);
   EXPECT_EQ(out[2], "array job " + array + " (tasks 0-5)") << out[2];
   EXPECT_EQ(out[3].rfind("summary job ", 0), 0u) << out[3];
+  // While it waited, each task that finished on the cluster, in any order.
+  std::set<std::string> finished(out.begin() + 4, out.end()), expected_finished;
+  for (int k : {0, 2, 3, 4, 5}) {
+    expected_finished.insert("task " + std::to_string(k) + " (runs/d2-n1000-p" +
+                             (k < 3 ? "0.5" : "1") + "-sphere/seed-" + std::to_string(k % 3 + 1) +
+                             "): done");
+  }
+  EXPECT_EQ(finished, expected_finished);
   const auto err = lines_of(failed.err);
   ASSERT_EQ(err.size(), 2u) << failed.err;
   EXPECT_EQ(err[0], std::string("task 1 (") + kSecondRun +
@@ -607,7 +615,10 @@ TEST_F(DlaSweep, ThroughSlurmTheSameSummaryAndFailuresListedWithTheirLogs) {
                                    "--time=00:05:00", "--sbatch-arg=--job-name=e2e-sweep"}),
                   options);
   EXPECT_EQ(rerun.status, 0) << rerun.err;
-  EXPECT_EQ(lines_of(rerun.out).back(),
+  const auto again = lines_of(rerun.out);
+  ASSERT_EQ(again.size(), 6u) << rerun.out;
+  EXPECT_EQ(again[4], std::string("task 1 (") + kSecondRun + "): done");
+  EXPECT_EQ(again[5],
             "summary: " + (dir / "summary.csv").string() + ", " + (dir / "summary.png").string());
   EXPECT_EQ(read_file(dir / "summary.csv"), reference());
   const auto drawn = names_in(dir / kSecondRun);

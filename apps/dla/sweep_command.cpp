@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -326,6 +327,37 @@ std::string minutes_text(double seconds) {
   return std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
 }
 
+// While --wait waits, the tasks that finish on the cluster, a line each as
+// its completion marker appears, flushed. Markers are looked at after each
+// poll of squeue, at most `per_look` of them at a time from where the last
+// look stopped, so a large sweep does not ask a shared file system for
+// every marker every few seconds; tasks done before the wait are not told.
+struct finished_tasks {
+  std::filesystem::path dir;
+  std::vector<sw::task> plan;
+  std::vector<bool> told;
+  std::size_t next = 0;
+  void start(const std::filesystem::path& folder, const std::vector<sw::task>& planned) {
+    dir = folder;
+    plan = planned;
+    told.assign(plan.size(), false);
+    for (std::size_t k = 0; k < plan.size(); ++k) told[k] = is_done(k);
+  }
+  bool is_done(std::size_t k) const {
+    std::error_code ec;
+    return std::filesystem::exists(dir / sw::run_folder(plan[k]) / sw::done_marker, ec);
+  }
+  void look(const context& io, std::size_t per_look) {
+    for (std::size_t n = 0; n < std::min(per_look, plan.size()); ++n) {
+      const std::size_t k = next;
+      next = next + 1 < plan.size() ? next + 1 : 0;
+      if (told[k] || !is_done(k)) continue;
+      told[k] = true;
+      io.out << task_name(k, plan) << ": done\n" << std::flush;
+    }
+  }
+};
+
 status run_slurm_sweep(const context& io, sw::sweep_options options,
                        const std::filesystem::path& dla, std::optional<double> wait_timeout) {
   folder_claim claim;
@@ -335,8 +367,11 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
   stop_signal_guard guard;
   broken_pipe_guard pipe_guard;
   const bool pictures = options.pictures;
+  const bool waits = options.wait;
+  finished_tasks finished;
   options.on_planned = [&](const std::filesystem::path& dir, const std::vector<sw::task>& plan) {
     io.out << plan_line(dir, plan, pictures) << std::flush;
+    if (waits) finished.start(dir, plan);
   };
   std::optional<sw::slurm_submission> jobs;
   options.on_submitted = [&](const sw::slurm_submission& submitted, std::size_t tasks) {
@@ -352,6 +387,7 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
   double next_status = 30;
   bool timed_out = false;
   options.cluster.stop_waiting = [&](double waited) {
+    finished.look(io, 4096);
     if (g_stop_signal != 0) return true;
     if (wait_timeout && waited >= *wait_timeout) {
       timed_out = true;
@@ -372,6 +408,7 @@ status run_slurm_sweep(const context& io, sw::sweep_options options,
   auto outcome = sw::run_sweep(options, dla);
   if (!outcome) return dla::unexpected(std::move(outcome).error());
   if (!outcome->summary_job) return 0;
+  finished.look(io, finished.plan.size());  // the last ones, before the report
   const sw::slurm_submission& submitted = *outcome->submission;
   if (outcome->summary_job->stopped) {
     const std::string cancel = "scancel " + submitted.array_job + " " + submitted.summary_job;
