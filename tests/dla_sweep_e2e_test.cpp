@@ -854,56 +854,75 @@ TEST(DlaSweepOutput, AReaderThatGoesAwayDoesNotEndTheSweep) {
 
 // A sweep's runs keep their data; --pictures adds what `dla grow` draws, on
 // each kind of space, and the run's record names exactly the files there.
-TEST(DlaSweepPictures, RunsKeepTheirDataAndDrawOnlyWhenAsked) {
-  const std::set<std::string> data2 = {"positions.csv", "boxcount.csv", "dimension.json",
-                                       "run.json", "done"};
-  const std::set<std::string> data = {"positions.csv", "dimension.json", "run.json", "done"};
-  std::set<std::string> flat = data2, solid = data, balls = data;
-  flat.insert({"aggregate.png", "dimension.png"});
-  solid.insert({"aggregate.png", "dimension.png", "aggregate.ply"});
-  balls.insert({"aggregate.png", "dimension.png", "aggregate.ply"});
-  const struct {
-    std::vector<std::string> more;
-    std::string run;  // the run's folder
-    std::set<std::string> names;
-  } cases[] = {
-      {{}, "runs/d2-n1000-p1-sphere/seed-1", data2},
-      {{"--pictures"}, "runs/d2-n1000-p1-sphere/seed-1", flat},
-      {{"--dim", "3"}, "runs/d3-n1000-p1-sphere/seed-1", data},
-      {{"--dim", "3", "--pictures"}, "runs/d3-n1000-p1-sphere/seed-1", solid},
-      {{"--space", "continuum", "--dim", "3"}, "runs/d3-n1000-p1-sphere-continuum/seed-1", data},
-      {{"--space", "continuum", "--dim", "3", "--pictures"},
-       "runs/d3-n1000-p1-sphere-continuum/seed-1",
-       balls},
-  };
-  for (const auto& c : cases) {
-    const TempDir temp;
-    std::vector<std::string> args = {"sweep",   "--out",   (temp / "s").string(),
-                                     "--seeds", "1..1",    "--particles",
-                                     "1000",    "--stick", "1"};
-    args.insert(args.end(), c.more.begin(), c.more.end());
-    const RunResult r = run_program("dla", args);
-    SCOPED_TRACE(c.run + (c.names.count("aggregate.png") ? " with pictures" : ""));
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto run = temp / "s" / c.run;
-    EXPECT_EQ(names_in(run), c.names);
-    const auto record = read_file(run / "run.json").value_or("");
-    for (const std::string& name : c.names) {
-      const bool recorded = record.find('"' + name + '"') != std::string::npos;
-      EXPECT_EQ(recorded, name != "run.json" && name != "done") << name << '\n' << record;
-    }
-    for (const char* drawn : {"aggregate.png", "dimension.png", "aggregate.ply"}) {
-      EXPECT_EQ(record.find(drawn) != std::string::npos, c.names.count(drawn) == 1) << drawn;
-    }
-    // What grow said it wrote is what is there.
-    const auto log = lines_of(read_file(temp / "s" / "logs/0.log").value_or(""));
-    ASSERT_FALSE(log.empty());
-    std::istringstream words(log.back().substr(log.back().find(": ") + 2));
-    std::set<std::string> said = {"done"};
-    for (std::string w; words >> w;) said.insert(w);
-    EXPECT_EQ(said, c.names) << log.back();
+// One case a test, each a one-run sweep.
+struct PicturesCase {
+  std::string name;
+  std::vector<std::string> more;  // the sweep's options after its fixed ones
+  std::string run;                // the run's folder
+  std::set<std::string> names;    // what it holds
+};
+
+class DlaSweepPictures : public ::testing::TestWithParam<PicturesCase> {};
+
+TEST_P(DlaSweepPictures, RunsKeepTheirDataAndDrawOnlyWhenAsked) {
+  const PicturesCase& c = GetParam();
+  const TempDir temp;
+  std::vector<std::string> args = {"sweep",   "--out",   (temp / "s").string(),
+                                   "--seeds", "1..1",    "--particles",
+                                   "1000",    "--stick", "1"};
+  args.insert(args.end(), c.more.begin(), c.more.end());
+  const RunResult r = run_program("dla", args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto run = temp / "s" / c.run;
+  EXPECT_EQ(names_in(run), c.names);
+  const auto record = read_file(run / "run.json").value_or("");
+  for (const std::string& name : c.names) {
+    const bool recorded = record.find('"' + name + '"') != std::string::npos;
+    EXPECT_EQ(recorded, name != "run.json" && name != "done") << name << '\n' << record;
   }
+  for (const char* drawn : {"aggregate.png", "dimension.png", "aggregate.ply"}) {
+    EXPECT_EQ(record.find(drawn) != std::string::npos, c.names.count(drawn) == 1) << drawn;
+  }
+  // What grow said it wrote is what is there.
+  const auto log = lines_of(read_file(temp / "s" / "logs/0.log").value_or(""));
+  ASSERT_FALSE(log.empty());
+  std::istringstream words(log.back().substr(log.back().find(": ") + 2));
+  std::set<std::string> said = {"done"};
+  for (std::string w; words >> w;) said.insert(w);
+  EXPECT_EQ(said, c.names) << log.back();
 }
+
+const std::set<std::string> kSquareData = {"positions.csv", "boxcount.csv", "dimension.json",
+                                           "run.json", "done"};
+const std::set<std::string> kData = {"positions.csv", "dimension.json", "run.json", "done"};
+
+std::set<std::string> with(std::set<std::string> names, std::set<std::string> more) {
+  names.insert(more.begin(), more.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spaces, DlaSweepPictures,
+    ::testing::Values(
+        PicturesCase{"square", {}, "runs/d2-n1000-p1-sphere/seed-1", kSquareData},
+        PicturesCase{"square_pictures",
+                     {"--pictures"},
+                     "runs/d2-n1000-p1-sphere/seed-1",
+                     with(kSquareData, {"aggregate.png", "dimension.png"})},
+        PicturesCase{"cubic", {"--dim", "3"}, "runs/d3-n1000-p1-sphere/seed-1", kData},
+        PicturesCase{"cubic_pictures",
+                     {"--dim", "3", "--pictures"},
+                     "runs/d3-n1000-p1-sphere/seed-1",
+                     with(kData, {"aggregate.png", "dimension.png", "aggregate.ply"})},
+        PicturesCase{"balls",
+                     {"--space", "continuum", "--dim", "3"},
+                     "runs/d3-n1000-p1-sphere-continuum/seed-1",
+                     kData},
+        PicturesCase{"balls_pictures",
+                     {"--space", "continuum", "--dim", "3", "--pictures"},
+                     "runs/d3-n1000-p1-sphere-continuum/seed-1",
+                     with(kData, {"aggregate.png", "dimension.png", "aggregate.ply"})}),
+    [](const ::testing::TestParamInfo<PicturesCase>& info) { return info.param.name; });
 
 // A summary job that leaves Slurm without the exit status its script
 // records, while every task has finished: the sweep says what squeue last
