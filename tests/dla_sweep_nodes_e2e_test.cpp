@@ -96,9 +96,9 @@ class DlaSweepNodes : public ::testing::Test {
   // as it runs one of the sweep's elements (it is marked down at once, as the
   // controller would after its node timeout); the sweep's own result.
   // With `cut_requeue_hold`, an element Slurm has requeued and holds until
-  // its begin time (a few seconds past the credential lifetime: 12 s here,
-  // at the shortest lifetime Slurm accepts) is given a begin time of now: the
-  // requeue is Slurm's own, only its wait is cut short.
+  // its begin time (some 12 s here, from slurm-local's credential lifetime)
+  // is given a begin time of now: the requeue is Slurm's own, only its wait
+  // is cut short.
   RunResult sweep_losing_n2(const std::filesystem::path& dir, std::vector<std::string> more,
                             std::set<std::string>& lost, bool cut_requeue_hold = false) {
     auto sweep = std::async(std::launch::async, [&] {
