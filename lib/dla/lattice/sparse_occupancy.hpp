@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -104,8 +105,11 @@ class sparse_occupancy {
     }
     // Levels only need checking where they can beat the box: a clear level
     // ℓ guarantees a half-side of at least 2^ℓ.
-    int level = 1;
-    while (level < top_level_ && (std::int64_t{1} << level) <= from_box) ++level;
+    const int level =
+        from_box < 2
+            ? 1
+            : std::min(top_level_,
+                       static_cast<int>(std::bit_width(static_cast<std::uint64_t>(from_box))));
     const std::int64_t best = from_box >= 2 ? from_box : 0;
     // Clear levels run from 1 up to some level, never with a gap, and each
     // level's 3^D blocks cover the lower one's: the highest clear level
