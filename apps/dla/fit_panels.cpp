@@ -32,7 +32,7 @@ labels labels_of(analysis::method m) {
               "mean particles within r, M(r)"};
     case analysis::method::generalised:
       return {"generalised dimension", "distance from a centre r (lattice spacings)",
-              "power mean of order q-1 of the particles within r, M_{q}(r)"};
+              "mean mass of order q, M_{q}(r)"};
     case analysis::method::lacunarity:
       break;
   }
