@@ -223,7 +223,12 @@ inline typename nearest_index<D>::cell nearest_index<D>::cell_of(const real_poin
   cell c;
   // cell_side is a power of two: the scaling is exact.
   for (int k = 0; k < D; ++k) {
-    c[k] = static_cast<std::int64_t>(std::floor((p[k] + half_) * (1.0 / cell_side)));
+    // floor, without the library call (exact for every representable value
+    // in range)
+    const double x = (p[k] + half_) * (1.0 / cell_side);
+    std::int64_t t = static_cast<std::int64_t>(x);
+    if (static_cast<double>(t) > x) --t;
+    c[k] = t;
   }
   return c;
 }
@@ -322,35 +327,49 @@ inline void nearest_index<D>::for_each_near_cell(const cell& c, F&& f) const {
 
 template <int D>
 inline void nearest_index<D>::mark_map(const cell& mc) {
+  // The map holds the capped Chebyshev distance to the occupied cells, which
+  // changes by at most 1 between neighbouring cells. The new cell lowers the
+  // values ring by ring (ring r: the cells at Chebyshev distance r from it);
+  // once a ring keeps all its values, every cell of the next ring has a
+  // neighbour on it holding at most r, so holds at most r + 1 already, and so
+  // on outwards: the update stops there, with the values a full pass gives.
   const std::int64_t m = n_ >> map_level;
-  constexpr std::int64_t r = map_cap - 1;
-  cell lo, hi;
-  for (int k = 0; k < D; ++k) {
-    lo[k] = std::max<std::int64_t>(0, mc[k] - r);
-    hi[k] = std::min<std::int64_t>(m - 1, mc[k] + r);
-  }
-  const auto cheb = [&](std::int64_t a, std::int64_t b) { return a > b ? a - b : b - a; };
-  if constexpr (D == 2) {
-    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-      std::uint8_t* row = &map_[static_cast<std::size_t>(y * m)];
-      const std::int64_t dy = cheb(y, mc[1]);
-      for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-        const auto d = static_cast<std::uint8_t>(std::max(dy, cheb(x, mc[0])));
-        row[x] = std::min(row[x], d);
-      }
+  const auto lower = [](std::uint8_t& v, std::int64_t r) {
+    if (v <= r) return false;
+    v = static_cast<std::uint8_t>(r);
+    return true;
+  };
+  for (std::int64_t r = 0; r < map_cap; ++r) {
+    cell lo, hi;
+    for (int k = 0; k < D; ++k) {
+      lo[k] = std::max<std::int64_t>(0, mc[k] - r);
+      hi[k] = std::min<std::int64_t>(m - 1, mc[k] + r);
     }
-  } else {
-    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
-      const std::int64_t dz = cheb(z, mc[2]);
+    bool changed = false;
+    // A row of the ring along x: all of it when another coordinate is at
+    // distance r, else its two ends.
+    const auto row = [&](std::uint8_t* cells, bool whole) {
+      if (whole) {
+        for (std::int64_t x = lo[0]; x <= hi[0]; ++x) changed = lower(cells[x], r) || changed;
+        return;
+      }
+      if (mc[0] - r >= 0) changed = lower(cells[mc[0] - r], r) || changed;
+      if (r > 0 && mc[0] + r < m) changed = lower(cells[mc[0] + r], r) || changed;
+    };
+    if constexpr (D == 2) {
       for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
-        std::uint8_t* row = &map_[static_cast<std::size_t>((z * m + y) * m)];
-        const std::int64_t dzy = std::max(dz, cheb(y, mc[1]));
-        for (std::int64_t x = lo[0]; x <= hi[0]; ++x) {
-          const auto d = static_cast<std::uint8_t>(std::max(dzy, cheb(x, mc[0])));
-          row[x] = std::min(row[x], d);
+        row(&map_[static_cast<std::size_t>(y * m)], y == mc[1] - r || y == mc[1] + r);
+      }
+    } else {
+      for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+        const bool z_edge = z == mc[2] - r || z == mc[2] + r;
+        for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+          row(&map_[static_cast<std::size_t>((z * m + y) * m)],
+              z_edge || y == mc[1] - r || y == mc[1] + r);
         }
       }
     }
+    if (!changed) return;
   }
 }
 
