@@ -2,18 +2,26 @@
 // of a growing continuum aggregate (D = 2 or 3), exact in the near field and
 // a safe lower bound farther out, for up to 2^32 - 1 particles.
 //
-// Near field: a grid of cells of side 2 (particle diameters) holding each
+// Cells: a grid of cells of side 2 (particle diameters) holding each
 // particle in a singly linked list (a 32-bit head per cell, a 32-bit link per
 // particle). The cells come in blocks of 16^D, allocated when a particle first
 // lands in one, so empty space costs one 32-bit directory entry per block.
-// The 3^D cells around a point reach at least 2 from it in every direction:
-// when the nearest centre among them lies within that reach it is the nearest
-// of all, found exactly.
-// Middle field: a distance map over cells of side 8 (2D) or 4 (3D), one byte
+// The 3^D cells around a point reach at least 2 from it in every direction.
+// Near and middle field: a distance field over the same cells, one byte
+// each, floor(8 d) with d the distance from the cell's centre to the nearest
+// particle centre, capped at 8 (3D) or 16 (2D) diameters; kept in blocks of
+// 16^D cells where a value falls below the cap, and lowered around each new
+// particle (skipping the cells an earlier neighbour holds lower already). A
+// query reads its cell's value v and returns v / 8 - o, o its distance to the
+// cell's centre: a lower bound within 2 o + 1/8 of the truth, in one memory
+// read. Below 4 diameters it also scans the 3^D cells around it, and when
+// the nearest centre among them lies within their reach (at least 2) it is
+// the nearest of all, found exactly.
+// Beyond the field's cap, a distance map over cells of side 8 (2D) or 4 (3D), one byte
 // each: the Chebyshev distance, in such cells, to the nearest one holding a
 // particle, capped at 16, updated when a cell first gets one. A value v >= 2
 // says the cube of cells within v - 1 is empty: the distance to its edge is
-// the bound returned, in one memory read.
+// the bound returned.
 // Far field (and the map's 0, 1 and cap): occupancy bitmaps of cells of side
 // 2 * 2^k, k = 1, 2, ..., each level a quarter (an eighth) of the one below.
 // At the first level k whose 3^D cells around the point are not all empty,
@@ -28,10 +36,14 @@
 // when a particle lands within 2 of its edge. Points outside it are served
 // too (the cells there are empty).
 //
+// The field's cells sit at even coordinates whatever L is, so doubling L
+// keeps its blocks and adds only the values of the particles near the old
+// edge; the rest is rebuilt.
+//
 // Memory per particle: its centre and link (24 bytes in 2D, 32 in 3D), the blocks the aggregate
-// touches (a 16^D block of heads is 1 KiB in 2D, 16 KiB in 3D), the directory (4 bytes per 32^D of
-// space spanned) and the bitmaps (1/3 bit (1/7 bit in 3D) per cell of side 2 spanned); the
-// positions themselves are the caller's.
+// touches (a 16^D block of heads is 1 KiB in 2D, 16 KiB in 3D; of field values 256 B and 4 KiB),
+// the directories (4 bytes each per 32^D of space spanned), the map and the bitmaps (1/3 bit (1/7
+// bit in 3D) per cell of side 2 spanned); the positions themselves are the caller's.
 #pragma once
 
 #include <algorithm>
@@ -107,6 +119,10 @@ class nearest_index {
   template <typename F>
   static void for_each_cell3(const cell& c, F&& f);
   double box_distance2(const real_point<D>& p, int level, const cell& c) const;
+  // The nearest centre among the 3^D cells around p's cell c, when it lies
+  // within reach0 (the distance to their edge); else {reach0, none}, and
+  // `any` says whether the cells hold a centre at all.
+  nearest near_cells(const real_point<D>& p, const cell& c, double reach0, bool& any) const;
   // Lowers best2 to the squared distance from p to the nearest occupied
   // cell of level `floor` inside the occupied cell c of `level`, where that
   // is closer.
@@ -135,10 +151,43 @@ class nearest_index {
   static constexpr std::uint8_t map_cap = 16;
   std::vector<std::uint8_t> map_;
   void mark_map(const cell& mc);
+  // The distance field: for each cell of side 2 within field_reach of a
+  // centre, floor(8 x the distance from the cell's centre to the nearest
+  // particle centre), capped at field_cap; cells farther hold field_cap.
+  // Stored in blocks of 16^D cells as the heads are, allocated where a value
+  // falls below the cap.
+  static constexpr double field_unit = 0.125;
+  static constexpr int field_cap = D == 3 ? 64 : 128;
+  static constexpr double field_reach = field_cap * field_unit;
+  // Below this value a query also looks at the particles of its 3^D cells.
+  static constexpr int field_near = 32;
+  std::vector<std::uint32_t> field_directory_;  // block number + 1, 0 for none
+  std::vector<std::uint8_t> field_;             // block_cells values per block
+  // Lowers the field's values within field_reach of points[id], skipping
+  // the cells that an earlier particle near it holds lower already.
+  void field_add(std::span<const real_point<D>> points, std::uint32_t id);
+  // The field's value at cell c of the grid (field_cap where no block is).
+  int field_at(const cell& c) const;
+  // Indexes points again in a grid of n cells a side, keeping the field's
+  // blocks (its cells do not move with the grid's half-width).
+  void regrow(std::span<const real_point<D>> points, std::int64_t n);
   double extent_ = 0;  // the largest |coordinate| indexed
 };
 
 // ---- implementation (inline: the walk calls into it on every move) ----
+
+// floor and ceil as integers, without the library call (exact for every
+// double of magnitude below 2^62).
+inline std::int64_t floor_to_int(double x) {
+  auto t = static_cast<std::int64_t>(x);
+  if (static_cast<double>(t) > x) --t;
+  return t;
+}
+inline std::int64_t ceil_to_int(double x) {
+  auto t = static_cast<std::int64_t>(x);
+  if (static_cast<double>(t) < x) ++t;
+  return t;
+}
 
 // The smallest power of two, at least 64, whose grid keeps every coordinate
 // of magnitude `extent` more than one cell from its edge.
@@ -159,6 +208,8 @@ inline void nearest_index<D>::reset(std::int64_t cells_per_axis) {
   for (int k = 0; k < D; ++k) blocks *= static_cast<std::size_t>(blocks_per_axis_);
   directory_.assign(blocks, 0);
   heads_.clear();
+  field_directory_.assign(blocks, 0);
+  field_.clear();
   levels_.clear();
   {
     std::size_t cells = 1;
@@ -182,14 +233,179 @@ inline void nearest_index<D>::build(std::span<const real_point<D>> points) {
   reset(nearest_index_cells_for(extent));
   nodes_.assign(points.size(), node{{}, none});
   for (std::uint32_t id = 0; id < points.size(); ++id) link(points, id);
+  for (std::uint32_t id = 0; id < points.size(); ++id) field_add(points, id);
+}
+
+template <int D>
+inline void nearest_index<D>::regrow(std::span<const real_point<D>> points, std::int64_t n) {
+  const std::int64_t old_blocks = blocks_per_axis_;
+  const double old_half = half_;
+  std::vector<std::uint32_t> old_directory = std::move(field_directory_);
+  std::vector<std::uint8_t> kept = std::move(field_);
+  reset(n);
+  field_ = std::move(kept);
+  // The grid doubles about the origin: old block b is new block b + B / 2
+  // along each axis (B the old blocks per axis).
+  const std::int64_t shift = old_blocks / 2;
+  for (std::size_t b = 0; b < old_directory.size(); ++b) {
+    if (old_directory[b] == 0) continue;
+    std::size_t rest = b, at = 0, stride = 1;
+    for (int k = 0; k < D; ++k) {
+      const auto coordinate =
+          static_cast<std::int64_t>(rest % static_cast<std::size_t>(old_blocks));
+      rest /= static_cast<std::size_t>(old_blocks);
+      at += static_cast<std::size_t>(coordinate + shift) * stride;
+      stride *= static_cast<std::size_t>(blocks_per_axis_);
+    }
+    field_directory_[at] = old_directory[b];
+  }
+  nodes_.assign(points.size(), node{{}, none});
+  for (std::uint32_t id = 0; id < points.size(); ++id) link(points, id);
+  // Cells outside the old grid have values only from the particles within
+  // field_reach of its edge (and the newest).
+  const double edge = old_half - 1.0 - field_reach - 1.0;
+  for (std::uint32_t id = 0; id < points.size(); ++id) {
+    bool near_edge = id + 1 == points.size();
+    for (double x : points[id]) near_edge = near_edge || std::fabs(x) >= edge;
+    if (near_edge) field_add(points, id);
+  }
+}
+
+template <int D>
+inline void nearest_index<D>::field_add(std::span<const real_point<D>> points, std::uint32_t id) {
+  const real_point<D>& centre = points[id];
+  // Every earlier particle j has lowered every cell within its reach to at
+  // most floor(8 |q - c_j|). Where a cell's centre q is nearer c_j than this
+  // centre c, by far more than rounding (|q - c|^2 - |q - c_j|^2 > 2 eta,
+  // i.e. (q - m_j) . (c - c_j) < -eta with m_j the midpoint), this
+  // particle's value cannot be the lower one, and the cell is skipped: along
+  // a row the cells kept are an interval, cut by each earlier particle of
+  // the 3^D cells around c. Skipping changes no value: the field is the
+  // same as without it, whatever the order of the particles.
+  constexpr double eta = 1e-6;
+  struct plane {
+    real_point<D> normal, mid;
+  };
+  std::array<plane, 32> planes;
+  std::size_t n_planes = 0;
+  for_each_near(centre, [&](std::uint32_t j, const real_point<D>& cj) {
+    if (j >= id || n_planes == planes.size()) return;
+    plane& h = planes[n_planes++];
+    for (int k = 0; k < D; ++k) {
+      h.normal[k] = centre[k] - cj[k];
+      h.mid[k] = 0.5 * (centre[k] + cj[k]);
+    }
+  });
+  // Cells whose centre 2i + 1 - L lies within field_reach of the centre,
+  // along each axis, clipped to the grid.
+  cell lo, hi;
+  for (int k = 0; k < D; ++k) {
+    const double a = (centre[k] + half_ - field_reach - 1.0) * 0.5;
+    const double b = (centre[k] + half_ + field_reach - 1.0) * 0.5;
+    lo[k] = std::max<std::int64_t>(0, ceil_to_int(a) - 1);
+    hi[k] = std::min<std::int64_t>(n_ - 1, floor_to_int(b) + 1);
+    if (lo[k] > hi[k]) return;
+  }
+  const auto offset = [&](int k, std::int64_t i) {
+    return (static_cast<double>(2 * i + 1) - half_) - centre[k];
+  };
+  constexpr double reach2 = field_reach * field_reach;
+  // One row along x at fixed y (and z), s the squares of the other offsets:
+  // its cells within field_reach take min(v, floor(8 d)), a function of the
+  // cell and the centre alone, so the values do not depend on the order in
+  // which the particles come.
+  const auto row = [&](cell at, double s) {
+    if (!(s < reach2)) return;
+    const double w = std::sqrt(reach2 - s);
+    // (One cell wider each side than the rounded bounds say: the cells
+    // beyond the reach keep their values.)
+    double a = (centre[0] + half_ - w - 1.0) * 0.5;
+    double b = (centre[0] + half_ + w - 1.0) * 0.5;
+    // Each plane keeps the cells with (q - m) . n >= -eta: with q_x = 2x + 1 - L,
+    // x n_x >= t, t = (-eta - (rest of the dot product) - (1 - L - m_x) n_x) / 2.
+    for (std::size_t h = 0; h < n_planes && a <= b; ++h) {
+      const plane& pl = planes[h];
+      double rest = 0;
+      for (int k = 1; k < D; ++k) {
+        rest += ((static_cast<double>(2 * at[k] + 1) - half_) - pl.mid[k]) * pl.normal[k];
+      }
+      const double t = (-eta - rest - ((1.0 - half_) - pl.mid[0]) * pl.normal[0]) * 0.5;
+      if (pl.normal[0] > 0) {
+        a = std::max(a, t / pl.normal[0]);
+      } else if (pl.normal[0] < 0) {
+        b = std::min(b, t / pl.normal[0]);
+      } else if (t > 0) {
+        return;
+      }
+    }
+    if (!(a <= b + 2.0)) return;
+    const std::int64_t x_lo = std::max<std::int64_t>(lo[0], ceil_to_int(a) - 1);
+    const std::int64_t x_hi = std::min<std::int64_t>(hi[0], floor_to_int(b) + 1);
+    for (std::int64_t x0 = x_lo; x0 <= x_hi;) {
+      // The part of the row in one block.
+      const std::int64_t x1 = std::min(x_hi, (x0 | (block_side - 1)));
+      at[0] = x0;
+      std::size_t block = 0, local = 0;
+      for (int k = D - 1; k >= 0; --k) {
+        block = block * static_cast<std::size_t>(blocks_per_axis_) +
+                static_cast<std::size_t>(at[k] >> block_log2);
+        local = (local << block_log2) | static_cast<std::size_t>(at[k] & (block_side - 1));
+      }
+      std::uint32_t& b = field_directory_[block];
+      if (b == 0) {
+        field_.resize(field_.size() + block_cells, static_cast<std::uint8_t>(field_cap));
+        b = static_cast<std::uint32_t>(field_.size() / block_cells);
+      }
+      std::uint8_t* values = &field_[(b - 1) * block_cells + local];
+      for (std::int64_t i = 0; i <= x1 - x0; ++i) {
+        const double dx = offset(0, x0 + i);
+        const double f = std::min(8.0 * std::sqrt(s + dx * dx), double{field_cap});
+        const auto u = static_cast<std::uint8_t>(static_cast<int>(f));
+        values[i] = std::min(values[i], u);
+      }
+      x0 = x1 + 1;
+    }
+  };
+  cell at{};
+  if constexpr (D == 2) {
+    for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+      const double dy = offset(1, y);
+      at[1] = y;
+      row(at, dy * dy);
+    }
+  } else {
+    for (std::int64_t z = lo[2]; z <= hi[2]; ++z) {
+      const double dz = offset(2, z);
+      at[2] = z;
+      for (std::int64_t y = lo[1]; y <= hi[1]; ++y) {
+        const double dy = offset(1, y);
+        at[1] = y;
+        row(at, dz * dz + dy * dy);
+      }
+    }
+  }
+}
+
+template <int D>
+inline int nearest_index<D>::field_at(const cell& c) const {
+  std::size_t block = 0, local = 0;
+  for (int k = D - 1; k >= 0; --k) {
+    block = block * static_cast<std::size_t>(blocks_per_axis_) +
+            static_cast<std::size_t>(c[k] >> block_log2);
+    local = (local << block_log2) | static_cast<std::size_t>(c[k] & (block_side - 1));
+  }
+  const std::uint32_t b = field_directory_[block];
+  if (b == 0) return field_cap;
+  return field_[(b - 1) * block_cells + local];
 }
 
 template <int D>
 inline void nearest_index<D>::insert(std::span<const real_point<D>> points, std::uint32_t id) {
   double extent = extent_;
   for (double x : points[id]) extent = std::max(extent, std::fabs(x));
-  if (nearest_index_cells_for(extent) != n_) {
-    build(points.first(id + std::size_t{1}));
+  if (const std::int64_t n = nearest_index_cells_for(extent); n != n_) {
+    extent_ = extent;
+    regrow(points.first(id + std::size_t{1}), n);
     return;
   }
   extent_ = extent;
@@ -197,6 +413,7 @@ inline void nearest_index<D>::insert(std::span<const real_point<D>> points, std:
     nodes_.resize(id + std::size_t{1}, node{{}, none});
   }
   link(points, id);
+  field_add(points, id);
 }
 
 template <int D>
@@ -223,12 +440,7 @@ inline typename nearest_index<D>::cell nearest_index<D>::cell_of(const real_poin
   cell c;
   // cell_side is a power of two: the scaling is exact.
   for (int k = 0; k < D; ++k) {
-    // floor, without the library call (exact for every representable value
-    // in range)
-    const double x = (p[k] + half_) * (1.0 / cell_side);
-    std::int64_t t = static_cast<std::int64_t>(x);
-    if (static_cast<double>(t) > x) --t;
-    c[k] = t;
+    c[k] = floor_to_int((p[k] + half_) * (1.0 / cell_side));
   }
   return c;
 }
@@ -389,7 +601,31 @@ inline typename nearest_index<D>::nearest nearest_index<D>::query(const real_poi
     }
     return r - 1e-9;
   };
-  // The distance map first: at a map value v >= 2 every cell of level
+  // The field first: with v its value at p's cell and o the distance from p
+  // to the cell's centre, no centre lies within v / 8 - o of p (the distance
+  // to the nearest centre changes by at most o between the two points).
+  // Below field_near the exact answer of the 3^D cells is sought as well;
+  // at the cap the coarser structures below may do better.
+  bool inside = true;
+  for (int k = 0; k < D; ++k) inside = inside && c[k] >= 0 && c[k] < n_;
+  double field_bound = 0;
+  if (inside) {
+    const int v = field_at(c);
+    double o2 = 0;
+    for (int k = 0; k < D; ++k) {
+      const double o = p[k] - (static_cast<double>(2 * c[k] + 1) - half_);
+      o2 += o * o;
+    }
+    field_bound = static_cast<double>(v) * field_unit - std::sqrt(o2) - 1e-9;
+    if (v < field_near) {
+      bool any = false;
+      const nearest near = near_cells(p, c, reach(0, c), any);
+      if (near.particle != none) return near;
+      return {std::max(field_bound, near.distance), none};
+    }
+    if (v < field_cap) return {field_bound, none};
+  }
+  // Then the distance map: at a map value v >= 2 every cell of level
   // map_level within v - 1 of p's is empty, and the nearest centre lies
   // beyond the cube they make. (At the cap the search below may do better.)
   {
@@ -412,26 +648,16 @@ inline typename nearest_index<D>::nearest nearest_index<D>::query(const real_poi
           const double hi = static_cast<double>(mc[k] + v) * side - half_;
           r = std::min(r, std::min(p[k] - lo, hi - p[k]));
         }
-        return {r - 1e-9, none};
+        return {std::max(field_bound, r - 1e-9), none};
       }
     }
   }
-  double best2 = std::numeric_limits<double>::infinity();
-  std::uint32_t best = none;
-  for_each_near_cell(c, [&](std::uint32_t h) {
-    for (std::uint32_t id = h; id != none; id = nodes_[id].next) {
-      const double d2 = distance2<D>(nodes_[id].centre, p);
-      if (d2 < best2) {
-        best2 = d2;
-        best = id;
-      }
-    }
-  });
   double bound = reach(0, c);
-  if (best != none) {
-    const double d = std::sqrt(best2);
-    if (d <= bound) return {d, best};
-    return {bound, none};
+  if (!inside) {
+    // (Inside, the field's cap says the 3^D cells hold no centre.)
+    bool any = false;
+    const nearest near = near_cells(p, c, bound, any);
+    if (any) return near;
   }
   for (int level = 1; level <= static_cast<int>(levels_.size()); ++level) {
     cell ck;
@@ -449,11 +675,34 @@ inline typename nearest_index<D>::nearest nearest_index<D>::query(const real_poi
       for_each_cell3(ck, [&](const cell& e) {
         if (occupied(level, e)) nearest_box(p, level, std::max(1, level - descent), e, best2);
       });
-      return {std::max(bound, std::sqrt(best2) - 1e-9), none};
+      return {std::max({field_bound, bound, std::sqrt(best2) - 1e-9}), none};
     }
     bound = reach(level, ck);
   }
-  return {bound, none};
+  return {std::max(field_bound, bound), none};
+}
+
+template <int D>
+inline typename nearest_index<D>::nearest nearest_index<D>::near_cells(const real_point<D>& p,
+                                                                       const cell& c, double reach0,
+                                                                       bool& any) const {
+  double best2 = std::numeric_limits<double>::infinity();
+  std::uint32_t best = none;
+  for_each_near_cell(c, [&](std::uint32_t h) {
+    for (std::uint32_t id = h; id != none; id = nodes_[id].next) {
+      const double d2 = distance2<D>(nodes_[id].centre, p);
+      if (d2 < best2) {
+        best2 = d2;
+        best = id;
+      }
+    }
+  });
+  any = best != none;
+  if (any) {
+    const double d = std::sqrt(best2);
+    if (d <= reach0) return {d, best};
+  }
+  return {reach0, none};
 }
 
 template <int D>
@@ -491,7 +740,7 @@ inline std::size_t nearest_index<D>::bytes() const {
   std::size_t b =
       (directory_.capacity() + heads_.capacity()) * 4 + nodes_.capacity() * sizeof(node);
   for (const auto& level : levels_) b += level.capacity() * 8;
-  b += map_.capacity();
+  b += map_.capacity() + field_directory_.capacity() * 4 + field_.capacity();
   return b;
 }
 

@@ -84,6 +84,65 @@ TYPED_TEST(NearestIndexTest, AnswersAsTheBruteForceSearchDoes) {
   }
 }
 
+// A branching aggregate built as growth builds one, each particle touching an
+// earlier one, out past the first grid: the field's cells are pruned by the
+// touching neighbours and carried across the grid's doublings here. Queried
+// at points among its branches and around it, every answer is a true lower
+// bound (exact within 2), and near the particles a tight one: the field's
+// bound loses at most twice the cell's half-diagonal and one unit of 1/8.
+TYPED_TEST(NearestIndexTest, BoundsOnAGrownAggregateAreTrueAndTight) {
+  constexpr int D = TypeParam::value;
+  auto rng = RandomSource::seeded(12);
+  std::vector<real_point<D>> points{real_point<D>{}};
+  nearest_index<D> index;
+  index.build(points);
+  while (points.size() < 3000) {
+    if (points.size() == 1500) {
+      // A second seed near the first grid's edge (at 64), whose cluster
+      // crosses it: the grid doubles and carries the field over, the cells
+      // new to it taking the values of the particles near the old edge.
+      real_point<D> far{};
+      far[0] = 55;
+      points.push_back(far);
+      index.insert(points, 1500);
+      continue;
+    }
+    // A new particle touching an earlier one, kept when it overlaps none:
+    // three times in four one of the last two, outwards.
+    const std::uint64_t u = rng.next64();
+    const std::size_t pick =
+        (u & 3) == 0 ? u % points.size()
+                     : points.size() - 1 - (u >> 2) % std::min<std::size_t>(points.size(), 2);
+    const real_point<D> p = points[pick] + random::direction<D>(rng);
+    if ((u & 3) != 0 && norm2<D>(p) < norm2<D>(points[pick])) continue;
+    if (index.query(p).distance < 1.0 - 1e-9) continue;
+    points.push_back(p);
+    index.insert(points, static_cast<std::uint32_t>(points.size() - 1));
+  }
+  ASSERT_GT(index.half_width(), 64.0);
+  nearest_index<D> built;
+  built.build(points);
+  for (int q = 0; q < 4000; ++q) {
+    const auto& centre = points[rng.next64() % points.size()];
+    const double spread = (q % 4 == 0) ? 40.0 : 6.0;
+    real_point<D> p = centre;
+    for (auto& x : p) x += spread * random::signed_unit_double(rng);
+    const auto got = index.query(p);
+    const auto want = brute_nearest<D>(points, p);
+    const auto again = built.query(p);
+    ASSERT_EQ(got.distance, again.distance);
+    if (got.particle != nearest_index<D>::none) {
+      ASSERT_EQ(got.distance, want.distance);
+      continue;
+    }
+    ASSERT_LE(got.distance, want.distance);
+    ASSERT_GE(got.distance, std::min(want.distance, 2.0) - 1e-9);
+    if (want.distance < 7.0) {
+      ASSERT_GE(got.distance, want.distance - 2 * std::sqrt(D) - 0.125 - 1e-9);
+    }
+  }
+}
+
 TYPED_TEST(NearestIndexTest, IncrementalInsertsAnswerWithTheBitsOfOneBuild) {
   constexpr int D = TypeParam::value;
   // Points spreading outwards, so the incremental index is rebuilt larger

@@ -351,9 +351,10 @@ TEST(ContinuumProbes, ContactCellsHoldEveryProbeNextToTheParticleItTouched) {
 TEST(ContinuumProbes, DlaObeysMakarov) {
   // 1,000-particle off-lattice clusters of the continuum walk's own growth,
   // 10,000 probes each, the spectrum over the contact cells: the mean D_1 of
-  // two seeds is 1 (Makarov).
+  // eight seeds is 1 (Makarov). One cluster's D_1 scatters by about 0.04 at
+  // this size, so fewer seeds leave the mean's error near the tolerance.
   double sum = 0;
-  for (std::uint64_t seed : {1, 2}) {
+  for (std::uint64_t seed = 1; seed <= 8; ++seed) {
     continuum::continuum_system<2> system({{0.0, 0.0}}, 1.0, random::RandomSource::seeded(seed));
     while (system.particles().size() < 1000) system.add_particle();
     std::vector<std::array<double, 3>> centres;
@@ -368,7 +369,7 @@ TEST(ContinuumProbes, DlaObeysMakarov) {
     EXPECT_LT(e.errors[0].dq, 0.01) << "seed " << seed;
     sum += e.rows[0].dq;
   }
-  EXPECT_NEAR(sum / 2, 1.0, 0.05);
+  EXPECT_NEAR(sum / 8, 1.0, 0.05);
 }
 
 }  // namespace
