@@ -23,7 +23,7 @@ void grow_whole(benchmark::State& state) {
   std::uint64_t updates = 0;
   std::size_t storage = 0;
   for (auto _ : state) {
-    auto system = System::new_g(dla::random::RandomSource::seeded(7), particles, 1.0f);
+    auto system = System::start(dla::random::RandomSource::seeded(7), particles, 1.0f);
     while (system.running()) updates += system.advance(std::uint64_t{1} << 20);
     storage = system.space().memory_bytes();
     benchmark::DoNotOptimize(system.particles().data());

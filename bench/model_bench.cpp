@@ -61,7 +61,7 @@ using FlatCubicSystem =
 
 void BM_UpdateCubicFlat(benchmark::State& state) {
   run_updates<FlatCubicSystem>(state, [] {
-    return FlatCubicSystem::new_g(dla::random::RandomSource::seeded(7),
+    return FlatCubicSystem::start(dla::random::RandomSource::seeded(7),
                                   dla::lattice::nd_lattice<3, dla::lattice::ZeroedCells>(1600), 500,
                                   0.5f);
   });

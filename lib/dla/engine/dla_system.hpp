@@ -53,7 +53,7 @@ class dla_system {
  public:
   // A new system with the seed particle at the origin. `space` must come in
   // with every cell free. No argument is range-checked.
-  static dla_system new_g(R rng, S space, std::uint64_t max_particles, float stick_probability) {
+  static dla_system start(R rng, S space, std::uint64_t max_particles, float stick_probability) {
     return dla_system(std::move(rng), std::move(space), max_particles, stick_probability);
   }
 

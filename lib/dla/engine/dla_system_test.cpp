@@ -118,12 +118,12 @@ ScriptedSystem scripted_system(ScriptedSource source, const std::vector<square_p
                                float stick_probability = 0.5f) {
   square_lattice storage(64);
   for (square_point p : obstacles) storage.occupy(p);
-  return ScriptedSystem::new_g(std::move(source), std::move(storage), 100, stick_probability);
+  return ScriptedSystem::start(std::move(source), std::move(storage), 100, stick_probability);
 }
 
 TEST(DlaSystemTest, StartsWithTheSeedParticleAndItsRadii) {
   const SquareSystem system =
-      SquareSystem::new_g(RandomSource::seeded(0), square_lattice(1600), 10, 0.5f);
+      SquareSystem::start(RandomSource::seeded(0), square_lattice(1600), 10, 0.5f);
   EXPECT_TRUE(system.running());
   ASSERT_EQ(system.particles().size(), 1u);
   EXPECT_EQ(system.particles()[0], square_point::origin());
@@ -138,7 +138,7 @@ TEST(DlaSystemTest, StartsWithTheSeedParticleAndItsRadii) {
 }
 
 TEST(DlaSystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
-  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(0), square_lattice(1600), 2, 0.5f);
+  SquareSystem system = SquareSystem::start(RandomSource::seeded(0), square_lattice(1600), 2, 0.5f);
   system.update();
   ASSERT_EQ(system.active_walker(), (square_point{-9, 3}));
   const std::vector<square_point> path = {{-9, 4}, {-9, 3}, {-8, 3},  {-9, 3},
@@ -158,7 +158,7 @@ TEST(DlaSystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
 TEST(DlaSystemTest, ACompleteAggregateEndsTheRunWithoutDrawing) {
   for (std::uint64_t max_particles : {0u, 1u}) {
     SquareSystem system =
-        SquareSystem::new_g(RandomSource::seeded(5), square_lattice(1600), max_particles, 1.0f);
+        SquareSystem::start(RandomSource::seeded(5), square_lattice(1600), max_particles, 1.0f);
     system.update();
     EXPECT_FALSE(system.running());
     system.update();  // after the end: changes nothing
@@ -323,7 +323,7 @@ template <typename System, typename P, typename Storage>
 void expect_same_as_plain_run(std::uint64_t seed, Storage storage, std::uint64_t max_particles,
                               float stick_probability) {
   SCOPED_TRACE(testing::Message() << "seed " << seed << ", p " << stick_probability);
-  System system = System::new_g(RandomSource::seeded(seed), std::move(storage), max_particles,
+  System system = System::start(RandomSource::seeded(seed), std::move(storage), max_particles,
                                 stick_probability);
   PlainRun<P> plain{RandomSource::seeded(seed), max_particles, stick_probability};
   plain.occupied.insert(coordinates(P::origin()));
@@ -364,7 +364,7 @@ template <typename System, typename P, typename Storage>
 void expect_fast_path_same_as_plain_run(std::uint64_t seed, Storage storage,
                                         std::uint64_t max_particles, float stick_probability) {
   SCOPED_TRACE(testing::Message() << "seed " << seed << ", p " << stick_probability);
-  System system = System::new_g(RandomSource::seeded(seed), std::move(storage), max_particles,
+  System system = System::start(RandomSource::seeded(seed), std::move(storage), max_particles,
                                 stick_probability);
   PlainRun<P> plain{RandomSource::seeded(seed), max_particles, stick_probability};
   plain.occupied.insert(coordinates(P::origin()));
@@ -403,8 +403,8 @@ template <typename System, typename Storage>
 void expect_window_independent(std::uint64_t seed, std::uint64_t max_particles, float p,
                                std::uint32_t small, std::uint32_t large) {
   SCOPED_TRACE(testing::Message() << "grid_size " << small << " vs " << large);
-  System tiny = System::new_g(RandomSource::seeded(seed), Storage(small), max_particles, p);
-  System wide = System::new_g(RandomSource::seeded(seed), Storage(large), max_particles, p);
+  System tiny = System::start(RandomSource::seeded(seed), Storage(small), max_particles, p);
+  System wide = System::start(RandomSource::seeded(seed), Storage(large), max_particles, p);
   while (tiny.running()) tiny.update();
   while (wide.running()) wide.update();
   EXPECT_GT(tiny.space().outside_count(), 0u);  // the window was overrun
@@ -425,7 +425,7 @@ TEST(DlaSystemTest, TheAggregateDoesNotDependOnTheWindow) {
 
 TEST(DlaSystemTest, InvariantsHoldAfterARun) {
   SquareSystem system =
-      SquareSystem::new_g(RandomSource::seeded(11), square_lattice(1600), 800, 0.3f);
+      SquareSystem::start(RandomSource::seeded(11), square_lattice(1600), 800, 0.3f);
   while (system.running()) system.update();
   const auto& particles = system.particles();
   ASSERT_EQ(particles.size(), 800u);
@@ -474,7 +474,7 @@ TEST(DlaSystemWrittenTest, WritesTheParticlesInJoiningOrder) {
   for (const Case& c : std::vector<Case>{{1, "x,y\n0,0\n"}, {0, "x,y\n0,0\n"}, {400, nullptr}}) {
     SCOPED_TRACE(c.max_particles);
     SquareSystem system =
-        SquareSystem::new_g(RandomSource::seeded(2), square_lattice(1600), c.max_particles, 0.5f);
+        SquareSystem::start(RandomSource::seeded(2), square_lattice(1600), c.max_particles, 0.5f);
     while (system.running()) system.update();
     // An existing file is replaced, not appended to.
     testsupport::write_file(dir / "out.csv", std::string(20000, 'z'));
@@ -491,11 +491,11 @@ TEST(DlaSystemWrittenTest, WritesTheParticlesInJoiningOrder) {
 
 TEST(DlaSystemWrittenTest, CubicFilesHaveThreeColumns) {
   const testsupport::TempDir dir;
-  CubicSystem one = CubicSystem::new_g(RandomSource::seeded(1), nd_lattice<3>(64), 1, 1.0f);
+  CubicSystem one = CubicSystem::start(RandomSource::seeded(1), nd_lattice<3>(64), 1, 1.0f);
   one.update();
   ASSERT_TRUE(written(one, dir / "one.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "one.csv"), "r0,r1,r2\n0,0,0\n");
-  CubicSystem more = CubicSystem::new_g(RandomSource::seeded(1), nd_lattice<3>(64), 50, 1.0f);
+  CubicSystem more = CubicSystem::start(RandomSource::seeded(1), nd_lattice<3>(64), 50, 1.0f);
   while (more.running()) more.update();
   ASSERT_TRUE(written(more, dir / "more.csv").has_value());
   EXPECT_EQ(testsupport::read_file(dir / "more.csv"), expected_file("r0,r1,r2", more.particles()));
@@ -505,7 +505,7 @@ TEST(DlaSystemWrittenTest, FailuresAreReturnedWithTheSystemError) {
   const testsupport::TempDir dir;
   std::filesystem::create_directory(dir / "a-directory");
   SquareSystem system =
-      SquareSystem::new_g(RandomSource::seeded(2), square_lattice(1600), 30, 0.5f);
+      SquareSystem::start(RandomSource::seeded(2), square_lattice(1600), 30, 0.5f);
   while (system.running()) system.update();
   struct Case {
     std::filesystem::path path;
@@ -535,7 +535,7 @@ TEST(DlaSystemWrittenTest, FailuresAreReturnedWithTheSystemError) {
 template <typename System, typename Storage>
 void expect_restored_run_continues(std::uint64_t seed, std::uint64_t max_particles, float p,
                                    std::uint32_t grid) {
-  System whole = System::new_g(RandomSource::seeded(seed), Storage(grid), max_particles, p);
+  System whole = System::start(RandomSource::seeded(seed), Storage(grid), max_particles, p);
   std::uint64_t total = 0;
   while (whole.running()) {
     whole.update();
@@ -544,7 +544,7 @@ void expect_restored_run_continues(std::uint64_t seed, std::uint64_t max_particl
   for (std::uint64_t k :
        {std::uint64_t{0}, std::uint64_t{1}, total / 3, total / 2 + 1, total - 1}) {
     SCOPED_TRACE(testing::Message() << "snapshot after " << k << " of " << total << " updates");
-    System first = System::new_g(RandomSource::seeded(seed), Storage(grid), max_particles, p);
+    System first = System::start(RandomSource::seeded(seed), Storage(grid), max_particles, p);
     for (std::uint64_t n = 0; n < k; ++n) first.update();
     auto restored = System::restore(first.snapshot(), Storage(grid));
     ASSERT_TRUE(restored.has_value()) << restored.error().message;
@@ -575,7 +575,7 @@ TEST(DlaSystemStateTest, ARestoredSystemContinuesAsTheOriginal) {
 }
 
 TEST(DlaSystemStateTest, StatesNoRunReachesAreRefused) {
-  SquareSystem system = SquareSystem::new_g(RandomSource::seeded(7), square_lattice(64), 300, 1.0f);
+  SquareSystem system = SquareSystem::start(RandomSource::seeded(7), square_lattice(64), 300, 1.0f);
   while (system.particles().size() < 50 || !system.active_walker()) system.update();
   const system_state<square_point> good = system.snapshot();
   ASSERT_TRUE(SquareSystem::restore(good, square_lattice(64)).has_value());

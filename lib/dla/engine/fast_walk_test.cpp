@@ -250,7 +250,7 @@ TEST(FastWalkTest, AContactDrawOfExactlyOneAtProbabilityOne) {
   // aggregate in the fast run as in the plain one.
   constexpr std::uint64_t kSeed = 237000;
   dla_system<NotingSource, square_point, lattice::square_lattice, LocalRandomWalker> noted =
-      decltype(noted)::new_g(NotingSource{RandomSource::seeded(kSeed)},
+      decltype(noted)::start(NotingSource{RandomSource::seeded(kSeed)},
                              lattice::square_lattice(1600), 6, 1.0f);
   while (noted.running()) noted.update();
   ASSERT_TRUE(noted.rng().drew_one);

@@ -156,7 +156,7 @@ class jump_system {
   using release_rule = std::conditional_t<D == 2, lattice_release, sphere_release>;
 
   // A new system with the seed particle at the origin.
-  static jump_system new_g(R rng, std::uint64_t max_particles, float stick_probability,
+  static jump_system start(R rng, std::uint64_t max_particles, float stick_probability,
                            walk_mode mode = walk_mode::jumps) {
     jump_system s(std::move(rng), max_particles, stick_probability, mode);
     s.add_particle(point::origin());

@@ -166,7 +166,7 @@ double homogeneity_p(const std::map<jump_coords<D>, double>& a,
 
 TEST(JumpWalk, GrowthProbabilitiesEqualThoseOfUnitSteps) {
   {
-    auto grown = jump_system<RandomSource, 2>::new_g(RandomSource::seeded(5), 60, 1.0f);
+    auto grown = jump_system<RandomSource, 2>::start(RandomSource::seeded(5), 60, 1.0f);
     while (grown.running()) grown.update();
     const auto jumps = perimeter_hits(grown, walk_mode::jumps, 20000, 21);
     const auto steps = perimeter_hits(grown, walk_mode::steps, 20000, 22);
@@ -174,7 +174,7 @@ TEST(JumpWalk, GrowthProbabilitiesEqualThoseOfUnitSteps) {
     EXPECT_GT(homogeneity_p<2>(jumps, steps), 1e-3);
   }
   {
-    auto grown = jump_system<RandomSource, 3>::new_g(RandomSource::seeded(6), 30, 1.0f);
+    auto grown = jump_system<RandomSource, 3>::start(RandomSource::seeded(6), 30, 1.0f);
     while (grown.running()) grown.update();
     const auto jumps = perimeter_hits(grown, walk_mode::jumps, 20000, 23);
     const auto steps = perimeter_hits(grown, walk_mode::steps, 20000, 24);
@@ -186,9 +186,9 @@ TEST(JumpWalk, GrowthProbabilitiesEqualThoseOfUnitSteps) {
 TEST(JumpWalk, TheHomogeneityTestSeesAnotherAggregate) {
   // Its power: the same probes on the aggregate a few particles later (the
   // same seed grows the same first 60 particles) are told apart.
-  auto small = jump_system<RandomSource, 2>::new_g(RandomSource::seeded(5), 60, 1.0f);
+  auto small = jump_system<RandomSource, 2>::start(RandomSource::seeded(5), 60, 1.0f);
   while (small.running()) small.update();
-  auto larger = jump_system<RandomSource, 2>::new_g(RandomSource::seeded(5), 64, 1.0f);
+  auto larger = jump_system<RandomSource, 2>::start(RandomSource::seeded(5), 64, 1.0f);
   while (larger.running()) larger.update();
   const auto a = perimeter_hits(small, walk_mode::jumps, 30000, 21);
   const auto b = perimeter_hits(larger, walk_mode::jumps, 30000, 22);
@@ -227,18 +227,18 @@ double mass_radius_dimension(const System& s) {
 }
 
 TEST(JumpSystem, GrowsAggregatesOfDlasDimension) {
-  auto square = jump_system<RandomSource, 2>::new_g(RandomSource::seeded(3), 20000, 1.0f);
+  auto square = jump_system<RandomSource, 2>::start(RandomSource::seeded(3), 20000, 1.0f);
   while (square.running()) square.advance(1 << 20);
   EXPECT_EQ(square.particles().size(), 20000u);
   EXPECT_NEAR(mass_radius_dimension(square), 1.71, 0.1);
-  auto cubic = jump_system<RandomSource, 3>::new_g(RandomSource::seeded(3), 5000, 1.0f);
+  auto cubic = jump_system<RandomSource, 3>::start(RandomSource::seeded(3), 5000, 1.0f);
   while (cubic.running()) cubic.advance(1 << 20);
   EXPECT_NEAR(mass_radius_dimension(cubic), 2.5, 0.25);
 }
 
 template <std::size_t D>
 void expect_restore_continues(std::uint64_t seed) {
-  auto a = jump_system<RandomSource, D>::new_g(RandomSource::seeded(seed), 400, 0.5f);
+  auto a = jump_system<RandomSource, D>::start(RandomSource::seeded(seed), 400, 0.5f);
   a.advance(150000);
   auto b = jump_system<RandomSource, D>::restore(a.snapshot());
   ASSERT_TRUE(b) << b.error().message;
@@ -255,7 +255,7 @@ TEST(JumpSystem, ARestoredSystemContinuesDrawForDraw) {
 }
 
 TEST(JumpSystem, RestoreRefusesStatesNoRunReaches) {
-  auto grown = jump_system<RandomSource, 2>::new_g(RandomSource::seeded(4), 50, 1.0f);
+  auto grown = jump_system<RandomSource, 2>::start(RandomSource::seeded(4), 50, 1.0f);
   while (grown.running()) grown.update();
   struct Case {
     const char* what;

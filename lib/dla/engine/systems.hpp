@@ -105,10 +105,10 @@ System new_system(std::uint64_t seed, std::uint64_t max_particles, float stick_p
                   std::int32_t grid_size = kGridSize) {
   if constexpr (is_jump_system<System>) {
     // The jump walk's storage grows with its aggregate: no window.
-    return System::new_g(random::RandomSource::seeded(seed), max_particles, stick_probability);
+    return System::start(random::RandomSource::seeded(seed), max_particles, stick_probability);
   } else {
     using storage = std::decay_t<decltype(std::declval<const System&>().space())>;
-    return System::new_g(random::RandomSource::seeded(seed), storage(grid_size), max_particles,
+    return System::start(random::RandomSource::seeded(seed), storage(grid_size), max_particles,
                          stick_probability);
   }
 }
