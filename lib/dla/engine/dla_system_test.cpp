@@ -295,7 +295,7 @@ struct PlainRun {
         running = false;
         return;
       }
-      const P p = P::spawn_point(radii.add_radius, rng);
+      const P p = P::release_point(radii.add_radius, rng);
       if (!is_occupied(p)) walker = p;
       return;
     }

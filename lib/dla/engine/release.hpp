@@ -16,11 +16,11 @@
 
 namespace dla::engine {
 
-// The point type's own release: P::spawn_point(radius, rng).
+// The point type's own release: P::release_point(radius, rng).
 struct lattice_release {
   template <typename P, typename R>
   P point(float radius, R& rng) const {
-    return P::spawn_point(radius, rng);
+    return P::release_point(radius, rng);
   }
 };
 

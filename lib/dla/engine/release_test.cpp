@@ -68,7 +68,7 @@ TEST(SphereReleaseTest, PlacesItsPointAsTheOctantRuleDoes) {
     const float radius = 10.0f + static_cast<float>(n % 700) * 0.37f;
     ScriptedFloats octant{{u[0], u[1], u[2]}};
     ScriptedFloats sphere{{u[0], u[1], u[2]}};
-    ASSERT_EQ(sphere_release{}.point<P3>(radius, sphere), P3::spawn_point(radius, octant))
+    ASSERT_EQ(sphere_release{}.point<P3>(radius, sphere), P3::release_point(radius, octant))
         << "draw " << n;
     ++compared;
   }

@@ -65,14 +65,14 @@ TEST(NdPointTest, ReleasePoints) {
   };
   for (const Case& c : cases) {
     FloatScript source{c.u};
-    EXPECT_EQ(P3::spawn_point(c.radius, source), c.expected);
+    EXPECT_EQ(P3::release_point(c.radius, source), c.expected);
   }
 }
 
 TEST(NdPointTest, ReleasePointsLieInTheNonNegativeOctant) {
   RandomSource source = RandomSource::seeded(3);
   for (int n = 0; n < 20000; ++n) {
-    const P3 p = P3::spawn_point(61.2f, source);
+    const P3 p = P3::release_point(61.2f, source);
     for (std::int32_t c : p.r) ASSERT_GE(c, 0);
     ASSERT_LE(p.distance(), 61.2f);
     ASSERT_GT(p.distance(), 61.2f - 2.0f);

@@ -68,7 +68,7 @@ struct nd_point {
   // throughout, in exactly this order: (u_k * radius) / L, squares summed in
   // coordinate order; another order moves rare points by a cell.
   template <typename R>
-  static nd_point spawn_point(float radius, R& rng) {
+  static nd_point release_point(float radius, R& rng) {
     std::array<float, D> u;
     for (float& draw : u) draw = rng.uniform_float(0.0f, 1.0f);
     float sum = u[0] * u[0];

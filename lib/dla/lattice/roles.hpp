@@ -23,7 +23,7 @@ concept LatticePoint = std::regular<P> &&
   { p.squared_norm() } -> std::same_as<std::int32_t>;
   { p.distance() } -> std::same_as<float>;
   { p.neighbour(i) } -> std::same_as<P>;
-  { P::spawn_point(radius, rng) } -> std::same_as<P>;
+  { P::release_point(radius, rng) } -> std::same_as<P>;
 };
 
 // Which cells of the lattice hold a particle. `cell_state` gives the cell's own

@@ -71,13 +71,13 @@ TEST(SquarePointTest, ReleasePointsOnTheCircle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.u);
     FixedFloat source{c.u};
-    EXPECT_EQ(square_point::spawn_point(c.radius, source), c.expected);
+    EXPECT_EQ(square_point::release_point(c.radius, source), c.expected);
   }
 }
 
 TEST(SquarePointTest, SeedZeroReleasesAtMinusNineThree) {
   RandomSource source = RandomSource::seeded(0);
-  EXPECT_EQ(square_point::spawn_point(10.0f, source), (square_point{-9, 3}));
+  EXPECT_EQ(square_point::release_point(10.0f, source), (square_point{-9, 3}));
 }
 
 TEST(SquareLatticeTest, CellIndicesOfTheProgramWindow) {

@@ -62,7 +62,7 @@ struct square_point {
   // gives the angle. Everything is single precision (float π, float sin and
   // cos, float products), each coordinate truncated toward zero.
   template <typename R>
-  static square_point spawn_point(float radius, R& rng) {
+  static square_point release_point(float radius, R& rng) {
     const float u = rng.uniform_float(0.0f, 1.0f);
     const float theta = (u + u) * kPi;
     return {saturating_to_i32(radius * std::cos(theta)),

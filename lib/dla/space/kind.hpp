@@ -61,7 +61,7 @@ struct kind_row {
   std::array<std::optional<release_rule>, 2> releases;
   std::string_view release_surface;
   // The rule the kind's point type places walkers by itself (its
-  // spawn_point): the rule of `model`.
+  // release_point): the rule of `model`.
   release_rule own_release;
   // The walk rules the kind allows, the default first.
   std::array<std::optional<walk_rule>, 2> walks;
