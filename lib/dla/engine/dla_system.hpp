@@ -42,7 +42,7 @@ struct system_state {
   float stick_probability = 0.0f;
   std::vector<P> particles;
   Radii radii;
-  std::optional<P> active_walker;
+  std::optional<P> walker;
   bool running = true;
 };
 
@@ -93,7 +93,7 @@ class dla_system {
     for (const P& p : state.particles) {
       if (!within_reach(p)) return refuse("a particle beyond the kill radius");
     }
-    if (state.active_walker && !within_reach(*state.active_walker)) {
+    if (state.walker && !within_reach(*state.walker)) {
       return refuse("a walker beyond the kill radius");
     }
     Radii regrown;
@@ -113,8 +113,7 @@ class dla_system {
       return refuse("radii other than the particles give");
     }
     const bool complete = state.particles.size() >= state.max_particles;
-    if (state.active_walker &&
-        (!state.running || complete || space.is_occupied(*state.active_walker))) {
+    if (state.walker && (!state.running || complete || space.is_occupied(*state.walker))) {
       return refuse("a walker on an occupied cell, after the end or with the aggregate complete");
     }
     if (!state.running && !complete) return refuse("a run stopped short of its size");
@@ -122,7 +121,7 @@ class dla_system {
                       std::move(space), state.max_particles, state.stick_probability,
                       std::move(state.particles));
     system.radii_ = regrown;
-    system.active_walker_ = state.active_walker;
+    system.walker_ = state.walker;
     system.running_ = state.running;
     system.kill_radius_changed();
     return system;
@@ -135,7 +134,7 @@ class dla_system {
             stick_probability_,
             particles_,
             radii_,
-            active_walker_,
+            walker_,
             running_};
   }
 
@@ -146,15 +145,15 @@ class dla_system {
   // walker in flight (discarding it beyond the kill radius, or letting it
   // stick next to the aggregate).
   void update() {
-    if (!active_walker_) [[unlikely]] {
+    if (!walker_) [[unlikely]] {
       release();
       return;
     }
-    const P c = walker_.step(*active_walker_, rng_);
+    const P c = walk_.step(*walker_, rng_);
     const std::int32_t sum = c.squared_norm();
     // The kill test comes before any look at the cell.
     if (sum >= kill_threshold_) [[unlikely]] {
-      active_walker_.reset();
+      walker_.reset();
       return;
     }
     // Below the threshold the walker and its neighbours lie inside the window
@@ -167,7 +166,7 @@ class dla_system {
       state = space_.cell_state(c);
     }
     if (state == 0) [[likely]] {
-      *active_walker_ = c;
+      *walker_ = c;
       return;
     }
     touch(c, state);
@@ -178,7 +177,7 @@ class dla_system {
   // shown can only move it. Needs a walker in flight.
   template <typename Walk>
   void walk_free(Walk&& walk) {
-    *active_walker_ = walk(rng_, *active_walker_);
+    *walker_ = walk(rng_, *walker_);
   }
 
   bool running() const { return running_; }
@@ -193,7 +192,7 @@ class dla_system {
   float kill_ratio() const { return radii_.kill_ratio; }
   float kill_radius() const { return radii_.kill_radius; }
   float cluster_radius() const { return radii_.cluster_radius; }
-  const std::optional<P>& active_walker() const { return active_walker_; }
+  const std::optional<P>& walker() const { return walker_; }
 
  private:
   dla_system(R rng, S space, std::uint64_t max_particles, float stick_probability)
@@ -229,7 +228,7 @@ class dla_system {
         return;
       }
     }
-    *active_walker_ = c;
+    *walker_ = c;
   }
 
   [[gnu::noinline]] void release() {
@@ -241,13 +240,13 @@ class dla_system {
     const P p = release_.template point<P>(radii_.add_radius, rng_);
     if (space_.is_occupied(p)) return;
     // A new walker is neither moved nor tested in the call that releases it.
-    active_walker_ = p;
+    walker_ = p;
   }
 
   void stick(const P& c) {
     particles_.push_back(c);
     space_.occupy(c);
-    active_walker_.reset();
+    walker_.reset();
     if (radii_.grow(c.distance())) kill_radius_changed();
   }
 
@@ -264,13 +263,13 @@ class dla_system {
 
   R rng_;
   S space_;
-  [[no_unique_address]] W walker_{};
+  [[no_unique_address]] W walk_{};
   [[no_unique_address]] Rel release_{};
   std::uint64_t max_particles_;
   std::vector<P> particles_;
   float stick_probability_;
   Radii radii_;
-  std::optional<P> active_walker_;
+  std::optional<P> walker_;
   bool running_ = true;
   // Derived from the kill radius, recomputed only when it changes.
   std::int64_t kill_threshold_ = 0;

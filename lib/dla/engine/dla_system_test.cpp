@@ -133,19 +133,19 @@ TEST(DlaSystemTest, StartsWithTheSeedParticleAndItsRadii) {
   EXPECT_EQ(system.cluster_radius(), 0.0f);
   EXPECT_EQ(system.add_ratio(), 1.2f);
   EXPECT_EQ(system.kill_ratio(), 1.7f);
-  EXPECT_FALSE(system.active_walker().has_value());
+  EXPECT_FALSE(system.walker().has_value());
   EXPECT_EQ(system.rng().state(0), RandomSource::seeded(0).state(0));  // construction draws nothing
 }
 
 TEST(DlaSystemTest, SeedZeroFirstWalkerAndItsFirstSteps) {
   SquareSystem system = SquareSystem::start(RandomSource::seeded(0), square_lattice(1600), 2, 0.5f);
   system.update();
-  ASSERT_EQ(system.active_walker(), (square_point{-9, 3}));
+  ASSERT_EQ(system.walker(), (square_point{-9, 3}));
   const std::vector<square_point> path = {{-9, 4}, {-9, 3}, {-8, 3},  {-9, 3},
                                           {-9, 2}, {-9, 3}, {-10, 3}, {-10, 2}};
   for (std::size_t n = 0; n < path.size(); ++n) {
     system.update();
-    ASSERT_EQ(system.active_walker(), path[n]) << "step " << n;
+    ASSERT_EQ(system.walker(), path[n]) << "step " << n;
     if (n == 0) {
       // One release draw and six outputs for the first step's direction.
       RandomSource reference = RandomSource::seeded(0);
@@ -173,16 +173,16 @@ TEST(DlaSystemTest, ANewWalkerIsNeitherMovedNorTestedWhenReleased) {
   // sure to stick: still no contact draw and no step in the releasing call.
   ScriptedSystem system = scripted_system({.release_draws = {0.0f}}, {{11, 0}}, 2.0f);
   EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));
-  EXPECT_EQ(system.active_walker(), (square_point{10, 0}));
+  EXPECT_EQ(system.walker(), (square_point{10, 0}));
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
 TEST(DlaSystemTest, AnOccupiedReleasePointReleasesNothing) {
   ScriptedSystem system = scripted_system({.release_draws = {0.0f, 0.25f}}, {{10, 0}});
   EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));
-  EXPECT_FALSE(system.active_walker().has_value());
+  EXPECT_FALSE(system.walker().has_value());
   EXPECT_EQ(update_counting(system), (Draws{0, 1, 0}));  // the next call draws again
-  EXPECT_EQ(system.active_walker(), (square_point{0, 10}));
+  EXPECT_EQ(system.walker(), (square_point{0, 10}));
 }
 
 // Walks the walker released at (10, 0) nine steps in -x, to (1, 0), next to
@@ -198,7 +198,7 @@ ScriptedSystem walker_next_to_origin(std::deque<std::uint32_t> more_directions,
   ScriptedSystem system = scripted_system(std::move(source), {});
   system.update();
   for (int n = 0; n < 9; ++n) system.update();
-  EXPECT_EQ(system.active_walker(), (square_point{1, 0}));
+  EXPECT_EQ(system.walker(), (square_point{1, 0}));
   EXPECT_EQ(system.rng().contact_count, 1);
   return system;
 }
@@ -206,7 +206,7 @@ ScriptedSystem walker_next_to_origin(std::deque<std::uint32_t> more_directions,
 TEST(DlaSystemTest, ARefusedMoveCostsOneIntegerDrawAndNoFloatDraw) {
   ScriptedSystem system = walker_next_to_origin({1u}, {});
   EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
-  EXPECT_EQ(system.active_walker(), (square_point{1, 0}));
+  EXPECT_EQ(system.walker(), (square_point{1, 0}));
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
@@ -221,10 +221,10 @@ TEST(DlaSystemTest, TheKillTestComesBeforeTheOccupancyTest) {
   ScriptedSystem system = scripted_system(std::move(source), {{21, 0}});
   system.update();
   for (int n = 0; n < 10; ++n) system.update();
-  ASSERT_EQ(system.active_walker(), (square_point{20, 0}));
+  ASSERT_EQ(system.walker(), (square_point{20, 0}));
   EXPECT_EQ(system.rng().contact_count, 1);
   EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
-  EXPECT_FALSE(system.active_walker().has_value());
+  EXPECT_FALSE(system.walker().has_value());
   EXPECT_EQ(system.particles().size(), 1u);
 }
 
@@ -255,19 +255,19 @@ TEST(DlaSystemTest, OneContactDrawPerOccupiedNeighbourUpToTheFirstStick) {
     ScriptedSystem system =
         scripted_system(std::move(source), {{6, 5}, {5, 4}}, c.stick_probability);
     system.update();
-    ASSERT_EQ(system.active_walker(), (square_point{7, 7}));
+    ASSERT_EQ(system.walker(), (square_point{7, 7}));
     for (int n = 0; n < 3; ++n) EXPECT_EQ(update_counting(system), (Draws{1, 0, 0}));
-    ASSERT_EQ(system.active_walker(), (square_point{5, 6}));
+    ASSERT_EQ(system.walker(), (square_point{5, 6}));
     EXPECT_EQ(update_counting(system), (Draws{1, 0, c.draws}));
     if (c.sticks) {
-      EXPECT_FALSE(system.active_walker().has_value());
+      EXPECT_FALSE(system.walker().has_value());
       EXPECT_EQ(system.particles(), (std::vector<square_point>{{0, 0}, {5, 5}}));
       EXPECT_TRUE(system.space().is_occupied({5, 5}));
       EXPECT_EQ(system.cluster_radius(), std::sqrt(50.0f));
       EXPECT_EQ(system.add_radius(), std::sqrt(50.0f) + 5.0f);
       EXPECT_EQ(system.kill_radius(), (std::sqrt(50.0f) + 5.0f) * 1.7f);
     } else {
-      EXPECT_EQ(system.active_walker(), (square_point{5, 5}));
+      EXPECT_EQ(system.walker(), (square_point{5, 5}));
       EXPECT_EQ(system.particles().size(), 1u);
     }
   }
@@ -332,7 +332,7 @@ void expect_same_as_plain_run(std::uint64_t seed, Storage storage, std::uint64_t
     system.update();
     plain.update();
     ++updates;
-    ASSERT_EQ(system.active_walker(), plain.walker) << "update " << updates;
+    ASSERT_EQ(system.walker(), plain.walker) << "update " << updates;
   }
   EXPECT_FALSE(plain.running);
   EXPECT_EQ(system.particles(), plain.particles);
@@ -375,7 +375,7 @@ void expect_fast_path_same_as_plain_run(std::uint64_t seed, Storage storage,
     const std::uint64_t done = fast.advance(system, 1 + chunks.uniform_int(0, 3000));
     for (std::uint64_t n = 0; n < done; ++n) plain.update();
     updates += done;
-    ASSERT_EQ(system.active_walker(), plain.walker) << "after update " << updates;
+    ASSERT_EQ(system.walker(), plain.walker) << "after update " << updates;
     for (int k = 0; k < 4; ++k) ASSERT_EQ(system.rng().state(k), plain.rng.state(k));
   }
   EXPECT_FALSE(plain.running);
@@ -440,7 +440,7 @@ TEST(DlaSystemTest, InvariantsHoldAfterARun) {
   EXPECT_EQ(distinct.size(), particles.size());
   EXPECT_EQ(system.cluster_radius(), largest);
   EXPECT_EQ(system.kill_radius(), system.add_radius() * 1.7f);
-  EXPECT_FALSE(system.active_walker().has_value());
+  EXPECT_FALSE(system.walker().has_value());
 }
 
 // The system's particles written as a positions file.
@@ -550,7 +550,7 @@ void expect_restored_run_continues(std::uint64_t seed, std::uint64_t max_particl
     ASSERT_TRUE(restored.has_value()) << restored.error().message;
     System& second = *restored;
     EXPECT_EQ(second.particles(), first.particles());
-    EXPECT_EQ(second.active_walker(), first.active_walker());
+    EXPECT_EQ(second.walker(), first.walker());
     std::uint64_t rest = 0;
     while (second.running()) {
       second.update();
@@ -576,7 +576,7 @@ TEST(DlaSystemStateTest, ARestoredSystemContinuesAsTheOriginal) {
 
 TEST(DlaSystemStateTest, StatesNoRunReachesAreRefused) {
   SquareSystem system = SquareSystem::start(RandomSource::seeded(7), square_lattice(64), 300, 1.0f);
-  while (system.particles().size() < 50 || !system.active_walker()) system.update();
+  while (system.particles().size() < 50 || !system.walker()) system.update();
   const system_state<square_point> good = system.snapshot();
   ASSERT_TRUE(SquareSystem::restore(good, square_lattice(64)).has_value());
 
@@ -596,7 +596,7 @@ TEST(DlaSystemStateTest, StatesNoRunReachesAreRefused) {
       {"radii other than the particles give", [](auto& s) { s.radii.add_radius += 1.0f; }},
       {"radii other than the particles give", [](auto& s) { s.radii.kill_radius *= 2.0f; }},
       {"a walker on an occupied cell, after the end or with the aggregate complete",
-       [](auto& s) { s.active_walker = s.particles[5]; }},
+       [](auto& s) { s.walker = s.particles[5]; }},
       {"a walker on an occupied cell, after the end or with the aggregate complete",
        [](auto& s) { s.running = false; }},
       {"a walker on an occupied cell, after the end or with the aggregate complete",
@@ -604,11 +604,11 @@ TEST(DlaSystemStateTest, StatesNoRunReachesAreRefused) {
       {"a run stopped short of its size",
        [](auto& s) {
          s.running = false;
-         s.active_walker.reset();
+         s.walker.reset();
        }},
       {"a walker beyond the kill radius",
        [](auto& s) {
-         s.active_walker = {500, 0};
+         s.walker = {500, 0};
        }},
       {"a particle beyond the kill radius",
        [](auto& s) {

@@ -171,7 +171,7 @@ class fast_walk {
   std::uint64_t advance(System& system, std::uint64_t max_updates) {
     std::uint64_t done = 0;
     while (done < max_updates && system.running()) {
-      const auto& walker = system.active_walker();
+      const auto& walker = system.walker();
       if (walker) {
         const std::int64_t room = free_room(*walker);
         if (room > 0) {

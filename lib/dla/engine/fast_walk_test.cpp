@@ -186,7 +186,7 @@ void expect_same_as_plain(const RunCase& c, Make make) {
     ASSERT_TRUE(done == chunk || !fast.running());
     for (std::uint64_t n = 0; n < done; ++n) plain.update();
     updates += done;
-    ASSERT_EQ(fast.active_walker(), plain.active_walker()) << "after update " << updates;
+    ASSERT_EQ(fast.walker(), plain.walker()) << "after update " << updates;
     ASSERT_EQ(fast.particles().size(), plain.particles().size()) << "after update " << updates;
     for (int k = 0; k < 4; ++k) ASSERT_EQ(fast.rng().state(k), plain.rng().state(k));
   }

@@ -194,11 +194,10 @@ class jump_system {
           r.cluster_radius == g.cluster_radius)) {
       return refuse("radii other than the particles give");
     }
-    if (state.active_walker &&
-        (!state.running || s.space_.is_occupied(coords_of(*state.active_walker)))) {
+    if (state.walker && (!state.running || s.space_.is_occupied(coords_of(*state.walker)))) {
       return refuse("a walker on an occupied cell or after the end");
     }
-    if (state.active_walker) s.walker_ = coords_of(*state.active_walker);
+    if (state.walker) s.walker_ = coords_of(*state.walker);
     s.running_ = state.running;
     return s;
   }
@@ -210,7 +209,7 @@ class jump_system {
     s.stick_probability = stick_probability_;
     s.particles = particles_;
     s.radii = radii_;
-    if (walker_) s.active_walker = point_of<D>(*walker_);
+    if (walker_) s.walker = point_of<D>(*walker_);
     s.running = running_;
     return s;
   }

@@ -274,8 +274,7 @@ TEST(JumpSystem, RestoreRefusesStatesNoRunReaches) {
        [](auto& s) {
          s.rng = {0, 0, 0, 0};
        }},
-      {"a walker on an occupied cell or after the end",
-       [](auto& s) { s.active_walker = s.particles[2]; }},
+      {"a walker on an occupied cell or after the end", [](auto& s) { s.walker = s.particles[2]; }},
       {"more particles than the run grows", [](auto& s) { s.max_particles = 10; }},
   };
   for (const Case& c : cases) {

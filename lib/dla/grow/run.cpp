@@ -40,7 +40,7 @@ engine::system_state<P> state_of(const checkpoint& c) {
   state.particles.reserve(c.particles.size());
   for (const cell& p : c.particles) state.particles.push_back(point_of<P>(p));
   state.radii = c.radii;
-  if (c.walker) state.active_walker = point_of<P>(*c.walker);
+  if (c.walker) state.walker = point_of<P>(*c.walker);
   state.running = c.running;
   return state;
 }
@@ -125,7 +125,7 @@ checkpoint grow_run::to_checkpoint(std::string toolkit_version, double elapsed_s
     c.rng = state.rng;
     c.radii = state.radii;
     c.running = state.running;
-    if (state.active_walker) c.walker = cell_of(*state.active_walker);
+    if (state.walker) c.walker = cell_of(*state.walker);
     c.particles.reserve(state.particles.size());
     for (const auto& p : state.particles) c.particles.push_back(cell_of(p));
   });
