@@ -100,7 +100,7 @@ class dla_system {
     bool first = true;
     for (const P& p : state.particles) {
       if (space.is_occupied(p)) return refuse("a particle occupies a cell twice");
-      if (!first && space.cell_state(p) == 0) {
+      if (!first && space.cell_bits(p) == 0) {
         return refuse("a particle that touches no particle before it");
       }
       first = false;
@@ -159,11 +159,11 @@ class dla_system {
     // Below the threshold the walker and its neighbours lie inside the window
     // while the kill radius stays clear of the window's edge. (A negative,
     // wrapped sum compares as a huge unsigned one and takes the checked read.)
-    decltype(space_.cell_state(c)) state;
+    decltype(space_.cell_bits(c)) state;
     if (static_cast<std::uint32_t>(sum) < inside_limit_) [[likely]] {
-      state = space_.cell_state_inside(c);
+      state = space_.cell_bits_inside(c);
     } else {
-      state = space_.cell_state(c);
+      state = space_.cell_bits(c);
     }
     if (state == 0) [[likely]] {
       *walker_ = c;

@@ -120,7 +120,7 @@ move_result<D> move_walker(const lattice::sparse_occupancy<D>& space,
   const std::uint32_t d = rng.uniform_int(0, 2 * static_cast<std::uint32_t>(D));
   jump_coords<D> c = walker;
   c[d >> 1] += (d & 1u) != 0 ? -1 : 1;
-  const std::uint32_t state = space.cell_state(c);
+  const std::uint32_t state = space.cell_bits(c);
   if (state == 0) [[likely]] {
     walker = c;
     return {move_kind::moved};

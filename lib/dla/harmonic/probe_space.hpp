@@ -110,7 +110,7 @@ class probe_space {
         walker = returned(c, rng);
         continue;
       }
-      const auto state = cells_.cell_state(c);
+      const auto state = cells_.cell_bits(c);
       if (state == 0) {
         walker = c;
         continue;

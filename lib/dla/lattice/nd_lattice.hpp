@@ -86,11 +86,11 @@ class nd_lattice {
 
   bool is_occupied(const Point& p) const { return cells_.is_occupied(p); }
   void occupy(const Point& p) { cells_.occupy(p); }
-  Bits cell_state(const Point& p) const { return cells_.cell_state(p); }
+  Bits cell_bits(const Point& p) const { return cells_.cell_bits(p); }
 
   // The same without the window test, for a position whose coordinates are
   // all within interior_extent() of the origin.
-  Bits cell_state_inside(const Point& p) const {
+  Bits cell_bits_inside(const Point& p) const {
     const auto& strides = cells_.window().strides;
     std::int64_t offset = 0;
     for (std::size_t k = 0; k < D; ++k) offset += std::int64_t{p.r[k]} * strides[k];

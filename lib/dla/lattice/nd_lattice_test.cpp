@@ -135,7 +135,7 @@ void check_unbounded(std::uint32_t grid_size, int spread, int occupied_count) {
       if (occupied.contains(p.neighbour(i).r)) expected |= Storage::State::neighbour(i);
     }
     ASSERT_EQ(storage.is_occupied(p), occupied.contains(p.r)) << n;
-    ASSERT_EQ(storage.cell_state(p), expected) << n;
+    ASSERT_EQ(storage.cell_bits(p), expected) << n;
   }
 }
 
@@ -192,8 +192,8 @@ TEST(NdLatticeTest, PagedWindowReadsAsTheFlatOne) {
     flat.occupy(particles.back());
   }
   const auto same = [&](const P3& p) {
-    ASSERT_EQ(paged.cell_state(p), flat.cell_state(p));
-    ASSERT_EQ(paged.cell_state_inside(p), flat.cell_state_inside(p));
+    ASSERT_EQ(paged.cell_bits(p), flat.cell_bits(p));
+    ASSERT_EQ(paged.cell_bits_inside(p), flat.cell_bits_inside(p));
     ASSERT_EQ(paged.is_occupied(p), flat.is_occupied(p));
   };
   for (const P3& q : particles) {

@@ -26,16 +26,16 @@ concept LatticePoint = std::regular<P> &&
   { P::release_point(radius, rng) } -> std::same_as<P>;
 };
 
-// Which cells of the lattice hold a particle. `cell_state` gives the cell's own
+// Which cells of the lattice hold a particle. `cell_bits` gives the cell's own
 // flag (bit direction_count) and its neighbours' flags (bit i for direction i)
-// in one read; `cell_state_inside` skips the window test for positions whose
+// in one read; `cell_bits_inside` skips the window test for positions whose
 // coordinates all lie within `interior_extent` of the origin.
 template <typename S, typename P>
 concept OccupancyStorage = requires(S& space, const S& view, const P p) {
   { view.is_occupied(p) } -> std::same_as<bool>;
   space.occupy(p);
-  { view.cell_state(p) } -> std::unsigned_integral;
-  { view.cell_state_inside(p) } -> std::unsigned_integral;
+  { view.cell_bits(p) } -> std::unsigned_integral;
+  { view.cell_bits_inside(p) } -> std::unsigned_integral;
   { view.interior_extent() } -> std::convertible_to<std::int64_t>;
 };
 

@@ -51,7 +51,7 @@ class sparse_occupancy {
   // The cell state of `model`'s storages: bit direction_count when p is
   // occupied, bit i when its neighbour in direction i (+x, −x, +y, …) is.
   // 0 for a site away from the aggregate, read from one bit.
-  std::uint32_t cell_state(const coords& p) const {
+  std::uint32_t cell_bits(const coords& p) const {
     if (!is_touched(p)) return 0;
     std::uint32_t state = is_occupied(p) ? (1u << direction_count) : 0u;
     for (std::uint32_t i = 0; i < direction_count; ++i) {

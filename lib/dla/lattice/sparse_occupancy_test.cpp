@@ -91,7 +91,7 @@ void check_against_plain(std::uint64_t seed, std::int32_t spread, int particles)
       n[dir / 2] += (dir & 1) != 0 ? -1 : 1;
       if (plain.occupied.count(n) != 0) state |= 1u << dir;
     }
-    ASSERT_EQ(space.cell_state(q), plain.touched(q) ? state : 0u);
+    ASSERT_EQ(space.cell_bits(q), plain.touched(q) ? state : 0u);
     const std::int64_t k = space.free_half_side(q);
     const std::int64_t largest = plain.touched_distance(q) - 1;
     if (k > 0) {
@@ -118,10 +118,10 @@ TEST(SparseOccupancy, EmptySpaceAndOneSite) {
   EXPECT_FALSE(space.is_touched({0, 0}));
   EXPECT_GT(space.free_half_side({0, 0}), 1000000);
   space.occupy({0, 0});
-  EXPECT_EQ(space.cell_state({0, 0}), 1u << 4);
-  EXPECT_EQ(space.cell_state({1, 0}), 1u << 1);   // its -x neighbour
-  EXPECT_EQ(space.cell_state({0, -1}), 1u << 2);  // its +y neighbour
-  EXPECT_EQ(space.cell_state({1, 1}), 0u);
+  EXPECT_EQ(space.cell_bits({0, 0}), 1u << 4);
+  EXPECT_EQ(space.cell_bits({1, 0}), 1u << 1);   // its -x neighbour
+  EXPECT_EQ(space.cell_bits({0, -1}), 1u << 2);  // its +y neighbour
+  EXPECT_EQ(space.cell_bits({1, 1}), 0u);
   EXPECT_EQ(space.free_half_side({1, 1}), 0);
   // Touched sites reach to distance 1: a box of half-side k around (k + 2, 0)
   // stops one short of (1, 0).

@@ -65,11 +65,11 @@ class square_lattice {
 
   bool is_occupied(square_point p) const { return cells_.is_occupied(p); }
   void occupy(square_point p) { cells_.occupy(p); }
-  Bits cell_state(square_point p) const { return cells_.cell_state(p); }
+  Bits cell_bits(square_point p) const { return cells_.cell_bits(p); }
 
   // The same without the window test, for a position whose coordinates are
   // all within interior_extent() of the origin.
-  Bits cell_state_inside(square_point p) const {
+  Bits cell_bits_inside(square_point p) const {
     return origin_cell_[static_cast<std::int64_t>(p.y) * grid_size() + p.x];
   }
 

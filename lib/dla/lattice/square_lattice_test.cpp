@@ -131,14 +131,14 @@ TEST(SquareLatticeTest, CellStateHoldsTheNeighboursInDirectionOrder) {
   using State = square_lattice::State;
   square_lattice storage(1600);
   storage.occupy({0, 0});
-  EXPECT_EQ(storage.cell_state({0, 0}), State::occupied);
-  EXPECT_EQ(storage.cell_state({1, 0}), State::neighbour(1));   // origin is at -x
-  EXPECT_EQ(storage.cell_state({-1, 0}), State::neighbour(0));  // origin is at +x
-  EXPECT_EQ(storage.cell_state({0, 1}), State::neighbour(3));
-  EXPECT_EQ(storage.cell_state({0, -1}), State::neighbour(2));
-  EXPECT_EQ(storage.cell_state({1, 1}), 0);
+  EXPECT_EQ(storage.cell_bits({0, 0}), State::occupied);
+  EXPECT_EQ(storage.cell_bits({1, 0}), State::neighbour(1));   // origin is at -x
+  EXPECT_EQ(storage.cell_bits({-1, 0}), State::neighbour(0));  // origin is at +x
+  EXPECT_EQ(storage.cell_bits({0, 1}), State::neighbour(3));
+  EXPECT_EQ(storage.cell_bits({0, -1}), State::neighbour(2));
+  EXPECT_EQ(storage.cell_bits({1, 1}), 0);
   storage.occupy({2, 0});
-  EXPECT_EQ(storage.cell_state({1, 0}), State::neighbour(0) | State::neighbour(1));
+  EXPECT_EQ(storage.cell_bits({1, 0}), State::neighbour(0) | State::neighbour(1));
 }
 
 // The unbounded lattice, checked against a plain set of occupied positions:
@@ -169,7 +169,7 @@ TEST(SquareLatticeTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
           const square_point n = p.neighbour(i);
           if (is_set(n.x, n.y)) expected |= square_lattice::State::neighbour(i);
         }
-        ASSERT_EQ(storage.cell_state(p), expected) << x << "," << y;
+        ASSERT_EQ(storage.cell_bits(p), expected) << x << "," << y;
       }
     }
   }

@@ -55,10 +55,10 @@ class WindowCells {
   }
 
   // The cell's own flag and its neighbours' flags, for any position.
-  Bits cell_state(const P& p) const {
+  Bits cell_bits(const P& p) const {
     if (window_.in_window(p)) [[likely]]
       return cells_[window_.index_of(p)];
-    return cell_state_outside(p);
+    return cell_bits_outside(p);
   }
 
   // The cell of a position inside the window, for reads relative to it.
@@ -70,7 +70,7 @@ class WindowCells {
  private:
   // Cells outside the window have no state of their own: it is gathered from
   // the occupancy of the position and its neighbours.
-  [[gnu::noinline]] Bits cell_state_outside(const P& p) const {
+  [[gnu::noinline]] Bits cell_bits_outside(const P& p) const {
     Bits state = outside_.contains(p) ? State::occupied : Bits{0};
     for (std::uint32_t i = 0; i < P::direction_count; ++i) {
       if (is_occupied(p.neighbour(i))) state |= State::neighbour(i);
