@@ -425,7 +425,7 @@ class HistoryHandler {
         record_.cluster_radius = number_.to_f32();
         return true;
       case Slot::Fd:
-        record_.fd = number_.to_f32();
+        record_.fractal_dimension = number_.to_f32();
         return true;
       case Slot::X:
       case Slot::Y:

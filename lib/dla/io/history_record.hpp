@@ -11,7 +11,7 @@ template <class P>
 struct history_record {
   std::uint64_t frame = 0;
   float cluster_radius = 0.0f;
-  float fd = 0.0f;
+  float fractal_dimension = 0.0f;  // the record's "fd" field
   P position{};
 
   friend bool operator==(const history_record&, const history_record&) = default;
