@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "dla/engine/run.hpp"
-#include "dla/grow/run.hpp"
+#include "dla/grow/grow_run.hpp"
 
 namespace {
 

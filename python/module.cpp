@@ -22,7 +22,7 @@
 #include "dla/cmdline/parser.hpp"
 #include "dla/dimension_command.hpp"
 #include "dla/grow/continuum_run.hpp"
-#include "dla/grow/run.hpp"
+#include "dla/grow/grow_run.hpp"
 #include "dla/grow_command.hpp"
 #include "dla/grow_continuum.hpp"
 #include "dla/image/png.hpp"

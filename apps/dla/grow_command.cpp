@@ -15,7 +15,7 @@
 
 #include "dla/file/folder_lock.hpp"
 #include "dla/grow/folder.hpp"
-#include "dla/grow/run.hpp"
+#include "dla/grow/grow_run.hpp"
 #include "dla/grow_continuum.hpp"
 #include "dla/grow_results.hpp"
 #include "dla/options.hpp"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "dla/error/expected.hpp"
-#include "dla/grow/run.hpp"
+#include "dla/grow/grow_run.hpp"
 #include "dla/report/dimension_report.hpp"
 
 namespace dla::app {

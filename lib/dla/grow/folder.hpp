@@ -20,7 +20,7 @@
 
 #include "dla/error/expected.hpp"
 #include "dla/file/run_record.hpp"
-#include "dla/grow/run.hpp"
+#include "dla/grow/grow_run.hpp"
 #include "dla/run/result_files.hpp"
 
 namespace dla::grow {

@@ -1,7 +1,7 @@
 // grow_run: the engine system of `model` for each parameter set, the check of
 // the parameters, and the run through its checkpoint: encoded, decoded and
 // resumed at several points, it ends as the run that never stopped.
-#include "dla/grow/run.hpp"
+#include "dla/grow/grow_run.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // grow_run: building the system, and its conversions to and from a checkpoint.
-#include "dla/grow/run.hpp"
+#include "dla/grow/grow_run.hpp"
 
 #include <type_traits>
 
