@@ -3,6 +3,7 @@
 // `model` and, with MODEL_2D_ONLY, as `model-2d` (square lattice only).
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
@@ -72,9 +73,14 @@ int main(int argc, char** argv) {
   }
 
 #ifndef MODEL_2D_ONLY
-  return dla::space::visit_kind(*kind, [&](auto k) {
-    return exported(model::run_kind<decltype(k)::value>(cli.seed, cli.max_particles,
-                                                        cli.stick_probability, cli.csv_path));
+  return dla::space::visit_kind(*kind, [&](auto k) -> int {
+    constexpr dla::space::kind K = decltype(k)::value;
+    if constexpr (dla::space::row(K).on_lattice()) {
+      return exported(
+          model::run_kind<K>(cli.seed, cli.max_particles, cli.stick_probability, cli.csv_path));
+    } else {
+      std::abort();  // lattice_of_dim names only lattices
+    }
   });
 #else
   return exported(

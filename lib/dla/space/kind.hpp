@@ -9,7 +9,8 @@
 // else in the toolkit switches on a kind or a dimension.
 //
 // A new kind: its enumerator and row here (rows in enumerator order), its
-// point and storage in kind_types.hpp, and its system in engine/systems.hpp.
+// point and storage in kind_types.hpp, and its system in engine/systems.hpp
+// (on a lattice) or kind_types.hpp (a space with a walk of its own).
 #pragma once
 
 #include <array>
@@ -23,7 +24,7 @@
 
 namespace dla::space {
 
-enum class kind : std::uint8_t { square, cubic };
+enum class kind : std::uint8_t { square, cubic, continuum_2d, continuum_3d };
 
 // Where walkers start: all round the sphere (circle) of the add radius, or
 // (as `model --dim 3` does) on its octant with every coordinate >= 0. The
@@ -44,14 +45,17 @@ enum class walk_rule : std::uint8_t { steps = 0, jumps = 1 };
 std::string_view walk_name(walk_rule rule);
 std::optional<walk_rule> walk_from_name(std::string_view name);
 
-// What a coordinate is: a signed 32-bit lattice index.
-enum class coordinate_type : std::uint8_t { integer };
+// What a coordinate is: a signed 32-bit lattice index, or a real number (a
+// double) off the lattice.
+enum class coordinate_type : std::uint8_t { integer, real };
 
 struct kind_row {
   kind id;
+  std::string_view space;       // "lattice" or "continuum", as --space spells it
   std::string_view name;        // "square": as --kind-like texts and messages spell it
-  std::string_view space_name;  // "square lattice": "particles on the square lattice"
-  int dim;                      // coordinates per point: 2 or 3
+  std::string_view space_name;  // "square lattice": the report's "300 particles, square lattice"
+  std::string_view placed;      // "on the square lattice": "5000 particles on the square lattice"
+  int dim;                      // coordinates per point: 2 or 3, as --dim spells it
   coordinate_type coordinates;
   // The header of the positions file the toolkit writes, one name per
   // coordinate (the first `dim` are used).
@@ -63,7 +67,9 @@ struct kind_row {
   // The rule the kind's point type places walkers by itself (its
   // release_point): the rule of `model`.
   release_rule own_release;
-  // The walk rules the kind allows, the default first.
+  // The walk rules the kind allows, the default first; none where the kind
+  // has a walk of its own that no --walk names (off the lattice, the
+  // Brownian walk of exact jumps).
   std::array<std::optional<walk_rule>, 2> walks;
   // Whether a run writes the box-count table of `tools box-count` (a table
   // of the square lattice) and the PLY point cloud (a solid to turn round).
@@ -72,8 +78,10 @@ struct kind_row {
   // The most particles a run can hold: the cells within a run's reach (every
   // particle joins where the squared distance is below 2^31, the engine's
   // 32-bit sums): about pi 2^31 on the square lattice, 4/3 pi 2^46.5 on the
-  // cubic one.
+  // cubic one. Off the lattice a run is held to the bound of the lattice of
+  // its dimension, which `bound_of` names (the refusal is in its words).
   std::uint64_t most_particles;
+  kind bound_of;
 
   constexpr bool allows(release_rule r) const {
     for (const auto& allowed : releases) {
@@ -90,12 +98,15 @@ struct kind_row {
   constexpr std::span<const std::string_view> column_names() const {
     return std::span(columns).first(static_cast<std::size_t>(dim));
   }
+  constexpr bool on_lattice() const { return coordinates == coordinate_type::integer; }
 };
 
-inline constexpr std::array<kind_row, 2> kinds = {{
+inline constexpr std::array<kind_row, 4> kinds = {{
     {.id = kind::square,
+     .space = "lattice",
      .name = "square",
      .space_name = "square lattice",
+     .placed = "on the square lattice",
      .dim = 2,
      .coordinates = coordinate_type::integer,
      .columns = {"x", "y", ""},
@@ -105,10 +116,13 @@ inline constexpr std::array<kind_row, 2> kinds = {{
      .walks = {walk_rule::steps, walk_rule::jumps},
      .box_count_table = true,
      .point_cloud = false,
-     .most_particles = 6746518852},
+     .most_particles = 6746518852,
+     .bound_of = kind::square},
     {.id = kind::cubic,
+     .space = "lattice",
      .name = "cubic",
      .space_name = "cubic lattice",
+     .placed = "on the cubic lattice",
      .dim = 3,
      .coordinates = coordinate_type::integer,
      .columns = {"r0", "r1", "r2"},
@@ -118,20 +132,61 @@ inline constexpr std::array<kind_row, 2> kinds = {{
      .walks = {walk_rule::steps, walk_rule::jumps},
      .box_count_table = false,
      .point_cloud = true,
-     .most_particles = 416853457182099},
+     .most_particles = 416853457182099,
+     .bound_of = kind::cubic},
+    // Disks of diameter 1 in the plane, balls in space: walkers released all
+    // round, moving by the exact Brownian jumps of continuum/.
+    {.id = kind::continuum_2d,
+     .space = "continuum",
+     .name = "continuum",
+     .space_name = "off the lattice in 2D",
+     .placed = "off the lattice in 2D",
+     .dim = 2,
+     .coordinates = coordinate_type::real,
+     .columns = {"x", "y", ""},
+     .releases = {release_rule::sphere, std::nullopt},
+     .release_surface = "circle",
+     .own_release = release_rule::sphere,
+     .walks = {std::nullopt, std::nullopt},
+     .box_count_table = false,
+     .point_cloud = false,
+     .most_particles = 6746518852,
+     .bound_of = kind::square},
+    {.id = kind::continuum_3d,
+     .space = "continuum",
+     .name = "continuum",
+     .space_name = "off the lattice in 3D",
+     .placed = "off the lattice in 3D",
+     .dim = 3,
+     .coordinates = coordinate_type::real,
+     .columns = {"x", "y", "z"},
+     .releases = {release_rule::sphere, std::nullopt},
+     .release_surface = "sphere",
+     .own_release = release_rule::sphere,
+     .walks = {std::nullopt, std::nullopt},
+     .box_count_table = false,
+     .point_cloud = true,
+     .most_particles = 416853457182099,
+     .bound_of = kind::cubic},
 }};
 
 constexpr const kind_row& row(kind k) {
   return kinds[static_cast<std::size_t>(k)];
 }
 
-// The kind of lattice of dimension `dim` (what --dim and the files' "dim"
-// fields name), if there is one.
-constexpr std::optional<kind> lattice_of_dim(int dim) {
+// The kind of `space` ("lattice", "continuum") of dimension `dim` (what
+// --space and --dim, and the files' "space" and "dim" fields, name), if there
+// is one.
+constexpr std::optional<kind> kind_of(std::string_view space, int dim) {
   for (const kind_row& r : kinds) {
-    if (r.dim == dim && r.coordinates == coordinate_type::integer) return r.id;
+    if (r.space == space && r.dim == dim) return r.id;
   }
   return std::nullopt;
+}
+
+// The lattice of dimension `dim`, if there is one.
+constexpr std::optional<kind> lattice_of_dim(int dim) {
+  return kind_of("lattice", dim);
 }
 
 template <kind K>
@@ -146,6 +201,10 @@ decltype(auto) visit_kind(kind k, F&& f) {
       return f(kind_constant<kind::square>{});
     case kind::cubic:
       return f(kind_constant<kind::cubic>{});
+    case kind::continuum_2d:
+      return f(kind_constant<kind::continuum_2d>{});
+    case kind::continuum_3d:
+      return f(kind_constant<kind::continuum_3d>{});
   }
   std::abort();  // not a kind of the table
 }

@@ -15,15 +15,24 @@ namespace {
 TEST(Kinds, EachRowNamesItsKindAsTheFilesDo) {
   struct expected_row {
     kind k;
+    const char* space;
     const char* name;
     int dim;
     std::string header;
     bool octant;
+    bool walks;  // whether --walk names its walks
   };
-  for (const expected_row& e : {expected_row{kind::square, "square lattice", 2, "x,y", false},
-                                expected_row{kind::cubic, "cubic lattice", 3, "r0,r1,r2", true}}) {
+  for (const expected_row& e : {
+           expected_row{kind::square, "lattice", "square lattice", 2, "x,y", false, true},
+           expected_row{kind::cubic, "lattice", "cubic lattice", 3, "r0,r1,r2", true, true},
+           expected_row{kind::continuum_2d, "continuum", "off the lattice in 2D", 2, "x,y", false,
+                        false},
+           expected_row{kind::continuum_3d, "continuum", "off the lattice in 3D", 3, "x,y,z", false,
+                        false},
+       }) {
     const kind_row& r = row(e.k);
     EXPECT_EQ(r.id, e.k);
+    EXPECT_EQ(r.space, e.space);
     EXPECT_EQ(r.space_name, e.name);
     EXPECT_EQ(r.dim, e.dim);
     std::string header;
@@ -35,19 +44,31 @@ TEST(Kinds, EachRowNamesItsKindAsTheFilesDo) {
     EXPECT_TRUE(r.allows(release_rule::sphere));
     EXPECT_EQ(r.allows(release_rule::octant), e.octant);
     EXPECT_EQ(r.releases[0], release_rule::sphere) << "the default release comes first";
-    EXPECT_TRUE(r.allows(walk_rule::steps));
+    EXPECT_EQ(r.allows(walk_rule::steps), e.walks);
+    EXPECT_EQ(r.allows(walk_rule::jumps), e.walks);
     EXPECT_TRUE(r.allows(r.own_release)) << "model's rule is one a run may choose";
-    EXPECT_EQ(lattice_of_dim(e.dim), e.k);
+    EXPECT_EQ(kind_of(e.space, e.dim), e.k);
+    EXPECT_EQ(r.on_lattice(), std::string_view(e.space) == "lattice");
+    EXPECT_EQ(row(r.bound_of).dim, r.dim) << "held to the bound of its dimension's lattice";
   }
-  EXPECT_EQ(lattice_of_dim(1), std::nullopt);
-  EXPECT_EQ(lattice_of_dim(4), std::nullopt);
+  EXPECT_EQ(lattice_of_dim(2), kind::square);
+  EXPECT_EQ(lattice_of_dim(3), kind::cubic);
+  for (int dim : {0, 1, 4}) {
+    EXPECT_EQ(lattice_of_dim(dim), std::nullopt);
+    EXPECT_EQ(kind_of("continuum", dim), std::nullopt);
+  }
+  EXPECT_EQ(kind_of("Continuum", 2), std::nullopt);
 }
 
 TEST(Kinds, TheDispatchReachesEachRowsTypes) {
   for (const kind_row& r : kinds) {
     const int coordinates = visit_kind(r.id, [](auto k) {
       using point = point_of<decltype(k)::value>;
-      return static_cast<int>(point::direction_count / 2);
+      if constexpr (row(decltype(k)::value).on_lattice()) {
+        return static_cast<int>(point::direction_count / 2);
+      } else {
+        return static_cast<int>(std::tuple_size_v<point>);
+      }
     });
     EXPECT_EQ(coordinates, r.dim) << r.name;
   }

@@ -1,5 +1,8 @@
 // The types behind each kind of the table (kind.hpp): the point a particle
-// and a walker are, and the storage that knows which points are taken.
+// and a walker are, and on a lattice the storage that knows which points are
+// taken; off the lattice the system itself, which keeps its own index of the
+// particles and has one walk (the lattices' systems, one per release and walk
+// rule, are engine/systems.hpp's).
 // Code written once for every kind reaches them through visit_kind:
 //
 //   space::visit_kind(k, [&](auto kind) {
@@ -8,6 +11,8 @@
 //   });
 #pragma once
 
+#include "dla/continuum/continuum_system.hpp"
+#include "dla/continuum/vec.hpp"
 #include "dla/lattice/nd_lattice.hpp"
 #include "dla/lattice/nd_point.hpp"
 #include "dla/lattice/square_lattice.hpp"
@@ -31,9 +36,23 @@ struct kind_types<kind::cubic> {
   using storage = lattice::nd_lattice<3>;
 };
 
+template <>
+struct kind_types<kind::continuum_2d> {
+  using point = continuum::real_point<2>;
+  using system = continuum::continuum_system<2>;
+};
+
+template <>
+struct kind_types<kind::continuum_3d> {
+  using point = continuum::real_point<3>;
+  using system = continuum::continuum_system<3>;
+};
+
 template <kind K>
 using point_of = typename kind_types<K>::point;
 template <kind K>
 using storage_of = typename kind_types<K>::storage;
+template <kind K>
+using continuum_system_of = typename kind_types<K>::system;
 
 }  // namespace dla::space
