@@ -24,7 +24,7 @@ void run(int seeds, std::size_t particles, double step) {
                                                dla::random::RandomSource::seeded(seed), step);
     system.reserve(particles);
     while (system.particles().size() < particles) system.add_particle();
-    dla::analysis::real_points real{D, {}};
+    dla::analysis::real_points real{*dla::space::kind_of("continuum", D), {}};
     auto& points = real.p;
     double sx = 0, sy = 0, sz = 0;
     for (const auto& p : system.particles()) {

@@ -49,7 +49,7 @@ struct aggregate_record {
   std::optional<dla::run::parameters> parameters;
   std::string continuum_parameters;  // run.json's "parameters" of an off-lattice run
 
-  int dim() const { return real ? real->dim : dla::space::row(particles.kind).dim; }
+  int dim() const { return real ? real->dim() : dla::space::row(particles.kind).dim; }
   std::size_t size() const { return real ? real->p.size() : particles.points.size(); }
 };
 
@@ -97,7 +97,7 @@ aggregate_record grow_continuum(const dla::app::Grow& given) {
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
   aggregate_record a;
-  a.real = dla::analysis::real_points{p->dim, run.points()};
+  a.real = dla::analysis::real_points{p->kind, run.points()};
   a.radius = run.max_radius();
   a.updates = run.moves();
   // The "parameters" object of the run.json `dla grow` writes for this run.
@@ -110,7 +110,7 @@ aggregate_record grow_continuum(const dla::app::Grow& given) {
 aggregate_record grow(const std::vector<std::string>& args) {
   const dla::app::Grow given =
       dla::app::Grow::from(parse_arguments(dla::app::Grow::command(), args));
-  if (given.space && *given.space == "continuum") return grow_continuum(given);
+  if (!dla::space::row(given.kind()).on_lattice()) return grow_continuum(given);
   auto p = given.new_run_parameters();
   if (!p) throw py::value_error(p.error().message);
   dla::grow::grow_run run = dla::grow::grow_run::start(*p);
@@ -148,7 +148,7 @@ py::object read_file(const std::string& path) {
     if (!real) throw py::value_error(real.error().message);
     if (real->points.empty()) throw py::value_error(path + ": no particles");
     aggregate_record a;
-    a.real = dla::analysis::real_points{real->dim, std::move(real->points)};
+    a.real = dla::analysis::real_points{real->kind, std::move(real->points)};
     return py::cast(std::move(a));
   }
   auto stored = dla::io::read_aggregate(path);
@@ -273,7 +273,7 @@ PYBIND11_MODULE(_core, m) {
               // Off the lattice: rows of (x, y, z) float64, the first dim shown.
               const auto n = static_cast<py::ssize_t>(a.real->p.size());
               constexpr auto row = static_cast<py::ssize_t>(sizeof(std::array<double, 3>));
-              py::array view(py::dtype::of<double>(), {n, py::ssize_t{a.real->dim}},
+              py::array view(py::dtype::of<double>(), {n, py::ssize_t{a.real->dim()}},
                              {row, py::ssize_t{sizeof(double)}},
                              a.real->p.empty() ? nullptr : a.real->p[0].data(), self);
               py::detail::array_proxy(view.ptr())->flags &=

@@ -16,6 +16,7 @@
 #include "dla/file/folder_lock.hpp"
 #include "dla/grow/folder.hpp"
 #include "dla/grow/grow_run.hpp"
+#include "dla/grow_common.hpp"
 #include "dla/grow_continuum.hpp"
 #include "dla/grow_results.hpp"
 #include "dla/options.hpp"
@@ -28,22 +29,6 @@
 namespace dla::app {
 namespace {
 
-// The signal that asked the run to stop, 0 while none has.
-volatile std::sig_atomic_t g_stop_signal = 0;
-
-extern "C" void on_stop_signal(int signal) {
-  g_stop_signal = signal;
-}
-
-// Stops between chunks at SIGINT and SIGTERM instead of dying mid-run.
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 // The first bytes of the file at `path` ("" when it cannot be read).
 std::string checkpoint_head(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,50 +38,20 @@ std::string checkpoint_head(const std::filesystem::path& path) {
 }
 
 std::string describe(const dla::run::parameters& p) {
-  return std::to_string(p.particles) + " particles on the " +
-         std::string(space::row(p.kind).space_name) + ", seed " + std::to_string(p.seed) +
-         ", stick " + dla::text::debug_float(p.stick) + ", release " +
-         std::string(dla::run::release_name(p.release)) +
+  return std::to_string(p.particles) + " particles " + std::string(space::row(p.kind).placed) +
+         ", seed " + std::to_string(p.seed) + ", stick " + dla::text::debug_float(p.stick) +
+         ", release " + std::string(dla::run::release_name(p.release)) +
          (p.walk == dla::run::walk_rule::jumps ? ", walk jumps" : "");
 }
 
-// The given parameters that differ from the checkpoint's, in option words.
-std::string mismatch(const Grow& g, const dla::run::parameters& p) {
-  std::string out;
-  const auto add = [&](const std::string& option, const std::string& given,
-                       const std::string& saved) {
-    out +=
-        (out.empty() ? "" : ", ") + option + " " + given + " (the checkpoint's is " + saved + ")";
-  };
-  if (g.kind && *g.kind != p.kind) {
-    add(dla::run::dim_option.flag(), std::to_string(space::row(*g.kind).dim),
-        std::to_string(space::row(p.kind).dim));
-  }
-  if (g.seed && *g.seed != p.seed)
-    add(dla::run::seed_option.flag(), std::to_string(*g.seed), std::to_string(p.seed));
-  if (g.particles && *g.particles != p.particles) {
-    add(dla::run::particles_option.flag(), std::to_string(*g.particles),
-        std::to_string(p.particles));
-  }
-  if (g.stick && !(*g.stick == p.stick)) {
-    add(dla::run::stick_option.flag(), dla::text::debug_float(*g.stick),
-        dla::text::debug_float(p.stick));
-  }
-  if (g.release && *g.release != p.release) {
-    add(dla::run::release_option.flag(), std::string(dla::run::release_name(*g.release)),
-        std::string(dla::run::release_name(p.release)));
-  }
-  if (g.walk && *g.walk != p.walk) {
-    add(dla::run::walk_option.flag(), std::string(dla::run::walk_name(*g.walk)),
-        std::string(dla::run::walk_name(p.walk)));
-  }
-  return out;
-}
-
-// The files --no-pictures leaves out: what is drawn, not measured.
-bool is_picture(dla::run::result_file f) {
-  using dla::run::result_file;
-  return f == result_file::picture || f == result_file::fit_figure || f == result_file::point_cloud;
+saved_run saved_of(const dla::run::parameters& p) {
+  return {.kind = p.kind,
+          .seed = p.seed,
+          .particles = p.particles,
+          .stick = p.stick,
+          .release = p.release,
+          .walk = p.walk,
+          .start = std::nullopt};
 }
 
 std::string rate_text(double updates_per_second) {
@@ -165,7 +120,7 @@ dla::cmdline::Command Grow::command() {
 
 Grow Grow::from(const dla::cmdline::Matches& m) {
   Grow g;
-  if (m.has("dim")) g.kind = dla::run::kind_of_dim(std::stoi(m.get<std::string>("dim"))).value();
+  if (m.has("dim")) g.dim = std::stoi(m.get<std::string>("dim"));
   if (m.has("seed")) g.seed = m.get<std::uint64_t>("seed");
   if (m.has("particles")) g.particles = m.get<std::uint64_t>("particles");
   if (m.has("stick")) g.stick = m.get<float>("stick");
@@ -182,9 +137,20 @@ Grow Grow::from(const dla::cmdline::Matches& m) {
   return g;
 }
 
+dla::space::kind Grow::kind() const {
+  return kind_in(space ? *space : dla::space::row(dla::run::parameters{}.kind).space);
+}
+
+dla::space::kind Grow::kind_in(std::string_view space_name) const {
+  // Both spaces have rows of each dimension --dim offers.
+  return dla::space::kind_of(space_name,
+                             dim.value_or(dla::space::row(dla::run::parameters{}.kind).dim))
+      .value();
+}
+
 dla::expected<dla::run::parameters> Grow::new_run_parameters() const {
   dla::run::parameters p;  // the defaults
-  if (kind) p.kind = *kind;
+  p.kind = kind();
   if (seed) p.seed = *seed;
   if (particles) p.particles = *particles;
   if (stick) p.stick = *stick;
@@ -205,7 +171,7 @@ status Grow::run(const context& io) const {
   }
   // Off the lattice: a run of its own kind, asked for or found in the
   // checkpoint to resume.
-  if ((space && *space == "continuum") ||
+  if (!dla::space::row(kind()).on_lattice() ||
       (resume && is_continuum_checkpoint(checkpoint_head(*resume / dla::run::checkpoint_name)))) {
     return run_continuum_grow(*this, io);
   }
@@ -213,7 +179,6 @@ status Grow::run(const context& io) const {
   // From here on a signal stops the run at its next chunk (or, before the
   // run starts, at its first): the start line printed below is the promise
   // that a SIGTERM now leaves a checkpoint.
-  g_stop_signal = 0;
   catch_stop_signals();
   const std::string version(dla::version::toolkit_version());
   const std::filesystem::path dir = out ? *out : *resume;
@@ -221,13 +186,7 @@ status Grow::run(const context& io) const {
 
   // One run at a time in a folder: the second is refused with the first's pid.
   std::optional<dla::file::folder_lock> lock;
-  const auto lock_dir = [&]() -> dla::expected<void> {
-    auto taken = dla::file::lock_folder(dir);
-    if (!taken) return dla::unexpected(std::move(taken).error());
-    lock = std::move(taken).value();
-    dla::file::remove_stale_temporaries(*lock);
-    return {};
-  };
+  const auto lock_dir = [&] { return lock_run_folder(dir, lock); };
 
   std::optional<grow::grow_run> run;
   double elapsed_before = 0;
@@ -268,7 +227,7 @@ status Grow::run(const context& io) const {
     }
     auto saved = grow::read_checkpoint(checkpoint_path);
     if (!saved) return dla::unexpected(std::move(saved).error());
-    if (const std::string differs = mismatch(*this, saved->params); !differs.empty()) {
+    if (const std::string differs = mismatch(*this, saved_of(saved->params)); !differs.empty()) {
       return dla::unexpected(
           dla::error("checkpoint " + checkpoint_path.string() +
                      " refused: it belongs to a run with other parameters: " + differs));
@@ -298,7 +257,7 @@ status Grow::run(const context& io) const {
   grow::grow_hooks hooks;
   hooks.checkpoint_every = checkpoint_every;
   hooks.after_chunk = [&](const grow::grow_run& r, double elapsed) {
-    if (g_stop_signal != 0) return true;
+    if (stop_signal() != 0) return true;
     if (show_progress && elapsed - last_drawn >= 0.2) {
       estimate.record(r.particle_count(), elapsed);
       if (elapsed > last_time) {
@@ -329,7 +288,7 @@ status Grow::run(const context& io) const {
   if (!result) return dla::unexpected(std::move(result).error());
 
   if (result->end == grow::grow_end::stopped) {
-    const int signal = g_stop_signal;
+    const int signal = stop_signal();
     io.err << "dla grow: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " at "
            << run->particle_count() << " of " << run->params().particles
            << " particles; checkpoint written, resume with: dla grow --resume " << dir.string()
@@ -352,7 +311,7 @@ status Grow::run(const context& io) const {
   io.out << "files in " << dir.string() << ":";
   for (dla::run::result_file f :
        dla::run::result_files_of(run->params().kind, !measured->estimates.empty())) {
-    if (!pictures && is_picture(f)) continue;
+    if (!pictures && dla::run::is_picture(f)) continue;
     io.out << ' ' << dla::run::file_name(f);
   }
   io.out << '\n';

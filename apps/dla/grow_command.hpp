@@ -39,10 +39,15 @@ struct Grow {
   // takes its runs' parameters from here too.
   dla::expected<dla::run::parameters> new_run_parameters() const;
 
+  // The kind of space --space and --dim name, the defaults' for those not
+  // given; kind_in: of the given --dim in `space` ("lattice", "continuum").
+  dla::space::kind kind() const;
+  dla::space::kind kind_in(std::string_view space_name) const;
+
   // Each parameter as given; a new run fills the missing ones with the
   // defaults (those of dla::run::parameters), a resumed run checks the given
   // ones against its checkpoint.
-  std::optional<space::kind> kind;  // --dim
+  std::optional<int> dim;  // --dim
   std::optional<std::uint64_t> seed;
   std::optional<std::uint64_t> particles;
   std::optional<float> stick;

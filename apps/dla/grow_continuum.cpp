@@ -23,6 +23,7 @@
 #include "dla/fit_panels.hpp"
 #include "dla/grow/continuum_run.hpp"
 #include "dla/grow/folder.hpp"
+#include "dla/grow_common.hpp"
 #include "dla/image/ply.hpp"
 #include "dla/image/png.hpp"
 #include "dla/image/render.hpp"
@@ -38,82 +39,54 @@
 namespace dla::app {
 namespace {
 
-volatile std::sig_atomic_t g_continuum_stop = 0;
-
-extern "C" void on_continuum_stop(int signal) {
-  g_continuum_stop = signal;
-}
-
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_continuum_stop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 dla::unexpected<dla::error> failed(const std::filesystem::path& path, const dla::error& e) {
   return dla::unexpected(dla::error("cannot write " + path.string() + ": " + e.message, e.os_code));
 }
 
 std::string describe(const grow::continuum_parameters& p, std::size_t start_count) {
-  std::string out = std::to_string(p.particles) + " particles off the lattice in " +
-                    std::to_string(p.dim) + "D, seed " + std::to_string(p.seed) + ", stick " +
-                    dla::text::debug_float(p.stick);
+  std::string out = std::to_string(p.particles) + " particles " +
+                    std::string(dla::space::row(p.kind).placed) + ", seed " +
+                    std::to_string(p.seed) + ", stick " + dla::text::debug_float(p.stick);
   if (!p.start.empty()) {
     out += ", on the " + std::to_string(start_count) + " particles of " + p.start;
   }
   return out;
 }
 
-// The given options that differ from the checkpoint's run, in option words.
-std::string mismatch(const Grow& g, const grow::continuum_parameters& p) {
-  std::string out;
-  const auto add = [&](const std::string& option, const std::string& given,
-                       const std::string& saved) {
-    out +=
-        (out.empty() ? "" : ", ") + option + " " + given + " (the checkpoint's is " + saved + ")";
-  };
-  if (g.space && *g.space != "continuum") add("--space", *g.space, "continuum");
-  if (g.kind && dla::space::row(*g.kind).dim != p.dim) {
-    add("--dim", std::to_string(dla::space::row(*g.kind).dim), std::to_string(p.dim));
-  }
-  if (g.seed && *g.seed != p.seed) add("--seed", std::to_string(*g.seed), std::to_string(p.seed));
-  if (g.particles && *g.particles != p.particles) {
-    add("--particles", std::to_string(*g.particles), std::to_string(p.particles));
-  }
-  if (g.stick && !(*g.stick == p.stick)) {
-    add("--stick", dla::text::debug_float(*g.stick), dla::text::debug_float(p.stick));
-  }
-  if (g.start && g.start->string() != p.start) {
-    add("--start", g.start->string(), p.start.empty() ? "none" : p.start);
-  }
-  return out;
+saved_run saved_of(const grow::continuum_parameters& p) {
+  return {.kind = p.kind,
+          .seed = p.seed,
+          .particles = p.particles,
+          .stick = p.stick,
+          .release = std::nullopt,
+          .walk = std::nullopt,
+          .start = p.start};
 }
 
 // The start particles of --start FILE, checked: readable, an off-lattice
 // positions file of the run's dimension, not empty, no two overlapping.
 dla::expected<std::vector<std::array<double, 3>>> read_start(const std::filesystem::path& path,
-                                                             int dim) {
+                                                             dla::space::kind kind) {
   auto read = dla::io::read_real_positions(path);
   if (!read) {
     return dla::unexpected(dla::error("--start " + read.error().message, read.error().os_code));
   }
-  if (read->dim != dim) {
+  if (read->kind != kind) {
     return dla::unexpected(dla::error("--start " + path.string() + ": its particles are " +
-                                      std::to_string(read->dim) + "D, the run is " +
-                                      std::to_string(dim) + "D"));
+                                      std::to_string(dla::space::row(read->kind).dim) +
+                                      "D, the run is " + std::to_string(dla::space::row(kind).dim) +
+                                      "D"));
   }
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> overlap;
-  if (dim == 2) {
-    std::vector<continuum::real_point<2>> pts;
-    for (const auto& p : read->points) pts.push_back({p[0], p[1]});
-    overlap = continuum::find_overlap<2>(pts);
-  } else {
-    std::vector<continuum::real_point<3>> pts;
-    for (const auto& p : read->points) pts.push_back({p[0], p[1], p[2]});
-    overlap = continuum::find_overlap<3>(pts);
-  }
+  const auto overlap =
+      dla::space::visit_kind_of<dla::space::coordinate_type::real>(kind, [&](auto k) {
+        std::vector<dla::space::point_of<decltype(k)::value>> pts;
+        for (const auto& p : read->points) {
+          auto& q = pts.emplace_back();
+          for (std::size_t a = 0; a < q.size(); ++a) q[a] = p[a];
+        }
+        return continuum::find_overlap<static_cast<int>(dla::space::row(decltype(k)::value).dim)>(
+            pts);
+      });
   if (overlap) {
     const auto& a = read->points[overlap->first];
     const auto& b = read->points[overlap->second];
@@ -132,7 +105,7 @@ dla::expected<std::vector<std::array<double, 3>>> read_start(const std::filesyst
 dla::expected<report::dimension_report> write_measured(const std::filesystem::path& dir,
                                                        const grow::continuum_run& run,
                                                        bool pictures) {
-  const analysis::real_points real{run.params().dim, run.points()};
+  const analysis::real_points real{run.params().kind, run.points()};
   report::dimension_report measured = report::measure("positions.csv", real, {});
   const auto json_path = dir / "dimension.json";
   if (auto w = dla::file::write_whole_file(json_path, report::render_json(measured)); !w) {
@@ -143,7 +116,7 @@ dla::expected<report::dimension_report> write_measured(const std::filesystem::pa
   auto picture = image::render_spheres(real.p, 1.0);
   if (!picture) return failed(picture_path, picture.error());
   if (auto w = image::write_png(picture_path, *picture); !w) return failed(picture_path, w.error());
-  if (real.dim == 3) {
+  if (dla::space::row(real.kind).point_cloud) {
     const auto cloud_path = dir / "aggregate.ply";
     if (auto w = image::write_ply(cloud_path, real.p); !w) return failed(cloud_path, w.error());
   }
@@ -170,22 +143,27 @@ bool is_continuum_checkpoint(std::string_view first_bytes) {
 }
 
 dla::expected<grow::continuum_parameters> continuum_parameters_of(const Grow& g) {
+  // Off the lattice whether or not --space said so (a resumed run's
+  // checkpoint may).
+  const dla::space::kind kind = g.kind_in("continuum");
   if (g.release) {
-    if (auto ok = dla::run::check_continuum_release(*g.release); !ok) {
+    if (auto ok = dla::run::check_release(kind, *g.release); !ok)
       return dla::unexpected(ok.error());
-    }
   }
-  if (g.walk) return dla::unexpected(dla::run::check_continuum_walk(*g.walk).error());
+  if (g.walk) {
+    return dla::unexpected(
+        dla::run::check_walk(kind, dla::run::release_rule::sphere, *g.walk).error());
+  }
+  grow::continuum_parameters p;
+  p.kind = kind;
   {
-    // The lattice's rules for what both kinds share, in the same words.
+    // The rules of every run for what all kinds share, in the same words.
     dla::run::parameters shared;
-    if (g.kind) shared.kind = *g.kind;
+    shared.kind = p.kind;
     if (g.particles) shared.particles = *g.particles;
     if (g.stick) shared.stick = *g.stick;
     if (auto ok = dla::run::check(shared); !ok) return dla::unexpected(ok.error());
   }
-  grow::continuum_parameters p;
-  if (g.kind) p.dim = dla::space::row(*g.kind).dim;
   if (g.seed) p.seed = *g.seed;
   if (g.particles) p.particles = *g.particles;
   if (g.stick) p.stick = *g.stick;
@@ -195,7 +173,6 @@ dla::expected<grow::continuum_parameters> continuum_parameters_of(const Grow& g)
 status run_continuum_grow(const Grow& g, const context& io) {
   const auto checked = continuum_parameters_of(g);
   if (!checked) return usage_error(io, checked.error().message);
-  g_continuum_stop = 0;
   catch_stop_signals();
   const std::string version(dla::version::toolkit_version());
   const std::filesystem::path dir = g.out ? *g.out : *g.resume;
@@ -203,13 +180,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
 
   // One run at a time in a folder: the second is refused with the first's pid.
   std::optional<dla::file::folder_lock> lock;
-  const auto lock_dir = [&]() -> dla::expected<void> {
-    auto taken = dla::file::lock_folder(dir);
-    if (!taken) return dla::unexpected(std::move(taken).error());
-    lock = std::move(taken).value();
-    dla::file::remove_stale_temporaries(*lock);
-    return {};
-  };
+  const auto lock_dir = [&] { return lock_run_folder(dir, lock); };
 
   std::optional<grow::continuum_run> run;
   double elapsed_before = 0;
@@ -218,7 +189,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
     std::vector<std::array<double, 3>> start;
     if (g.start) {
       p.start = g.start->string();
-      auto read = read_start(*g.start, p.dim);
+      auto read = read_start(*g.start, p.kind);
       if (!read) return dla::unexpected(std::move(read).error());
       start = std::move(read).value();
       if (start.size() > p.particles) {
@@ -260,7 +231,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
       return dla::unexpected(dla::error("checkpoint " + checkpoint_path.string() +
                                         " refused: " + resumed.error().message));
     }
-    if (const std::string differs = mismatch(g, resumed->params()); !differs.empty()) {
+    if (const std::string differs = mismatch(g, saved_of(resumed->params())); !differs.empty()) {
       return dla::unexpected(
           dla::error("checkpoint " + checkpoint_path.string() +
                      " refused: it belongs to a run with other parameters: " + differs));
@@ -297,7 +268,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
   // Chunks of about 10 ms, so that a signal or a redraw waits no longer; the
   // particles are the same however the run is cut.
   std::uint64_t chunk = 16;
-  while (run->running() && g_continuum_stop == 0) {
+  while (run->running() && stop_signal() == 0) {
     const double before = now();
     run->advance(chunk);
     const double elapsed = now();
@@ -328,7 +299,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
   const double elapsed = now();
 
   if (run->running()) {
-    const int signal = g_continuum_stop;
+    const int signal = stop_signal();
     if (auto w = write_checkpoint(elapsed); !w) return dla::unexpected(std::move(w).error());
     io.err << "dla grow: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " at "
            << run->particle_count() << " of " << run->params().particles
@@ -345,11 +316,16 @@ status run_continuum_grow(const Grow& g, const context& io) {
   auto measured = write_measured(dir, *run, g.pictures);
   if (!measured) return dla::unexpected(std::move(measured).error());
   // run.json last, with the record of every other result file.
+  std::vector<dla::run::result_file> files;
+  for (dla::run::result_file f :
+       dla::run::result_files_of(run->params().kind, !measured->estimates.empty())) {
+    if (g.pictures || !dla::run::is_picture(f)) files.push_back(f);
+  }
   std::vector<dla::file::file_record> records;
-  for (const char* name :
-       {"positions.csv", "dimension.json", "aggregate.png", "dimension.png", "aggregate.ply"}) {
-    if (!std::filesystem::exists(dir / name)) continue;
-    auto record = dla::file::record_of(dir / name);
+  for (dla::run::result_file f : files) {
+    if (f == dla::run::result_file::run_record) continue;
+    const std::filesystem::path path = dir / dla::run::file_name(f);
+    auto record = dla::file::record_of(path);
     if (!record) return dla::unexpected(std::move(record).error());
     records.push_back(std::move(record).value());
   }
@@ -372,12 +348,9 @@ status run_continuum_grow(const Grow& g, const context& io) {
   const std::string summary = report::render_summary(*measured);
   const std::size_t first_end = summary.find('\n');
   io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
-  io.out << "files in " << dir.string() << ": positions.csv dimension.json";
-  if (g.pictures) {
-    io.out << " aggregate.png" << (measured->estimates.empty() ? "" : " dimension.png")
-           << (run->params().dim == 3 ? " aggregate.ply" : "");
-  }
-  io.out << " run.json\n";
+  io.out << "files in " << dir.string() << ":";
+  for (dla::run::result_file f : files) io.out << ' ' << dla::run::file_name(f);
+  io.out << '\n';
   return 0;
 }
 

@@ -142,7 +142,7 @@ status Image::run(const context& io) const {
     }
     auto real = io::read_real_positions(positions);
     if (!real) return dla::unexpected(std::move(real).error());
-    if (real->dim == 2 && (axis_given || options.angles)) {
+    if (!space::row(real->kind).point_cloud && (axis_given || options.angles)) {
       return usage_error(io, std::string(axis_given ? "--axis" : "--view") +
                                  " chooses a line of sight in space, but " + positions.string() +
                                  " is a planar aggregate");
@@ -166,7 +166,7 @@ status Image::run(const context& io) const {
   auto particles = read_particles(positions);
   if (!particles) return dla::unexpected(std::move(particles).error());
   const analysis::aggregate& a = particles.value();
-  if (space::row(a.kind).dim == 2 && (axis_given || options.angles)) {
+  if (!space::row(a.kind).point_cloud && (axis_given || options.angles)) {
     return usage_error(io, std::string(axis_given ? "--axis" : "--view") +
                                " chooses a line of "
                                "sight in space, but " +

@@ -67,7 +67,7 @@ dla::expected<report::dimension_report> measure_input(const std::filesystem::pat
     if (real->points.size() < 2) {
       return about(path, dla::error("only one particle: a dimension needs at least two"));
     }
-    const analysis::real_points points{real->dim, std::move(real->points)};
+    const analysis::real_points points{real->kind, std::move(real->points)};
     report::dimension_report result = report::measure(path.string(), points, methods, range);
     if (result.estimates.empty()) {
       std::string reasons;

@@ -108,10 +108,8 @@ plot::summary_figure summary_figure_of(const std::vector<sweep::summary_row>& ro
   }
 
   const sweep::parameter_point& point = rows.front().point;
-  std::string title = (point.continuum ? std::string("continuum ") +
-                                             std::to_string(space::row(point.kind).dim) + "D"
-                                       : std::string(space::row(point.kind).space_name)) +
-                      ", release " + std::string(dla::run::release_name(point.release));
+  std::string title = std::string(space::row(point.kind).title) + ", release " +
+                      std::string(dla::run::release_name(point.release));
   if (by_size) {
     title += ", stick " + plot::tick_label(sticks.front());
   } else if (sizes.size() == 1) {

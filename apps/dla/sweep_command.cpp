@@ -641,10 +641,12 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
     return s;
   }
   s.options.out = m.get<std::string>("out");
-  s.options.kind = dla::run::kind_of_dim(std::stoi(m.get<std::string>("dim"))).value();
+  // Every space has a row of each dimension --dim offers.
+  s.options.kind = dla::space::kind_of(m.has("space") ? m.get<std::string>("space") : "lattice",
+                                       std::stoi(m.get<std::string>("dim")))
+                       .value();
   s.options.release = m.get<std::string>("release");
   if (m.has("walk")) s.options.walk = m.get<std::string>("walk");
-  s.options.continuum = m.has("space") && m.get<std::string>("space") == "continuum";
   s.options.seeds = m.get<std::string>("seeds");
   s.options.particles = m.get<std::string>("particles");
   s.options.stick = m.get<std::string>("stick");

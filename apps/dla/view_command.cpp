@@ -59,7 +59,7 @@ status View::run(const context&) const {
     }
     auto real = io::read_real_positions(positions);
     if (!real) return dla::unexpected(std::move(real).error());
-    dim = real->dim;
+    dim = space::row(real->kind).dim;
     at.reserve(real->points.size());
     for (const auto& p : real->points) at.push_back({p[0], p[1], p[2]});
   } else {

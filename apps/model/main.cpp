@@ -3,7 +3,6 @@
 // `model` and, with MODEL_2D_ONLY, as `model-2d` (square lattice only).
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
@@ -73,14 +72,9 @@ int main(int argc, char** argv) {
   }
 
 #ifndef MODEL_2D_ONLY
-  return dla::space::visit_kind(*kind, [&](auto k) -> int {
-    constexpr dla::space::kind K = decltype(k)::value;
-    if constexpr (dla::space::row(K).on_lattice()) {
-      return exported(
-          model::run_kind<K>(cli.seed, cli.max_particles, cli.stick_probability, cli.csv_path));
-    } else {
-      std::abort();  // lattice_of_dim names only lattices
-    }
+  return dla::space::visit_kind_of<dla::space::coordinate_type::integer>(*kind, [&](auto k) {
+    return exported(model::run_kind<decltype(k)::value>(cli.seed, cli.max_particles,
+                                                        cli.stick_probability, cli.csv_path));
   });
 #else
   return exported(

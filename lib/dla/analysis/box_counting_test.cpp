@@ -31,7 +31,7 @@ TEST(BoxCounting, RecoversKnownDimensions) {
       {"filled cube", filled(3, 40), 3},
       {"straight line, cubic lattice", line(3, 1000), 1},
       {"Sierpinski triangle", sierpinski_triangle(9), std::log(3.0) / std::log(2.0)},  // 1.5850
-      {"3D Cantor dust", cantor_dust(3, 6), std::log(8.0) / std::log(3.0)},             // 1.8928
+      {"3D Cantor dust", cantor_dust(3, 6), std::log(8.0) / std::log(3.0)},            // 1.8928
   };
   for (const auto& c : cases) {
     const auto e = estimate_box_counting(c.a);

@@ -78,7 +78,7 @@ dla::expected<correlation_counts> count_pairs(const real_points& pts, double wan
   reach.reserve(centres.size());
   for (std::size_t i : centres) {
     double r = std::numeric_limits<double>::infinity();
-    for (int a = 0; a < pts.dim; ++a) {
+    for (int a = 0; a < pts.dim(); ++a) {
       if (hi[a] > lo[a]) r = std::min({r, pts.p[i][a] - lo[a], hi[a] - pts.p[i][a]});
     }
     reach.push_back(r);
@@ -104,7 +104,7 @@ dla::expected<estimate> estimate_correlation(const real_points& pts,
   if (!c) return dla::unexpected(std::move(c).error());
   return detail::fit_neighbour_sums(method::correlation, c->sums, std::move(c->radii), c->centres,
                                     0, static_cast<double>(c->points - 1), c->admissible, range,
-                                    c->sampled, pts.dim,
+                                    c->sampled, pts.dim(),
                                     detail::window_rule{detail::kDecadeSlopeHalfWidth, false});
 }
 

@@ -103,7 +103,7 @@ std::vector<dla::expected<estimate>> estimate_generalised(const real_points& pts
           gsl_stats_sd(dims.data(), 1, dims.size()) / std::sqrt(static_cast<double>(dims.size()));
     }
     detail::widen_interval(e.value());
-    detail::add_fit_warnings(e.value(), pts.dim);
+    detail::add_fit_warnings(e.value(), pts.dim());
     out.push_back(std::move(e));
   }
   return out;

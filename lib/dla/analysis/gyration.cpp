@@ -96,7 +96,7 @@ dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<sc
                            const std::array<double, 3>& p = a.p[i];
                            return std::array<double, 3>{p[0] - s[0], p[1] - s[1], p[2] - s[2]};
                          }),
-      a.dim, range);
+      a.dim(), range);
 }
 
 }  // namespace dla::analysis

@@ -118,7 +118,7 @@ TEST(Gyration, RealCoordinatesMeasureAsLatticeOnesAndOffTheLattice) {
   ASSERT_TRUE(lattice && real);
   EXPECT_EQ(real->dimension, lattice->dimension);
 
-  real_points disk{2, {}};
+  real_points disk{dla::space::kind::continuum_2d, {}};
   for (int k = 0; k < 20000; ++k) {
     const double r = std::sqrt(k + 0.5), a = 2.399963229728653 * k;
     disk.p.push_back({r * std::cos(a), r * std::sin(a), 0.0});
@@ -127,7 +127,7 @@ TEST(Gyration, RealCoordinatesMeasureAsLatticeOnesAndOffTheLattice) {
   ASSERT_TRUE(d) << d.error().message;
   EXPECT_NEAR(d->dimension, 2.0, 0.02);
   // Read from the rim inwards, the spiral is not a growth order.
-  real_points inwards{2, {disk.p.rbegin(), disk.p.rend()}};
+  real_points inwards{dla::space::kind::continuum_2d, {disk.p.rbegin(), disk.p.rend()}};
   const auto backwards = estimate_gyration(inwards);
   ASSERT_FALSE(backwards) << "gave D = " << backwards->dimension;
   EXPECT_NE(backwards.error().message.find("no usable growth order"), std::string::npos);

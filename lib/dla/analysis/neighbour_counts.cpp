@@ -23,7 +23,7 @@ void visit_centres(const real_points& points, std::span<const std::size_t> centr
                    std::span<const double> radii, Visit visit) {
   const std::size_t n = points.p.size(), k_count = radii.size();
   if (n == 0 || k_count == 0 || centres.empty()) return;
-  const int dim = points.dim;
+  const int dim = points.dim();
 
   std::array<double, 3> lo = points.p[0], hi = points.p[0];
   for (const auto& q : points.p) {

@@ -11,14 +11,17 @@
 namespace dla::analysis {
 
 struct real_points {
-  int dim = 2;
+  space::kind kind = space::kind::continuum_2d;  // the space they lie in
   std::vector<std::array<double, 3>> p;
+
+  // Coordinates per point (the rest are 0).
+  int dim() const { return space::row(kind).dim; }
 };
 
 // The lattice sites as real points, relative to the first one (exact: the
 // differences of 32-bit coordinates fit a double).
 inline real_points to_real_points(const aggregate& a) {
-  real_points out{space::row(a.kind).dim, {}};
+  real_points out{a.kind, {}};
   out.p.reserve(a.points.size());
   if (a.points.empty()) return out;
   const point& s = a.points.front();

@@ -65,7 +65,7 @@ dla::expected<estimate> estimate_sandbox(const real_points& pts, std::optional<s
   const auto sums = detail::count_neighbours(pts, c->centres, radii, kBatches);
   // M(r) counts the centre itself.
   return detail::fit_neighbour_sums(method::sandbox, sums, std::move(radii), c->centres.size(), 1,
-                                    1, {kSmallestRadius, c->far / 4}, range, c->sampled, pts.dim,
+                                    1, {kSmallestRadius, c->far / 4}, range, c->sampled, pts.dim(),
                                     detail::window_rule{});
 }
 

@@ -72,13 +72,13 @@ dla::unexpected<dla::error> refuse(std::string why) {
   return dla::unexpected(dla::error(std::move(why)));
 }
 
-template <int D>
-std::vector<continuum::real_point<D>> points_of(const std::vector<std::array<double, 3>>& in) {
-  std::vector<continuum::real_point<D>> out;
+template <typename Point>
+std::vector<Point> points_of(const std::vector<std::array<double, 3>>& in) {
+  std::vector<Point> out;
   out.reserve(in.size());
   for (const auto& p : in) {
-    continuum::real_point<D> q;
-    for (int k = 0; k < D; ++k) q[k] = p[k];
+    Point q;
+    for (std::size_t k = 0; k < q.size(); ++k) q[k] = p[k];
     out.push_back(q);
   }
   return out;
@@ -92,14 +92,12 @@ continuum_run continuum_run::begin(const continuum_parameters& p,
   const auto& first = start.empty() ? seed : start;
   auto rng = RandomSource::seeded(p.seed);
   const double stick = p.stick;
-  if (p.dim == 3) {
-    continuum::continuum_system<3> s(points_of<3>(first), stick, std::move(rng));
+  return space::visit_kind_of<space::coordinate_type::real>(p.kind, [&](auto kind) {
+    using system = space::continuum_system_of<decltype(kind)::value>;
+    system s(points_of<space::point_of<decltype(kind)::value>>(first), stick, std::move(rng));
     s.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(p.particles, first.size())));
     return continuum_run(p, std::move(s), first.size(), 0);
-  }
-  continuum::continuum_system<2> s(points_of<2>(first), stick, std::move(rng));
-  s.reserve(static_cast<std::size_t>(std::max<std::uint64_t>(p.particles, first.size())));
-  return continuum_run(p, std::move(s), first.size(), 0);
+  });
 }
 
 bool continuum_run::advance(std::uint64_t particles) {
@@ -150,7 +148,7 @@ std::string continuum_run::checkpoint_bytes(const std::string& toolkit_version,
   std::string out(continuum_checkpoint_kind);
   put_u32(out, continuum_checkpoint_version);
   put_u64(out, 0);  // the length, filled in below
-  put_u32(out, static_cast<std::uint32_t>(params_.dim));
+  put_u32(out, static_cast<std::uint32_t>(space::row(params_.kind).dim));
   put_u64(out, params_.seed);
   put_u64(out, params_.particles);
   put_u32(out, std::bit_cast<std::uint32_t>(params_.stick));
@@ -202,8 +200,9 @@ dla::expected<continuum_run> continuum_run::resume(std::string_view bytes,
   in.bytes = bytes.substr(0, static_cast<std::size_t>(length - 4));
   continuum_parameters p;
   const std::uint32_t dim = in.u32();
-  if (dim != 2 && dim != 3) return refuse("dimension " + std::to_string(dim) + " out of range");
-  p.dim = static_cast<int>(dim);
+  const auto kind = dim <= 16 ? space::kind_of("continuum", static_cast<int>(dim)) : std::nullopt;
+  if (!kind) return refuse("dimension " + std::to_string(dim) + " out of range");
+  p.kind = *kind;
   p.seed = in.u64();
   p.particles = in.u64();
   p.stick = std::bit_cast<float>(in.u32());
@@ -229,19 +228,18 @@ dla::expected<continuum_run> continuum_run::resume(std::string_view bytes,
   }
   if (elapsed_seconds) *elapsed_seconds = elapsed;
   auto rng = RandomSource::from_state(state[0], state[1], state[2], state[3]);
-  if (dim == 3) {
-    continuum::continuum_system<3> s(points_of<3>(points), p.stick, std::move(rng));
-    s.reserve(static_cast<std::size_t>(std::max(p.particles, count)));
-    return continuum_run(std::move(p), std::move(s), start_count, moves);
-  }
-  continuum::continuum_system<2> s(points_of<2>(points), p.stick, std::move(rng));
-  s.reserve(static_cast<std::size_t>(std::max(p.particles, count)));
-  return continuum_run(std::move(p), std::move(s), start_count, moves);
+  return space::visit_kind_of<space::coordinate_type::real>(
+      p.kind, [&](auto k) -> dla::expected<continuum_run> {
+        using system = space::continuum_system_of<decltype(k)::value>;
+        system s(points_of<space::point_of<decltype(k)::value>>(points), p.stick, std::move(rng));
+        s.reserve(static_cast<std::size_t>(std::max(p.particles, count)));
+        return continuum_run(std::move(p), std::move(s), start_count, moves);
+      });
 }
 
 std::string continuum_positions_csv(const continuum_run& run) {
-  const int dim = run.params().dim;
-  std::string out = dim == 3 ? "x,y,z\n" : "x,y\n";
+  const int dim = space::row(run.params().kind).dim;
+  std::string out = space::column_header(run.params().kind) + "\n";
   for (const auto& p : run.points()) {
     for (int k = 0; k < dim; ++k) {
       if (k > 0) out += ',';
@@ -260,8 +258,8 @@ std::string continuum_run_json(const continuum_run& run, const std::string& tool
   const double elapsed = std::round(elapsed_seconds * 1000.0) / 1000.0;
   const double rate =
       elapsed_seconds > 0 ? std::round(static_cast<double>(run.moves()) / elapsed_seconds) : 0.0;
-  std::string out =
-      "{\n  \"parameters\": {\"space\": \"continuum\", \"dim\": " + std::to_string(p.dim);
+  std::string out = "{\n  \"parameters\": {\"space\": " + json_string(space::row(p.kind).space) +
+                    ", \"dim\": " + std::to_string(space::row(p.kind).dim);
   out += ", \"seed\": " + std::to_string(p.seed);
   out += ", \"particles\": " + std::to_string(p.particles);
   out += ", \"stick\": " + dla::text::debug_float(p.stick);

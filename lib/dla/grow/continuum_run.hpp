@@ -11,7 +11,7 @@
 //   "DLACONTC"              8 bytes, the file's kind
 //   u32 format version      continuum_checkpoint_version
 //   u64 file length         every byte, the checksum included
-//   u32 dim, u64 seed, u64 particles, u32 stick (float bits)
+//   u32 dim, u64 seed, u64 particles, u32 stick (float bits)   (dim: the kind's)
 //   u32 n, n bytes          the start file as given ("" for the seed at 0)
 //   u64 start count         the particles the run started from
 //   u32 n, n bytes          toolkit version text
@@ -30,9 +30,9 @@
 #include <variant>
 #include <vector>
 
-#include "dla/continuum/continuum_system.hpp"
 #include "dla/error/expected.hpp"
 #include "dla/file/run_record.hpp"
+#include "dla/space/kind_types.hpp"
 
 namespace dla::grow {
 
@@ -40,7 +40,7 @@ inline constexpr std::uint32_t continuum_checkpoint_version = 1;
 inline constexpr std::string_view continuum_checkpoint_kind = "DLACONTC";
 
 struct continuum_parameters {
-  int dim = 2;
+  space::kind kind = space::kind::continuum_2d;  // disks in the plane or balls in space
   std::uint64_t seed = 1;
   std::uint64_t particles = 5000;  // the start particles included
   float stick = 1.0f;
@@ -76,8 +76,9 @@ class continuum_run {
   std::string checkpoint_bytes(const std::string& toolkit_version, double elapsed_seconds) const;
 
  private:
-  using system_variant =
-      std::variant<continuum::continuum_system<2>, continuum::continuum_system<3>>;
+  // The system of each continuum kind of the table.
+  using system_variant = std::variant<space::continuum_system_of<space::kind::continuum_2d>,
+                                      space::continuum_system_of<space::kind::continuum_3d>>;
   continuum_run(continuum_parameters p, system_variant s, std::uint64_t start_count,
                 std::uint64_t moves_before)
       : params_(std::move(p)),
@@ -91,7 +92,7 @@ class continuum_run {
   std::uint64_t moves_before_ = 0;  // the moves of earlier sessions
 };
 
-// positions.csv's text: "x,y" or "x,y,z", then one particle a line, every
+// positions.csv's text: the kind's header ("x,y" or "x,y,z"), then one particle a line, every
 // coordinate in the shortest form that reads back to the same double.
 std::string continuum_positions_csv(const continuum_run& run);
 

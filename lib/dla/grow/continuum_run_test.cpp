@@ -14,7 +14,7 @@ namespace {
 continuum_parameters params(int dim, std::uint64_t seed, std::uint64_t particles, float stick,
                             std::string start = "") {
   continuum_parameters p;
-  p.dim = dim;
+  p.kind = *space::kind_of("continuum", dim);
   p.seed = seed;
   p.particles = particles;
   p.stick = stick;
@@ -34,7 +34,7 @@ TEST(ContinuumRunTest, AResumedRunEndsAsOneNeverStopped) {
       {params(2, 5, 500, 1.0f, "line.csv"), {{-1.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.p.dim);
+    SCOPED_TRACE(space::row(c.p.kind).dim);
     auto whole = continuum_run::begin(c.p, c.start);
     while (whole.advance(100)) {
     }

@@ -32,7 +32,7 @@ bool written_as_real(std::string_view field) {
 
 bool looks_like_real_positions(std::string_view data) {
   const std::string_view header = next_line(data);
-  if (header != "x,y" && header != "x,y,z") return false;
+  if (!space::kind_of_header(header, space::coordinate_type::real)) return false;
   while (!data.empty()) {
     const std::string_view line = next_line(data);
     if (line.empty()) continue;
@@ -45,15 +45,15 @@ dla::expected<real_positions> parse_real_positions(std::string_view data) {
   if (data.empty()) return dla::unexpected(dla::error("the file is empty"));
   const std::string_view header = next_line(data);
   real_positions out;
-  if (header == "x,y") {
-    out.dim = 2;
-  } else if (header == "x,y,z") {
-    out.dim = 3;
-  } else if (header == "r0,r1,r2") {
-    return dla::unexpected(dla::error("a cubic-lattice positions file, not an off-lattice one"));
+  if (const auto kind = space::kind_of_header(header, space::coordinate_type::real)) {
+    out.kind = *kind;
+  } else if (const auto lattice = space::kind_of_header(header, space::coordinate_type::integer)) {
+    return dla::unexpected(dla::error("a " + std::string(space::row(*lattice).name) +
+                                      "-lattice positions file, not an off-lattice one"));
   } else {
     return refuse(1, "the header is not \"x,y\" or \"x,y,z\"");
   }
+  const int dim = space::row(out.kind).dim;
   bool any_real = false;
   std::size_t number = 1;
   while (!data.empty()) {
@@ -62,11 +62,11 @@ dla::expected<real_positions> parse_real_positions(std::string_view data) {
     if (line.empty()) continue;
     std::array<double, 3> p{0.0, 0.0, 0.0};
     std::string_view rest = line;
-    for (int k = 0; k < out.dim; ++k) {
+    for (int k = 0; k < dim; ++k) {
       const std::size_t comma = rest.find(',');
-      const bool last = k + 1 == out.dim;
+      const bool last = k + 1 == dim;
       if (last != (comma == std::string_view::npos)) {
-        return refuse(number, "expected " + std::to_string(out.dim) + " fields");
+        return refuse(number, "expected " + std::to_string(dim) + " fields");
       }
       const std::string_view field = rest.substr(0, comma);
       double v = 0;

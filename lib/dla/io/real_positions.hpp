@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
+#include "dla/space/kind.hpp"
 
 namespace dla::io {
 
 struct real_positions {
-  int dim = 2;
-  std::vector<std::array<double, 3>> points;  // z = 0 in 2D
+  space::kind kind = space::kind::continuum_2d;  // of the header's columns
+  std::vector<std::array<double, 3>> points;     // z = 0 in 2D
 };
 
 // Whether `data` starts as an off-lattice positions file does: its header

@@ -13,13 +13,13 @@ namespace {
 TEST(RealPositionsTest, ReadsBothDimensionsInEveryRealForm) {
   const auto a = parse_real_positions("x,y\n0.0,0.0\n1.0,-0.5\r\n\n2.5e1,1e-3\n");
   ASSERT_TRUE(a) << a.error().message;
-  EXPECT_EQ(a->dim, 2);
+  EXPECT_EQ(a->kind, space::kind::continuum_2d);
   ASSERT_EQ(a->points.size(), 3u);
   EXPECT_EQ(a->points[2], (std::array<double, 3>{25.0, 0.001, 0.0}));
   // The shortest round-trip form reads back to the same bits.
   const auto b = parse_real_positions("x,y,z\n0.1,0.2,0.30000000000000004\n3,4,5.0\n");
   ASSERT_TRUE(b) << b.error().message;
-  EXPECT_EQ(b->dim, 3);
+  EXPECT_EQ(b->kind, space::kind::continuum_3d);
   EXPECT_EQ(b->points[0][2], 0.1 + 0.2);
   EXPECT_EQ(b->points[1], (std::array<double, 3>{3, 4, 5}));
 }

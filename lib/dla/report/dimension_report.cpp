@@ -161,10 +161,9 @@ dimension_report measure(std::string input, const analysis::real_points& particl
     }
   }
   dimension_report report{.input = std::move(input),
-                          .kind = *space::lattice_of_dim(particles.dim),
+                          .kind = particles.kind,
                           .particles = particles.p.size(),
                           .radius = radius};
-  report.off_lattice = true;
   static constexpr method real_methods[] = {method::gyration, method::correlation, method::sandbox};
   for (const method m : methods.empty() ? std::span<const method>(real_methods) : methods) {
     switch (m) {
@@ -275,11 +274,7 @@ std::string render_summary(const dimension_report& report) {
   std::string out = report.input + ": ";
   if (report.particles) {
     out += std::to_string(*report.particles) + " particles, ";
-    if (report.off_lattice) {
-      out += space::row(report.kind).dim == 3 ? "off the lattice in 3D" : "off the lattice in 2D";
-    } else {
-      out += space::row(report.kind).space_name;
-    }
+    out += space::row(report.kind).space_name;
     if (report.radius) out += format(", radius %.1f", *report.radius);
   } else {
     out += "box-count table";

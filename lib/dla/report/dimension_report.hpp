@@ -53,7 +53,6 @@ struct dimension_report {
   std::optional<analysis::shape_report> shape{};  // none for a box-count table
   // The gliding box's Λ(r), when lacunarity was asked for and measured.
   std::optional<analysis::lacunarity_table> lacunarity{};
-  bool off_lattice = false;  // particles with real coordinates (a continuum run)
 };
 
 // The methods measured when none are asked for, in their reporting order:

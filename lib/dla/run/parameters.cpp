@@ -13,6 +13,9 @@ dla::unexpected<dla::error> refuse(const option_text& option, const std::string&
   return dla::unexpected(dla::error(option.flag() + " " + value + ": " + std::string(rule)));
 }
 
+dla::expected<void> check_continuum_release(release_rule release);
+dla::expected<void> check_continuum_walk(walk_rule walk);
+
 }  // namespace
 
 dla::expected<space::kind> kind_of_dim(int dim) {
@@ -23,6 +26,7 @@ dla::expected<space::kind> kind_of_dim(int dim) {
 dla::expected<void> check_release(space::kind kind, release_rule release) {
   const space::kind_row& row = space::row(kind);
   if (row.allows(release)) return {};
+  if (!row.on_lattice()) return check_continuum_release(release);
   // "--release octant needs --dim 3: the square lattice releases on the whole
   // circle", naming the first lattice that allows the rule.
   std::string needs;
@@ -46,7 +50,7 @@ dla::expected<void> check_particles(std::uint64_t particles) {
 }
 
 dla::expected<void> check_particles_fit(space::kind kind, std::uint64_t particles) {
-  const space::kind_row& row = space::row(kind);
+  const space::kind_row& row = space::row(space::row(kind).bound_of);
   const std::uint64_t most = row.most_particles;
   if (particles > most) {
     return refuse(particles_option, std::to_string(particles),
@@ -76,6 +80,7 @@ dla::expected<void> check_stick(float stick) {
 }
 
 dla::expected<void> check_walk(space::kind kind, release_rule release, walk_rule walk) {
+  if (!space::row(kind).has_walk_rules()) return check_continuum_walk(walk);
   if (!space::row(kind).allows(walk)) {
     return refuse(walk_option, std::string(walk_name(walk)),
                   "the " + std::string(space::row(kind).space_name) + " has no such walk");
@@ -92,9 +97,14 @@ dla::expected<void> check(const parameters& p) {
   if (auto ok = check_particles(p.particles); !ok) return ok;
   if (auto ok = check_particles_fit(p.kind, p.particles); !ok) return ok;
   if (auto ok = check_stick(p.stick); !ok) return ok;
+  // A kind with a walk of its own has no walk to choose: p.walk is not read.
+  if (!space::row(p.kind).has_walk_rules()) return {};
   return check_walk(p.kind, p.release, p.walk);
 }
 
+namespace {
+
+// The refusals off the lattice, in its own words.
 dla::expected<void> check_continuum_release(release_rule release) {
   if (release == release_rule::octant) {
     return dla::unexpected(
@@ -111,6 +121,8 @@ dla::expected<void> check_continuum_walk(walk_rule walk) {
                                     "jumps; leave " +
                                     walk_option.flag() + " out"));
 }
+
+}  // namespace
 
 std::string render_json(const parameters& p) {
   std::string out = "{\"dim\": " + std::to_string(space::row(p.kind).dim);

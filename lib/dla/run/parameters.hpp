@@ -66,12 +66,11 @@ dla::expected<void> check_walk(space::kind kind, release_rule release, walk_rule
 // Every rule, in the order above.
 dla::expected<void> check(const parameters& p);
 
-// Off the lattice (`--space continuum`), two more: walkers start all round
-// the circle or sphere, so no octant release;
-dla::expected<void> check_continuum_release(release_rule release);
-//   the walk is the Brownian one of exact jumps, so no --walk at all (the
-// caller asks only when one was given).
-dla::expected<void> check_continuum_walk(walk_rule walk);
+// Off the lattice (`--space continuum`) the release and walk rules refuse in
+// their own words: walkers start all round the circle or sphere, so no octant
+// release, and the walk is the Brownian one of exact jumps, so no --walk at
+// all (check leaves p.walk unread there; a caller asks check_walk only when a
+// walk was given).
 
 // The kind of space `--dim DIM` names: the lattice of that dimension.
 dla::expected<space::kind> kind_of_dim(int dim);

@@ -35,6 +35,11 @@ std::string_view file_name(result_file file);
 // order; `fitted`: whether any dimension estimate could be made.
 std::vector<result_file> result_files_of(space::kind kind, bool fitted);
 
+// The files --no-pictures leaves out: what is drawn, not measured.
+constexpr bool is_picture(result_file f) {
+  return f == result_file::picture || f == result_file::fit_figure || f == result_file::point_cloud;
+}
+
 // Written while a run is stopped or under way, removed at its end.
 inline constexpr const char* checkpoint_name = "checkpoint";
 

@@ -1,4 +1,4 @@
-// The names of the rules the rows list.
+// The names of the rules the rows list and the rows' file headers.
 #include "dla/space/kind.hpp"
 
 namespace dla::space {
@@ -10,6 +10,22 @@ static_assert([] {
   }
   return true;
 }());
+
+std::string column_header(kind k) {
+  std::string header;
+  for (std::string_view c : row(k).column_names()) {
+    if (!header.empty()) header += ',';
+    header += c;
+  }
+  return header;
+}
+
+std::optional<kind> kind_of_header(std::string_view header, coordinate_type coordinates) {
+  for (const kind_row& r : kinds) {
+    if (r.coordinates == coordinates && column_header(r.id) == header) return r.id;
+  }
+  return std::nullopt;
+}
 
 std::string_view release_name(release_rule rule) {
   return rule == release_rule::octant ? "octant" : "sphere";

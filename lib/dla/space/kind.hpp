@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -55,6 +56,7 @@ struct kind_row {
   std::string_view name;        // "square": as --kind-like texts and messages spell it
   std::string_view space_name;  // "square lattice": the report's "300 particles, square lattice"
   std::string_view placed;      // "on the square lattice": "5000 particles on the square lattice"
+  std::string_view title;       // "square lattice", "continuum 2D": a sweep figure's title
   int dim;                      // coordinates per point: 2 or 3, as --dim spells it
   coordinate_type coordinates;
   // The header of the positions file the toolkit writes, one name per
@@ -99,6 +101,8 @@ struct kind_row {
     return std::span(columns).first(static_cast<std::size_t>(dim));
   }
   constexpr bool on_lattice() const { return coordinates == coordinate_type::integer; }
+  // Whether --walk chooses among walks of this kind (none: a walk of its own).
+  constexpr bool has_walk_rules() const { return walks[0].has_value(); }
 };
 
 inline constexpr std::array<kind_row, 4> kinds = {{
@@ -107,6 +111,7 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .name = "square",
      .space_name = "square lattice",
      .placed = "on the square lattice",
+     .title = "square lattice",
      .dim = 2,
      .coordinates = coordinate_type::integer,
      .columns = {"x", "y", ""},
@@ -123,6 +128,7 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .name = "cubic",
      .space_name = "cubic lattice",
      .placed = "on the cubic lattice",
+     .title = "cubic lattice",
      .dim = 3,
      .coordinates = coordinate_type::integer,
      .columns = {"r0", "r1", "r2"},
@@ -141,6 +147,7 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .name = "continuum",
      .space_name = "off the lattice in 2D",
      .placed = "off the lattice in 2D",
+     .title = "continuum 2D",
      .dim = 2,
      .coordinates = coordinate_type::real,
      .columns = {"x", "y", ""},
@@ -157,6 +164,7 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .name = "continuum",
      .space_name = "off the lattice in 3D",
      .placed = "off the lattice in 3D",
+     .title = "continuum 3D",
      .dim = 3,
      .coordinates = coordinate_type::real,
      .columns = {"x", "y", "z"},
@@ -184,6 +192,14 @@ constexpr std::optional<kind> kind_of(std::string_view space, int dim) {
   return std::nullopt;
 }
 
+// The header line of the kind's positions file, its column names joined by
+// commas ("x,y", "r0,r1,r2").
+std::string column_header(kind k);
+
+// The kind whose coordinates are `coordinates` and whose positions file has
+// the header line `header`, if there is one.
+std::optional<kind> kind_of_header(std::string_view header, coordinate_type coordinates);
+
 // The lattice of dimension `dim`, if there is one.
 constexpr std::optional<kind> lattice_of_dim(int dim) {
   return kind_of("lattice", dim);
@@ -207,6 +223,29 @@ decltype(auto) visit_kind(kind k, F&& f) {
       return f(kind_constant<kind::continuum_3d>{});
   }
   std::abort();  // not a kind of the table
+}
+
+// The first row whose coordinates are `c`.
+constexpr kind first_kind_of(coordinate_type c) {
+  for (const kind_row& r : kinds) {
+    if (r.coordinates == c) return r.id;
+  }
+  return kinds[0].id;  // every coordinate type has a row
+}
+
+// visit_kind for code written only for the kinds whose coordinates are C (the
+// lattices, or the spaces off them): f is instantiated for those rows alone,
+// and k must be one of them.
+template <coordinate_type C, typename F>
+decltype(auto) visit_kind_of(kind k, F&& f) {
+  using result = decltype(f(kind_constant<first_kind_of(C)>{}));
+  return visit_kind(k, [&](auto each) -> result {
+    if constexpr (row(decltype(each)::value).coordinates == C) {
+      return f(each);
+    } else {
+      std::abort();  // a kind of other coordinates
+    }
+  });
 }
 
 }  // namespace dla::space

@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view plan_header = "index\tdim\tparticles\tstick\trelease\tseed\trun";
 constexpr std::string_view walk_plan_header =
     "index\tdim\tparticles\tstick\trelease\twalk\tseed\trun";
-constexpr std::string_view continuum_plan_header =
+constexpr std::string_view space_plan_header =
     "index\tdim\tparticles\tstick\trelease\tspace\tseed\trun";
 
 unexpected<error> fail(std::string message) {
@@ -59,6 +59,10 @@ auto order_key(const task& t) {
 
 }  // namespace
 
+bool names_space(space::kind kind) {
+  return space::row(kind).space != space::row(parameter_point{}.kind).space;
+}
+
 std::string parameters_name(const parameter_point& point) {
   // Built by appending: GCC 12 misreports a chain of operator+ starting from a
   // literal here as an overlapping memcpy (-Wrestrict).
@@ -71,7 +75,10 @@ std::string parameters_name(const parameter_point& point) {
   name += '-';
   name += release_name(point.release);
   if (point.walk == walk_rule::jumps) name += "-jumps";
-  if (point.continuum) name += "-continuum";
+  if (names_space(point.kind)) {
+    name += '-';
+    name += space::row(point.kind).space;
+  }
   return name;
 }
 
@@ -89,9 +96,8 @@ std::vector<task> plan_tasks(const sweep_space& space) {
   for (std::uint64_t n : space.particles) {
     for (double p : space.stick) {
       for (std::uint64_t seed = space.seeds.first;; ++seed) {
-        tasks.push_back(task{
-            tasks.size(),
-            parameter_point{space.kind, n, p, space.release, space.walk, space.continuum}, seed});
+        tasks.push_back(
+            task{tasks.size(), parameter_point{space.kind, n, p, space.release, space.walk}, seed});
         if (seed == space.seeds.last) break;
       }
     }
@@ -101,8 +107,8 @@ std::vector<task> plan_tasks(const sweep_space& space) {
 
 std::string render_plan(const std::vector<task>& tasks) {
   const bool jumps = !tasks.empty() && tasks.front().point.walk == walk_rule::jumps;
-  const bool continuum = !tasks.empty() && tasks.front().point.continuum;
-  std::string text(jumps ? walk_plan_header : continuum ? continuum_plan_header : plan_header);
+  const bool with_space = !tasks.empty() && names_space(tasks.front().point.kind);
+  std::string text(jumps ? walk_plan_header : with_space ? space_plan_header : plan_header);
   text += '\n';
   for (const task& t : tasks) {
     text += std::to_string(t.index);
@@ -119,7 +125,10 @@ std::string render_plan(const std::vector<task>& tasks) {
       text += dla::run::walk_name(t.point.walk);
       text += '\t';
     }
-    if (continuum) text += "continuum\t";
+    if (with_space) {
+      text += space::row(t.point.kind).space;
+      text += '\t';
+    }
     text += render_u64(t.seed);
     text += '\t';
     text += run_folder(t);
@@ -134,11 +143,11 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
   }
   const auto lines = split(text.substr(0, text.size() - 1), '\n');
   const bool jumps = lines.front() == walk_plan_header;
-  const bool continuum = lines.front() == continuum_plan_header;
-  if (lines.front() != plan_header && !jumps && !continuum) {
+  const bool with_space = lines.front() == space_plan_header;
+  if (lines.front() != plan_header && !jumps && !with_space) {
     return fail("plan.tsv is damaged: its first line is not the plan header");
   }
-  const std::size_t columns = jumps || continuum ? 8 : 7;
+  const std::size_t columns = jumps || with_space ? 8 : 7;
   std::vector<task> tasks;
   std::set<std::tuple<std::uint64_t, double, std::uint64_t>> seen;
   for (std::size_t k = 1; k < lines.size(); ++k) {
@@ -152,9 +161,13 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
       if (fields[5] != "jumps") return fail(where + " holds a value that is not a valid parameter");
       fields.erase(fields.begin() + 5);
     }
-    if (continuum) {
-      // The space column: continuum on every line of such a plan.
-      if (fields[5] != "continuum") {
+    // The space column: a space other than the lattice's on every line of
+    // such a plan.
+    std::string space_name(space::row(parameter_point{}.kind).space);
+    if (with_space) {
+      space_name = fields[5];
+      const auto named = space::kind_of(space_name, 2);
+      if (!named || !names_space(*named)) {
         return fail(where + " holds a value that is not a valid parameter");
       }
       fields.erase(fields.begin() + 5);
@@ -166,7 +179,7 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
     t.index = tasks.size();
     const auto dim = parse_u64(fields[1]);
     const auto kind =
-        dim && *dim <= 16 ? space::lattice_of_dim(static_cast<int>(*dim)) : std::nullopt;
+        dim && *dim <= 16 ? space::kind_of(space_name, static_cast<int>(*dim)) : std::nullopt;
     if (!kind || fields[1] != std::to_string(*dim)) return fail(where + ": dim is neither 2 nor 3");
     t.point.kind = *kind;
     const auto particles = parse_u64(fields[2]);
@@ -181,7 +194,6 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
     t.point.stick = *stick;
     t.point.release = *rule;
     t.point.walk = jumps ? walk_rule::jumps : walk_rule::steps;
-    t.point.continuum = continuum;
     t.seed = *seed;
     if (fields[6] != run_folder(t)) {
       return fail(where + ": the run folder is not " + run_folder(t));
@@ -194,8 +206,7 @@ expected<std::vector<task>> parse_plan(std::string_view text) {
 }
 
 plan_identity identity_of(const sweep_space& space) {
-  return plan_identity{space.kind,      space.release,   space.walk,
-                       space.continuum, space.particles, space.stick};
+  return plan_identity{space.kind, space.release, space.walk, space.particles, space.stick};
 }
 
 plan_identity identity_of(const std::vector<task>& tasks) {
@@ -205,10 +216,8 @@ plan_identity identity_of(const std::vector<task>& tasks) {
     particles.insert(t.point.particles);
     stick.insert(t.point.stick);
   }
-  return plan_identity{tasks.front().point.kind,
-                       tasks.front().point.release,
+  return plan_identity{tasks.front().point.kind, tasks.front().point.release,
                        tasks.front().point.walk,
-                       tasks.front().point.continuum,
                        std::vector<std::uint64_t>(particles.begin(), particles.end()),
                        std::vector<double>(stick.begin(), stick.end())};
 }
@@ -217,8 +226,9 @@ std::string describe(const plan_identity& identity) {
   return "dim " + std::to_string(space::row(identity.kind).dim) + ", release " +
          std::string(release_name(identity.release)) +
          (identity.walk == walk_rule::jumps ? ", walk jumps" : "") +
-         (identity.continuum ? ", space continuum" : "") + ", particles " +
-         join_list(identity.particles) + ", stick " + join_list(identity.stick);
+         (names_space(identity.kind) ? ", space " + std::string(space::row(identity.kind).space)
+                                     : "") +
+         ", particles " + join_list(identity.particles) + ", stick " + join_list(identity.stick);
 }
 
 expected<std::vector<task>> extend_plan(const std::vector<task>& existing,
@@ -229,7 +239,7 @@ expected<std::vector<task>> extend_plan(const std::vector<task>& existing,
   const plan_identity have = identity_of(existing);
   const bool uniform = std::all_of(existing.begin(), existing.end(), [&](const task& t) {
     return t.point.kind == have.kind && t.point.release == have.release &&
-           t.point.walk == have.walk && t.point.continuum == have.continuum;
+           t.point.walk == have.walk;
   });
   const plan_identity want = identity_of(space);
   if (!uniform || have != want) {

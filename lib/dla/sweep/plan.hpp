@@ -26,7 +26,6 @@ struct parameter_point {
   double stick = 1.0;
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
-  bool continuum = false;  // off the lattice
   friend bool operator==(const parameter_point&, const parameter_point&) = default;
 };
 
@@ -37,6 +36,11 @@ struct task {
   std::uint64_t seed = 0;
   friend bool operator==(const task&, const task&) = default;
 };
+
+// Whether a plan and its runs name the space of `kind`: a lattice plan keeps
+// the columns, names and command lines it always had, a plan in another space
+// says which ("continuum").
+bool names_space(space::kind kind);
 
 // "d2-n1000-p0.5-sphere": dimension, particles, stick (render_double), release;
 // "-jumps" after it for the jump walk, "-continuum" off the lattice.
@@ -66,7 +70,6 @@ struct plan_identity {
   space::kind kind = space::kind::square;
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
-  bool continuum = false;
   std::vector<std::uint64_t> particles;  // sorted, unique
   std::vector<double> stick;             // sorted, unique
   friend bool operator==(const plan_identity&, const plan_identity&) = default;

@@ -78,7 +78,7 @@ TEST(PlanText, AJumpWalkPlanHasItsWalkColumnAndFolders) {
 }
 
 TEST(PlanText, AContinuumPlanHasItsSpaceColumnAndFolders) {
-  auto space = parse_space(space::kind::cubic, "sphere", "4..4", "300", "1", std::nullopt, true);
+  auto space = parse_space(space::kind::continuum_3d, "sphere", "4..4", "300", "1");
   ASSERT_TRUE(space) << space.error().message;
   const auto tasks = plan_tasks(*space);
   const std::string text = render_plan(tasks);

@@ -146,24 +146,25 @@ std::uint64_t task_count(const sweep_space& space) {
 
 expected<sweep_space> parse_space(space::kind kind, std::string_view release,
                                   std::string_view seeds, std::string_view particles,
-                                  std::string_view stick, std::optional<std::string_view> walk,
-                                  bool continuum) {
+                                  std::string_view stick, std::optional<std::string_view> walk) {
   sweep_space space;
   space.kind = kind;
-  space.continuum = continuum;
   auto rule = parse_release(release);
   if (!rule) return unexpected(std::move(rule).error());
   space.release = *rule;
-  auto release_ok = continuum ? dla::run::check_continuum_release(space.release)
-                              : dla::run::check_release(kind, space.release);
-  if (!release_ok) return unexpected(std::move(release_ok).error());
+  if (auto ok = dla::run::check_release(kind, space.release); !ok) {
+    return unexpected(std::move(ok).error());
+  }
   auto walk_rule = parse_walk(walk.value_or("steps"));
   if (!walk_rule) return unexpected(std::move(walk_rule).error());
   space.walk = *walk_rule;
-  // Off the lattice a walk given at all is refused, as `dla grow` refuses it.
-  auto walk_ok = continuum ? (walk ? dla::run::check_continuum_walk(space.walk) : expected<void>{})
-                           : dla::run::check_walk(kind, space.release, space.walk);
-  if (!walk_ok) return unexpected(std::move(walk_ok).error());
+  // A kind with a walk of its own refuses a walk given at all, as `dla grow`
+  // refuses it.
+  if (walk || space::row(kind).has_walk_rules()) {
+    if (auto ok = dla::run::check_walk(kind, space.release, space.walk); !ok) {
+      return unexpected(std::move(ok).error());
+    }
+  }
   auto range = parse_seed_range(seeds);
   if (!range) return unexpected(std::move(range).error());
   space.seeds = *range;

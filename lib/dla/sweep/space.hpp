@@ -28,12 +28,9 @@ struct seed_range {
 // are sorted ascending without repeats, so two spellings of the same sweep
 // ("0.5,0.1" and "0.10,0.5") give equal values.
 struct sweep_space {
-  space::kind kind = space::kind::square;
+  space::kind kind = space::kind::square;  // off the lattice: `dla grow --space continuum`
   release_rule release = release_rule::sphere;
   walk_rule walk = walk_rule::steps;
-  // Off the lattice (`dla grow --space continuum`): disks or balls of the
-  // kind's dimension; release sphere and the walk of that space.
-  bool continuum = false;
   std::vector<std::uint64_t> particles;
   std::vector<double> stick;
   seed_range seeds;
@@ -57,15 +54,13 @@ expected<release_rule> parse_release(std::string_view text);
 // "steps" or "jumps".
 expected<walk_rule> parse_walk(std::string_view text);
 
-// The sweep the option texts describe; checks the run's rules for the
-// dimension, the release and the walk (no walk given: steps), off the lattice
-// those of `dla grow --space continuum`, and that the sweep holds between 1
-// and max_tasks tasks.
+// The sweep the option texts describe; checks the run's rules for the kind
+// of space, the release and the walk (no walk given: steps on a lattice,
+// none off it), and that the sweep holds between 1 and max_tasks tasks.
 expected<sweep_space> parse_space(space::kind kind, std::string_view release,
                                   std::string_view seeds, std::string_view particles,
                                   std::string_view stick,
-                                  std::optional<std::string_view> walk = std::nullopt,
-                                  bool continuum = false);
+                                  std::optional<std::string_view> walk = std::nullopt);
 
 // Number of tasks of the space (saturates at UINT64_MAX).
 std::uint64_t task_count(const sweep_space& space);

@@ -204,7 +204,8 @@ expected<summary_report> summarize(const std::filesystem::path& dir) {
       report.missing.push_back(missing_run{t.index, run_folder(t), dimensions.error().message});
       continue;
     }
-    if (dimensions->kind != t.point.kind) {
+    // dimension.json names the dimension of its run, not its space.
+    if (space::row(dimensions->kind).dim != space::row(t.point.kind).dim) {
       report.missing.push_back(missing_run{t.index, run_folder(t),
                                            "dimension.json is of a run with dim " +
                                                std::to_string(space::row(dimensions->kind).dim)});

@@ -37,8 +37,7 @@ std::vector<task_result> unfinished_tasks(const std::filesystem::path& dir,
 
 expected<sweep_space> space_of(const sweep_options& options) {
   return parse_space(options.kind, options.release, options.seeds, options.particles, options.stick,
-                     options.walk ? std::optional<std::string_view>(*options.walk) : std::nullopt,
-                     options.continuum);
+                     options.walk ? std::optional<std::string_view>(*options.walk) : std::nullopt);
 }
 
 expected<sweep_outcome> run_sweep(const sweep_options& options, const std::filesystem::path& dla) {

@@ -26,10 +26,9 @@ namespace dla::sweep {
 //  [--sbatch-arg ARG]...] [--wait]`, the option texts as given.
 struct sweep_options {
   std::filesystem::path out;
-  space::kind kind = space::kind::square;  // --dim
+  space::kind kind = space::kind::square;  // --space and --dim
   std::string release = "sphere";
   std::optional<std::string> walk;  // --walk, when given
-  bool continuum = false;           // --space continuum
   std::string seeds;
   std::string particles;
   std::string stick;

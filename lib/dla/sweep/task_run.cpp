@@ -43,7 +43,9 @@ std::vector<std::string> grow_command(const std::filesystem::path& dla,
     command.insert(command.end() - 3,
                    {dla::run::walk_option.flag(), std::string(dla::run::walk_name(t.point.walk))});
   }
-  if (t.point.continuum) command.insert(command.end() - 3, {"--space", "continuum"});
+  if (names_space(t.point.kind)) {
+    command.insert(command.end() - 3, {"--space", std::string(space::row(t.point.kind).space)});
+  }
   if (!pictures) command.emplace_back("--no-pictures");
   return command;
 }
