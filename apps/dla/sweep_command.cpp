@@ -204,14 +204,20 @@ struct run_cost {
   double particles, seconds, power, bytes;
 };
 
+// Each kind's figures (a new kind: the compiler asks for its case).
 run_cost cost_of(const sw::task& t) {
-  const bool cubic = t.point.kind == dla::space::kind::cubic;
-  if (t.point.continuum)
-    return cubic ? run_cost{1e6, 42.4, 1.25, 57} : run_cost{1e6, 10.7, 1.28, 38};
-  if (t.point.walk == dla::run::walk_rule::jumps) {
-    return cubic ? run_cost{1e6, 52, 1.15, 10} : run_cost{1e6, 12, 1.1, 8};
+  const bool jumps = t.point.walk == dla::run::walk_rule::jumps;
+  switch (t.point.kind) {
+    case dla::space::kind::square:
+      return jumps ? run_cost{1e6, 12, 1.1, 8} : run_cost{3e4, 15, 2, 8};
+    case dla::space::kind::cubic:
+      return jumps ? run_cost{1e6, 52, 1.15, 10} : run_cost{3e4, 2.7, 1.5, 10};
+    case dla::space::kind::continuum_2d:
+      return run_cost{1e6, 10.7, 1.28, 38};
+    case dla::space::kind::continuum_3d:
+      return run_cost{1e6, 42.4, 1.25, 57};
   }
-  return cubic ? run_cost{3e4, 2.7, 1.5, 10} : run_cost{3e4, 15, 2, 8};
+  return run_cost{3e4, 15, 2, 8};
 }
 
 // What a plan asks of the machine: the runs' cost above for the tasks not

@@ -59,7 +59,7 @@ TEST(Generalised, ABinomialCascadeReadsItsKnownSpectrum) {
   const double p = 0.25;
   const int levels = 12;
   auto source = dla::random::RandomSource::seeded(3);
-  real_points cascade{2, {}};
+  real_points cascade{dla::space::kind::continuum_2d, {}};
   for (int i = 0; i < 20000; ++i) {
     double x = 0;
     for (int k = levels - 1; k >= 0; --k) {
