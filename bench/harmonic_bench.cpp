@@ -14,7 +14,7 @@
 #include "dla/continuum/continuum_system.hpp"
 #include "dla/engine/run.hpp"
 #include "dla/harmonic/probe_run.hpp"
-#include "dla/harmonic/spectrum.hpp"
+#include "dla/harmonic/multifractal.hpp"
 
 namespace {
 

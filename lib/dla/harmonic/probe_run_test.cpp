@@ -21,7 +21,7 @@
 
 #include "dla/continuum/continuum_system.hpp"
 #include "dla/engine/run.hpp"
-#include "dla/harmonic/spectrum.hpp"
+#include "dla/harmonic/multifractal.hpp"
 
 namespace dla::harmonic {
 namespace {

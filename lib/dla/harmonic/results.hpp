@@ -14,7 +14,7 @@
 
 #include "dla/error/expected.hpp"
 #include "dla/harmonic/probe_run.hpp"
-#include "dla/harmonic/spectrum.hpp"
+#include "dla/harmonic/multifractal.hpp"
 #include "dla/space/aggregate.hpp"
 
 namespace dla::harmonic {

@@ -3,7 +3,7 @@
 // equal to 2) and the binomial multiplicative cascade, whose τ(q), α(q) and
 // f(q) are closed forms; and the jackknife errors against the spread of a
 // sampled cascade.
-#include "dla/harmonic/spectrum.hpp"
+#include "dla/harmonic/multifractal.hpp"
 
 #include <gtest/gtest.h>
 

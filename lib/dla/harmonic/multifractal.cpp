@@ -1,5 +1,5 @@
 // Box coarse-graining, the partition sums and their slopes.
-#include "dla/harmonic/spectrum.hpp"
+#include "dla/harmonic/multifractal.hpp"
 
 #include <gsl/gsl_fit.h>
 
