@@ -13,8 +13,8 @@
 
 #include "dla/continuum/continuum_system.hpp"
 #include "dla/engine/run.hpp"
-#include "dla/harmonic/probe_run.hpp"
 #include "dla/harmonic/multifractal.hpp"
+#include "dla/harmonic/probe_run.hpp"
 
 namespace {
 
