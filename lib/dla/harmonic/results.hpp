@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
-#include "dla/harmonic/probe_run.hpp"
 #include "dla/harmonic/multifractal.hpp"
+#include "dla/harmonic/probe_run.hpp"
 #include "dla/space/aggregate.hpp"
 
 namespace dla::harmonic {
