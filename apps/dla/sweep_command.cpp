@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -227,9 +228,18 @@ std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::ta
                       bool pictures) {
   double seconds = 0, bytes = 0;
   std::size_t done = 0;
+  // A point's runs are next to each other in the plan and share a folder:
+  // where that folder does not exist (a new sweep) no marker is looked for.
+  std::string point;
+  bool point_exists = false;
   for (const sw::task& t : plan) {
+    const std::string run = sw::run_folder(t);
     std::error_code ec;
-    if (std::filesystem::exists(dir / sw::run_folder(t) / sw::done_marker, ec)) {
+    if (std::string_view(run).substr(0, run.rfind('/')) != point) {
+      point = run.substr(0, run.rfind('/'));
+      point_exists = std::filesystem::is_directory(dir / point, ec);
+    }
+    if (point_exists && std::filesystem::exists(dir / run / sw::done_marker, ec)) {
       ++done;
       continue;
     }
