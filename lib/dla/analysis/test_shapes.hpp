@@ -31,9 +31,12 @@ inline std::vector<point> self_similar(int dim, int level,
   for (std::int32_t z = 0; z < (dim == 3 ? side : 1); ++z) {
     for (std::int32_t y = 0; y < side; ++y) {
       for (std::int32_t x = 0; x < side; ++x) {
+        // Every one of the `level` digit positions, leading zeros included:
+        // a shape whose middle rule drops the digit 0 (the Vicsek cross)
+        // would otherwise also hold the smaller copies at the origin.
         bool in = true;
-        for (std::int32_t a = x, b = y, c = z; in && (a > 0 || b > 0 || c > 0);
-             a /= 3, b /= 3, c /= 3) {
+        std::int32_t a = x, b = y, c = z;
+        for (int k = 0; in && k < level; ++k, a /= 3, b /= 3, c /= 3) {
           in = keep(a % 3, b % 3, c % 3);
         }
         if (in) out.push_back({x, y, z});
