@@ -307,11 +307,16 @@ TEST(GrowContinuumE2e, DlaDimensionAndViewReadTheFileAsTheRunDid) {
       run_program("dla", {"view", (dir / "run").string(), (dir / "view.html").string()});
   EXPECT_EQ(page.status, 0) << page.err;
   EXPECT_GT(read_file(dir / "view.html").value_or("").size(), 3000u * 12);
-  // The lattice methods are named as skipped, not measured.
-  const RunResult boxes =
-      run_program("dla", {"dimension", "--method", "box-counting", positions.string()});
-  EXPECT_EQ(boxes.status, 1);
-  EXPECT_NE(boxes.err.find("counts lattice cells"), std::string::npos) << boxes.err;
+  // Box counting (boxes of side s particle diameters) and mass-radius (from
+  // the seed, the first row) measure the real coordinates when asked for.
+  const RunResult boxes = run_program("dla", {"dimension", "--method", "box-counting", "--method",
+                                              "mass-radius", "--json", positions.string()});
+  ASSERT_EQ(boxes.status, 0) << boxes.err;
+  EXPECT_NE(boxes.out.find("{\"method\": \"box-counting\", \"dimension\": 1."), std::string::npos)
+      << boxes.out;
+  EXPECT_NE(boxes.out.find("{\"method\": \"mass-radius\", \"dimension\": 1."), std::string::npos)
+      << boxes.out;
+  EXPECT_NE(boxes.out.find("\"skipped\": []"), std::string::npos) << boxes.out;
 }
 
 TEST(GrowContinuumE2e, ProgressLineAndToolsRefusingTheFile) {

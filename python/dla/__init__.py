@@ -130,7 +130,8 @@ def dimension(points, methods=None, range=None, input: str = "<array>") -> Repor
     `points` is an Aggregate or an N×2 / N×3 array of lattice coordinates in
     join order. Of an off-lattice Aggregate the methods that take real
     coordinates are run (gyration, correlation and sandbox when `methods` is
-    None); the lattice-cell methods are listed as skipped. `methods` a method name or a list of them ("gyration",
+    None; mass-radius and box counting, in particle diameters, when asked for).
+    `methods` a method name or a list of them ("gyration",
     "mass-radius", "box-counting"; all three when None), `range` the fitting
     range (low, high) or "LO:HI" in the method's scale unit, as `dla dimension
     --method ... --range ...` takes them. A method that does not apply is

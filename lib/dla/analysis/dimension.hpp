@@ -34,8 +34,17 @@ enum class about { seed, centre_of_mass };
 dla::expected<estimate> estimate_mass_radius(const aggregate&,
                                              std::optional<scale_range> range = {},
                                              about from = about::seed);
+// The same off the lattice: distances in particle diameters from the first
+// row (a continuum run's seed) or the centre of mass.
+dla::expected<estimate> estimate_mass_radius(const real_points&,
+                                             std::optional<scale_range> range = {},
+                                             about from = about::seed);
 
 dla::expected<estimate> estimate_box_counting(const aggregate&,
+                                              std::optional<scale_range> range = {});
+// The same off the lattice: boxes of side s particle diameters, a particle in
+// the box that holds its centre.
+dla::expected<estimate> estimate_box_counting(const real_points&,
                                               std::optional<scale_range> range = {});
 dla::expected<estimate> estimate_box_counting(std::span<const box_count_row> table,
                                               std::optional<scale_range> range = {});

@@ -1,8 +1,11 @@
 // Mass-radius: the particles within distance r of a centre, for r on a
 // logarithmic grid, counted in one pass by binning squared distances. Measured
 // about the first row, it warns when that row is far from the centre of mass:
-// the power law about a point off the middle is not the aggregate's.
+// the power law about a point off the middle is not the aggregate's. Lattice
+// sites and real coordinates (off the lattice, in particle diameters, the seed
+// the first row as a continuum run writes it) share one count.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -17,18 +20,23 @@ namespace {
 constexpr double kMaxSeedOffset = 0.5;
 }  // namespace
 
-dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<scale_range> range,
-                                             about from) {
-  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
-  const point& s = a.points.front();
-  const centre c = from == about::seed ? centre{static_cast<double>(s.x), static_cast<double>(s.y),
-                                                static_cast<double>(s.z)}
-                                       : centre_of_mass(a);
-  std::vector<double> d2(a.points.size());
+namespace {
+
+// Mass-radius of points relative to the first one (its seed), in `dim`
+// dimensions: distances from the seed, or from the points' centre of mass.
+dla::expected<estimate> mass_radius_of(const std::vector<std::array<double, 3>>& pts, int dim,
+                                       std::optional<scale_range> range, about from) {
+  std::array<double, 3> m{0, 0, 0};
+  for (const auto& p : pts) {
+    for (int k = 0; k < 3; ++k) m[k] += p[k];
+  }
+  for (int k = 0; k < 3; ++k) m[k] /= static_cast<double>(pts.size());
+  const std::array<double, 3> s = pts.front();
+  const std::array<double, 3> c = from == about::seed ? s : m;
+  std::vector<double> d2(pts.size());
   double far2 = 0;
-  for (std::size_t i = 0; i < a.points.size(); ++i) {
-    const point& p = a.points[i];
-    const double dx = p.x - c.x, dy = p.y - c.y, dz = p.z - c.z;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const double dx = pts[i][0] - c[0], dy = pts[i][1] - c[1], dz = pts[i][2] - c[2];
     d2[i] = dx * dx + dy * dy + dz * dz;
     far2 = std::max(far2, d2[i]);
   }
@@ -53,18 +61,16 @@ dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<s
   }
   for (std::size_t k = 1; k < mass.size(); ++k) mass[k] += mass[k - 1];
 
-  auto e =
-      detail::fit_and_check(method::mass_radius, std::move(grid), std::move(mass), {3, far / 2},
-                            range, detail::slope_to_dimension::same, space::row(a.kind).dim);
+  auto e = detail::fit_and_check(method::mass_radius, std::move(grid), std::move(mass),
+                                 {3, far / 2}, range, detail::slope_to_dimension::same, dim);
   if (e && from == about::seed) {
-    const centre m = centre_of_mass(a);
     double spread = 0;
-    for (const point& p : a.points) {
-      const double dx = p.x - m.x, dy = p.y - m.y, dz = p.z - m.z;
+    for (const auto& p : pts) {
+      const double dx = p[0] - m[0], dy = p[1] - m[1], dz = p[2] - m[2];
       spread += dx * dx + dy * dy + dz * dz;
     }
-    const double rg = std::sqrt(spread / static_cast<double>(a.points.size()));
-    const double ox = s.x - m.x, oy = s.y - m.y, oz = s.z - m.z;
+    const double rg = std::sqrt(spread / static_cast<double>(pts.size()));
+    const double ox = s[0] - m[0], oy = s[1] - m[1], oz = s[2] - m[2];
     const double offset = std::sqrt(ox * ox + oy * oy + oz * oz);
     if (offset > kMaxSeedOffset * rg) {
       char buffer[256];
@@ -77,6 +83,23 @@ dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<s
     }
   }
   return e;
+}
+
+}  // namespace
+
+dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<scale_range> range,
+                                             about from) {
+  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
+  // Relative to the seed, exactly (differences of 32-bit coordinates).
+  return mass_radius_of(to_real_points(a).p, space::row(a.kind).dim, range, from);
+}
+
+dla::expected<estimate> estimate_mass_radius(const real_points& pts,
+                                             std::optional<scale_range> range, about from) {
+  if (pts.p.size() < 2) {
+    return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
+  }
+  return mass_radius_of(pts.p, pts.dim(), range, from);
 }
 
 }  // namespace dla::analysis

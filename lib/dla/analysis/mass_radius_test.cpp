@@ -4,6 +4,7 @@
 // the seed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "dla/analysis/dimension.hpp"
@@ -67,6 +68,33 @@ TEST(MassRadius, MeasuresFromTheCentreOfMassOnRequest) {
   EXPECT_NEAR(middle->scale[10], 10, 1e-9);
   EXPECT_EQ(middle->measure[10], 21);
   EXPECT_NEAR(middle->dimension, 1, 0.05);
+}
+
+TEST(MassRadius, RealCoordinatesFromTheFirstRow) {
+  // Off the lattice: a disk of points one diameter apart, its seed (the first
+  // row) at the centre, moved off the integers, counts as the lattice disk;
+  // seeded on its rim instead, the estimate warns that the seed is not the
+  // centre.
+  const aggregate disk = seeded_at(round_solid(2, 60), {0, 0, 0});
+  real_points pts{dla::space::kind::continuum_2d, {}};
+  for (const point& p : disk.points) pts.p.push_back({p.x + 0.25, p.y - 3.5, 0});
+  const auto e = estimate_mass_radius(pts);
+  const auto lattice = estimate_mass_radius(disk);
+  ASSERT_TRUE(e && lattice) << (e ? lattice.error().message : e.error().message);
+  EXPECT_EQ(e->measure, lattice->measure);
+  EXPECT_NEAR(e->dimension, lattice->dimension, 1e-9);
+  EXPECT_NEAR(e->dimension, 2, 0.05);
+  EXPECT_TRUE(e->warnings.empty() || e->warnings.front().code != "centre-not-seed");
+
+  real_points off{dla::space::kind::continuum_2d, {}};
+  for (const point& p : seeded_at(round_solid(2, 60), {60, 0, 0}).points) {
+    off.p.push_back({p.x * 1.0, p.y * 1.0, 0});
+  }
+  const auto o = estimate_mass_radius(off);
+  ASSERT_TRUE(o) << o.error().message;
+  EXPECT_TRUE(std::any_of(o->warnings.begin(), o->warnings.end(),
+                          [](const warning& w) { return w.code == "centre-not-seed"; }));
+  EXPECT_FALSE(estimate_mass_radius(real_points{dla::space::kind::continuum_3d, {{1, 2, 3}}}));
 }
 
 }  // namespace

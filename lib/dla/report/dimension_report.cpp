@@ -181,7 +181,11 @@ dimension_report measure(std::string input, const analysis::real_points& particl
                    analysis::estimate_generalised(particles, analysis::kGeneralisedOrders, range));
         break;
       case method::mass_radius:
+        add(report, m, analysis::estimate_mass_radius(particles, range));
+        break;
       case method::box_counting:
+        add(report, m, analysis::estimate_box_counting(particles, range));
+        break;
       case method::lacunarity:
         report.skipped.push_back(skipped_method{
             m, "counts lattice cells; off the lattice use gyration, correlation, sandbox or dq"});

@@ -70,8 +70,9 @@ dimension_report measure(std::string input, const analysis::aggregate& particles
 
 // The same for particles off the lattice (real coordinates, in join order):
 // the methods that take real coordinates, gyration, correlation, sandbox and
-// dq (the first three when none are asked for); mass-radius, box counting
-// and lacunarity, which count lattice cells, are listed as skipped.
+// dq (the first three when none are asked for), mass-radius (from the first
+// row, the seed) and box counting (boxes of side s particle diameters);
+// lacunarity, which counts lattice cells, is listed as skipped.
 dimension_report measure(std::string input, const analysis::real_points& particles,
                          std::span<const analysis::method> methods,
                          std::optional<analysis::scale_range> range = {});
