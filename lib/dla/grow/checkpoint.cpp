@@ -1,8 +1,6 @@
 // The checkpoint file: its encoding, its checked decoding and the file itself.
 #include "dla/grow/checkpoint.hpp"
 
-#include <zlib.h>
-
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -12,70 +10,14 @@
 #include <sstream>
 
 #include "dla/file/file.hpp"
+#include "dla/grow/binary_record.hpp"
 
 namespace dla::grow {
 namespace {
 
 constexpr std::string_view kKind = "DLAGROWC";
-// Kind, version and length: what is read before the checksum is checked.
-constexpr std::size_t kHeaderSize = 8 + 4 + 8;
 
-void put_u8(std::string& out, std::uint8_t v) {
-  out.push_back(static_cast<char>(v));
-}
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-void put_u64(std::string& out, std::uint64_t v) {
-  for (int k = 0; k < 8; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-void put_i32(std::string& out, std::int32_t v) {
-  put_u32(out, static_cast<std::uint32_t>(v));
-}
-void put_f32(std::string& out, float v) {
-  put_u32(out, std::bit_cast<std::uint32_t>(v));
-}
-
-std::uint32_t crc_of(std::string_view bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes lengths as uInt: feed large files in pieces.
-  while (!bytes.empty()) {
-    const std::size_t n = bytes.size() < (1u << 30) ? bytes.size() : (1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n));
-    bytes.remove_prefix(n);
-  }
-  return static_cast<std::uint32_t>(crc);
-}
-
-// Reads fields in order; any read past the end marks the reader failed.
-struct reader {
-  std::string_view bytes;
-  std::size_t at = 0;
-  bool failed = false;
-
-  bool take(std::size_t n) {
-    if (failed || bytes.size() - at < n) {
-      failed = true;
-      return false;
-    }
-    at += n;
-    return true;
-  }
-  std::uint64_t uint(int width) {
-    const std::size_t start = at;
-    if (!take(static_cast<std::size_t>(width))) return 0;
-    std::uint64_t v = 0;
-    for (int k = 0; k < width; ++k) {
-      v |= std::uint64_t{static_cast<unsigned char>(bytes[start + k])} << (8 * k);
-    }
-    return v;
-  }
-  std::uint8_t u8() { return static_cast<std::uint8_t>(uint(1)); }
-  std::uint32_t u32() { return static_cast<std::uint32_t>(uint(4)); }
-  std::uint64_t u64() { return uint(8); }
-  std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-  float f32() { return std::bit_cast<float>(u32()); }
-};
+using namespace record;  // the fields, their reader and the frame
 
 dla::unexpected<dla::error> refuse(std::string why) {
   return dla::unexpected(dla::error(std::move(why)));
@@ -86,9 +28,8 @@ dla::unexpected<dla::error> refuse(std::string why) {
 std::string encode_checkpoint(const checkpoint& c) {
   const auto dim = static_cast<std::size_t>(space::row(c.params.kind).dim);
   const bool jumps = c.params.walk == dla::run::walk_rule::jumps;
-  std::string out(kKind);
-  put_u32(out, jumps ? checkpoint_walk_format_version : checkpoint_format_version);
-  put_u64(out, 0);  // the length, filled in below
+  std::string out =
+      record::begin(kKind, jumps ? checkpoint_walk_format_version : checkpoint_format_version);
   put_u32(out, static_cast<std::uint32_t>(dim));
   put_u64(out, c.params.seed);
   put_u64(out, c.params.particles);
@@ -111,9 +52,7 @@ std::string encode_checkpoint(const checkpoint& c) {
   }
   put_u64(out, c.updates);
   put_u64(out, std::bit_cast<std::uint64_t>(c.elapsed_seconds));
-  const std::uint64_t length = out.size() + 4;
-  for (int k = 0; k < 8; ++k) out[12 + k] = static_cast<char>((length >> (8 * k)) & 0xFF);
-  put_u32(out, crc_of(out));
+  record::finish(out);
   return out;
 }
 
@@ -129,22 +68,14 @@ dla::expected<checkpoint> decode_checkpoint(std::string_view bytes) {
                   " (this program reads versions 1 and 2)");
   }
   const std::uint64_t length = in.u64();
-  if (in.failed || length < kHeaderSize + 4 || bytes.size() < length) {
-    return refuse("truncated: " + std::to_string(bytes.size()) + " of " +
-                  (in.failed ? std::string("its") : std::to_string(length)) + " bytes");
-  }
-  if (bytes.size() > length) {
-    return refuse("damaged: " + std::to_string(bytes.size() - length) + " bytes after its end");
-  }
-  reader tail{bytes, static_cast<std::size_t>(length - 4)};
-  if (tail.u32() != crc_of(bytes.substr(0, static_cast<std::size_t>(length - 4)))) {
-    return refuse("damaged: the checksum does not match");
-  }
+  if (in.failed) return refuse("truncated: " + std::to_string(bytes.size()) + " of its bytes");
+  auto body = checked_body(bytes, length);
+  if (!body) return dla::unexpected(std::move(body).error());
 
   // The checksum holds: a field out of range now means a writer's fault, and
   // is refused all the same.
   checkpoint c;
-  in.bytes = bytes.substr(0, static_cast<std::size_t>(length - 4));
+  in.bytes = *body;
   const std::uint32_t dim = in.u32();
   const auto kind = dim <= 16 ? space::lattice_of_dim(static_cast<int>(dim)) : std::nullopt;
   if (!kind) return refuse("dimension " + std::to_string(dim) + " out of range");

@@ -2,11 +2,10 @@
 // continuum_run.hpp).
 #include "dla/grow/continuum_run.hpp"
 
-#include <zlib.h>
-
 #include <bit>
 #include <cmath>
 
+#include "dla/grow/binary_record.hpp"
 #include "dla/text/json.hpp"
 #include "dla/text/numbers.hpp"
 
@@ -15,58 +14,7 @@ namespace {
 
 using dla::random::RandomSource;
 
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-void put_u64(std::string& out, std::uint64_t v) {
-  for (int k = 0; k < 8; ++k) out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
-void put_text(std::string& out, std::string_view text) {
-  put_u32(out, static_cast<std::uint32_t>(text.size()));
-  out += text;
-}
-
-std::uint32_t crc_of(std::string_view bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (!bytes.empty()) {
-    const std::size_t n = bytes.size() < (1u << 30) ? bytes.size() : (1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n));
-    bytes.remove_prefix(n);
-  }
-  return static_cast<std::uint32_t>(crc);
-}
-
-// Reads fields in order; a read past the end marks it failed.
-struct reader {
-  std::string_view bytes;
-  std::size_t at = 0;
-  bool failed = false;
-
-  std::uint64_t uint(std::size_t width) {
-    if (failed || bytes.size() - at < width) {
-      failed = true;
-      return 0;
-    }
-    std::uint64_t v = 0;
-    for (std::size_t k = 0; k < width; ++k) {
-      v |= std::uint64_t{static_cast<unsigned char>(bytes[at + k])} << (8 * k);
-    }
-    at += width;
-    return v;
-  }
-  std::uint32_t u32() { return static_cast<std::uint32_t>(uint(4)); }
-  std::uint64_t u64() { return uint(8); }
-  std::string text() {
-    const std::uint32_t n = u32();
-    if (failed || bytes.size() - at < n) {
-      failed = true;
-      return {};
-    }
-    std::string t(bytes.substr(at, n));
-    at += n;
-    return t;
-  }
-};
+using namespace record;  // the fields, their reader and the frame
 
 dla::unexpected<dla::error> refuse(std::string why) {
   return dla::unexpected(dla::error(std::move(why)));
@@ -145,9 +93,7 @@ std::vector<std::array<double, 3>> continuum_run::points() const {
 
 std::string continuum_run::checkpoint_bytes(const std::string& toolkit_version,
                                             double elapsed_seconds) const {
-  std::string out(continuum_checkpoint_kind);
-  put_u32(out, continuum_checkpoint_version);
-  put_u64(out, 0);  // the length, filled in below
+  std::string out = record::begin(continuum_checkpoint_kind, continuum_checkpoint_version);
   put_u32(out, static_cast<std::uint32_t>(space::row(params_.kind).dim));
   put_u64(out, params_.seed);
   put_u64(out, params_.particles);
@@ -166,15 +112,12 @@ std::string continuum_run::checkpoint_bytes(const std::string& toolkit_version,
       system_);
   put_u64(out, moves());
   put_u64(out, std::bit_cast<std::uint64_t>(elapsed_seconds));
-  const std::uint64_t length = out.size() + 4;
-  for (int k = 0; k < 8; ++k) out[12 + k] = static_cast<char>((length >> (8 * k)) & 0xFF);
-  put_u32(out, crc_of(out));
+  record::finish(out);
   return out;
 }
 
 dla::expected<continuum_run> continuum_run::resume(std::string_view bytes,
                                                    double* elapsed_seconds) {
-  constexpr std::size_t header = 8 + 4 + 8;
   if (bytes.substr(0, continuum_checkpoint_kind.size()) != continuum_checkpoint_kind) {
     return refuse("not a dla grow checkpoint");
   }
@@ -186,18 +129,9 @@ dla::expected<continuum_run> continuum_run::resume(std::string_view bytes,
     return refuse("format version " + std::to_string(version) + " (this program reads version " +
                   std::to_string(continuum_checkpoint_version) + ")");
   }
-  if (length < header + 4 || bytes.size() < length) {
-    return refuse("truncated: " + std::to_string(bytes.size()) + " of " + std::to_string(length) +
-                  " bytes");
-  }
-  if (bytes.size() > length) {
-    return refuse("damaged: " + std::to_string(bytes.size() - length) + " bytes after its end");
-  }
-  reader tail{bytes, static_cast<std::size_t>(length - 4)};
-  if (tail.u32() != crc_of(bytes.substr(0, static_cast<std::size_t>(length - 4)))) {
-    return refuse("damaged: the checksum does not match");
-  }
-  in.bytes = bytes.substr(0, static_cast<std::size_t>(length - 4));
+  auto body = checked_body(bytes, length);
+  if (!body) return dla::unexpected(std::move(body).error());
+  in.bytes = *body;
   continuum_parameters p;
   const std::uint32_t dim = in.u32();
   const auto kind = dim <= 16 ? space::kind_of("continuum", static_cast<int>(dim)) : std::nullopt;
