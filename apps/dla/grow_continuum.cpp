@@ -116,7 +116,7 @@ dla::expected<report::dimension_report> write_measured(const std::filesystem::pa
   auto picture = image::render_spheres(real.p, 1.0);
   if (!picture) return failed(picture_path, picture.error());
   if (auto w = image::write_png(picture_path, *picture); !w) return failed(picture_path, w.error());
-  if (dla::space::row(real.kind).point_cloud) {
+  if (dla::space::row(real.kind).solid) {
     const auto cloud_path = dir / "aggregate.ply";
     if (auto w = image::write_ply(cloud_path, real.p); !w) return failed(cloud_path, w.error());
   }

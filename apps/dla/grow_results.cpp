@@ -38,7 +38,7 @@ dla::expected<report::dimension_report> write_measured_results(const std::filesy
   auto picture = image::render(aggregate.points, aggregate.kind);
   if (!picture) return failed(picture_path, picture.error());
   if (auto w = image::write_png(picture_path, *picture); !w) return failed(picture_path, w.error());
-  if (space::row(aggregate.kind).point_cloud) {
+  if (space::row(aggregate.kind).solid) {
     const auto cloud_path = path_of(result_file::point_cloud);
     if (auto w = image::write_ply(cloud_path, aggregate.points, aggregate.kind); !w) {
       return failed(cloud_path, w.error());

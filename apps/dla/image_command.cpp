@@ -142,7 +142,7 @@ status Image::run(const context& io) const {
     }
     auto real = io::read_real_positions(positions);
     if (!real) return dla::unexpected(std::move(real).error());
-    if (!space::row(real->kind).point_cloud && (axis_given || options.angles)) {
+    if (!space::row(real->kind).solid && (axis_given || options.angles)) {
       return usage_error(io, std::string(axis_given ? "--axis" : "--view") +
                                  " chooses a line of sight in space, but " + positions.string() +
                                  " is a planar aggregate");
@@ -166,7 +166,7 @@ status Image::run(const context& io) const {
   auto particles = read_particles(positions);
   if (!particles) return dla::unexpected(std::move(particles).error());
   const analysis::aggregate& a = particles.value();
-  if (!space::row(a.kind).point_cloud && (axis_given || options.angles)) {
+  if (!space::row(a.kind).solid && (axis_given || options.angles)) {
     return usage_error(io, std::string(axis_given ? "--axis" : "--view") +
                                " chooses a line of "
                                "sight in space, but " +
@@ -197,8 +197,10 @@ dla::expected<std::string> read_table(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// "the square lattice": the lattice a table of `dim` coordinates lies on.
 std::string lattice_name(int dim) {
-  return dim == 3 ? "the cubic lattice" : "the square lattice";
+  const auto lattice = space::lattice_of_dim(dim);
+  return "the " + std::string(lattice ? space::row(*lattice).space_name : "square lattice");
 }
 
 }  // namespace
@@ -221,7 +223,8 @@ status Image::draw_growth(const analysis::aggregate& a) const {
   if (!text) return refuse(text.error().message);
   auto table = harmonic::parse_harmonic_csv(*text);
   if (!table) return refuse(table.error().message);
-  const int dim = space::row(a.kind).dim;
+  const space::kind_row& row = space::row(a.kind);
+  const int dim = row.dim;
   if (table->dim != dim) {
     return refuse("a table of " + lattice_name(table->dim) + ", but " + positions.string() +
                   " lies on " + lattice_name(dim));
@@ -235,7 +238,7 @@ status Image::draw_growth(const analysis::aggregate& a) const {
       std::string at = std::to_string(s.x);
       at += ',';
       at += std::to_string(s.y);
-      if (dim == 3) {
+      if (dim > 2) {
         at += ',';
         at += std::to_string(s.z);
       }
@@ -243,7 +246,7 @@ status Image::draw_growth(const analysis::aggregate& a) const {
                     ": it lists the particle at " + at);
     }
   }
-  if (dim == 2) {
+  if (!row.solid) {
     return write_picture(image::render_growth(a.points, table->sites, table->probability, options));
   }
   // In space the particles are grey spheres and the sites that were hit

@@ -47,8 +47,9 @@ dla::expected<void> check_measurable(const aggregate& a) {
   if (space::row(a.kind).dim < 3) {
     for (const point& p : a.points) {
       if (p.z != 0) {
-        return dla::unexpected(
-            dla::error("a particle of a square-lattice aggregate has a z coordinate"));
+        return dla::unexpected(dla::error("a particle of a " +
+                                          std::string(space::row(a.kind).name) +
+                                          "-lattice aggregate has a z coordinate"));
       }
     }
   }

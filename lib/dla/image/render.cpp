@@ -367,7 +367,7 @@ dla::expected<raster> render(std::span<const point> particles, space::kind kind,
                              const render_options& options) {
   if (auto ok = check_common(particles.size(), options); !ok) return dla::unexpected(ok.error());
   // Sites with a third coordinate are drawn as the spheres of a solid.
-  if (space::row(kind).dim == 3) {
+  if (space::row(kind).solid) {
     std::vector<std::array<double, 3>> centres;
     centres.reserve(particles.size());
     for (const point& p : particles) centres.push_back({double(p.x), double(p.y), double(p.z)});

@@ -307,7 +307,7 @@ std::string render_summary(const dimension_report& report) {
   if (report.lacunarity) {
     out += "  " + method_column(method::lacunarity) +
            format("  gliding box over the %s of side %lld at the aggregate's lowest corner\n",
-                  space::row(report.kind).dim == 3 ? "cube" : "square",
+                  std::string(space::row(report.kind).box).c_str(),
                   static_cast<long long>(report.lacunarity->region));
     out += indent + "     s          Λ(s)    mean mass       boxes\n";
     for (const analysis::lacunarity_row& row : report.lacunarity->rows) {

@@ -28,7 +28,7 @@ std::vector<result_file> result_files_of(space::kind kind, bool fitted) {
   std::vector<result_file> files;
   for (result_file f : all_result_files) {
     if (f == result_file::box_count && !row.box_count_table) continue;
-    if (f == result_file::point_cloud && !row.point_cloud) continue;
+    if (f == result_file::point_cloud && !row.solid) continue;
     if (f == result_file::fit_figure && !fitted) continue;
     files.push_back(f);
   }

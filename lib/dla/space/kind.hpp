@@ -74,9 +74,15 @@ struct kind_row {
   // Brownian walk of exact jumps).
   std::array<std::optional<walk_rule>, 2> walks;
   // Whether a run writes the box-count table of `tools box-count` (a table
-  // of the square lattice) and the PLY point cloud (a solid to turn round).
+  // of the square lattice).
   bool box_count_table;
-  bool point_cloud;
+  // Whether its aggregates are solids: drawn as spheres seen along a line of
+  // sight (which --axis and --view choose), and written as a PLY point cloud
+  // besides the picture, to turn round. The others lie in a plane, drawn from
+  // above.
+  bool solid;
+  // The box of its side-s boxes: "square", "cube".
+  std::string_view box;
   // The most particles a run can hold: the cells within a run's reach (every
   // particle joins where the squared distance is below 2^31, the engine's
   // 32-bit sums): about pi 2^31 on the square lattice, 4/3 pi 2^46.5 on the
@@ -120,7 +126,8 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .own_release = release_rule::sphere,
      .walks = {walk_rule::steps, walk_rule::jumps},
      .box_count_table = true,
-     .point_cloud = false,
+     .solid = false,
+     .box = "square",
      .most_particles = 6746518852,
      .bound_of = kind::square},
     {.id = kind::cubic,
@@ -137,7 +144,8 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .own_release = release_rule::octant,
      .walks = {walk_rule::steps, walk_rule::jumps},
      .box_count_table = false,
-     .point_cloud = true,
+     .solid = true,
+     .box = "cube",
      .most_particles = 416853457182099,
      .bound_of = kind::cubic},
     // Disks of diameter 1 in the plane, balls in space: walkers released all
@@ -156,7 +164,8 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .own_release = release_rule::sphere,
      .walks = {std::nullopt, std::nullopt},
      .box_count_table = false,
-     .point_cloud = false,
+     .solid = false,
+     .box = "square",
      .most_particles = 6746518852,
      .bound_of = kind::square},
     {.id = kind::continuum_3d,
@@ -173,7 +182,8 @@ inline constexpr std::array<kind_row, 4> kinds = {{
      .own_release = release_rule::sphere,
      .walks = {std::nullopt, std::nullopt},
      .box_count_table = false,
-     .point_cloud = true,
+     .solid = true,
+     .box = "cube",
      .most_particles = 416853457182099,
      .bound_of = kind::cubic},
 }};
