@@ -221,6 +221,25 @@ run_cost cost_of(const sw::task& t) {
   return run_cost{3e4, 15, 2, 8};
 }
 
+// Which of the plan's tasks have their completion marker. A point's runs
+// are next to each other in the plan and share a folder: where that folder
+// does not exist (a new sweep) no marker is looked for.
+std::vector<bool> tasks_done(const std::filesystem::path& dir, const std::vector<sw::task>& plan) {
+  std::vector<bool> done(plan.size(), false);
+  std::string point;
+  bool point_exists = false;
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    const std::string run = sw::run_folder(plan[k]);
+    std::error_code ec;
+    if (std::string_view(run).substr(0, run.rfind('/')) != point) {
+      point = run.substr(0, run.rfind('/'));
+      point_exists = std::filesystem::is_directory(dir / point, ec);
+    }
+    done[k] = point_exists && std::filesystem::exists(dir / run / sw::done_marker, ec);
+  }
+  return done;
+}
+
 // What a plan asks of the machine: the runs' cost above for the tasks not
 // done, each run's data 7 KB besides its positions, its pictures
 // (--pictures) about 200 KB.
@@ -228,21 +247,13 @@ std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::ta
                       bool pictures) {
   double seconds = 0, bytes = 0;
   std::size_t done = 0;
-  // A point's runs are next to each other in the plan and share a folder:
-  // where that folder does not exist (a new sweep) no marker is looked for.
-  std::string point;
-  bool point_exists = false;
-  for (const sw::task& t : plan) {
-    const std::string run = sw::run_folder(t);
-    std::error_code ec;
-    if (std::string_view(run).substr(0, run.rfind('/')) != point) {
-      point = run.substr(0, run.rfind('/'));
-      point_exists = std::filesystem::is_directory(dir / point, ec);
-    }
-    if (point_exists && std::filesystem::exists(dir / run / sw::done_marker, ec)) {
+  const std::vector<bool> finished = tasks_done(dir, plan);
+  for (std::size_t k = 0; k < plan.size(); ++k) {
+    if (finished[k]) {
       ++done;
       continue;
     }
+    const sw::task& t = plan[k];
     const run_cost c = cost_of(t);
     const double n = static_cast<double>(t.point.particles);
     seconds += c.seconds * std::pow(n / c.particles, c.power);
@@ -356,8 +367,7 @@ struct finished_tasks {
   void start(const std::filesystem::path& folder, const std::vector<sw::task>& planned) {
     dir = folder;
     plan = planned;
-    told.assign(plan.size(), false);
-    for (std::size_t k = 0; k < plan.size(); ++k) told[k] = is_done(k);
+    told = tasks_done(dir, plan);
   }
   bool is_done(std::size_t k) const {
     std::error_code ec;
