@@ -310,11 +310,29 @@ TEST_F(DlaSweep, AContinuumSweepRunsContinuumRuns) {
   EXPECT_NE(run_json->find(R"("space": "continuum", "dim": 2, "seed": 2, "particles": 1000)"),
             std::string::npos)
       << *run_json;
+  // Gyration and correlation also get the ensemble curve's dimension inside
+  // its bootstrap interval, as on the lattice (off-lattice DLA in 2D has D
+  // near 1.71); the sandbox has none.
   const auto rows = lines_of(read_file(cont / "summary.csv").value_or(""));
   ASSERT_EQ(rows.size(), 4u) << r.out;
   for (std::size_t k = 1; k < rows.size(); ++k) {
     const char* const method[] = {"", "gyration", "correlation", "sandbox"};
     EXPECT_EQ(rows[k].rfind("2,1000,1,sphere," + std::string(method[k]) + ",2,", 0), 0u) << rows[k];
+    std::vector<std::string> f;
+    std::istringstream in(rows[k]);
+    for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+    if (rows[k].back() == ',') f.emplace_back();
+    ASSERT_EQ(f.size(), 14u) << rows[k];
+    if (k == 3) {
+      EXPECT_EQ(f[11] + f[12] + f[13], "") << rows[k];
+      continue;
+    }
+    ASSERT_NE(f[11], "") << rows[k];
+    const double d = std::stod(f[11]), lo = std::stod(f[12]), hi = std::stod(f[13]);
+    EXPECT_LE(lo, d) << rows[k];
+    EXPECT_GE(hi, d) << rows[k];
+    EXPECT_GT(d, 1.5) << rows[k];
+    EXPECT_LT(d, 1.9) << rows[k];
   }
 
   const RunResult again = run_program("dla", args);

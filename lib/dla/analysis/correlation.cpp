@@ -108,9 +108,8 @@ dla::expected<estimate> estimate_correlation(const real_points& pts,
                                     detail::window_rule{detail::kDecadeSlopeHalfWidth, false});
 }
 
-dla::expected<measured_series> correlation_series(const aggregate& a) {
-  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
-  auto c = count_pairs(to_real_points(a), 0);
+dla::expected<measured_series> correlation_series(const real_points& pts) {
+  auto c = count_pairs(pts, 0);
   if (!c) return dla::unexpected(std::move(c).error());
   measured_series out{c->radii, std::vector<double>(c->radii.size(), 0), c->admissible};
   for (std::size_t k = 0; k < c->radii.size(); ++k) {
@@ -122,6 +121,11 @@ dla::expected<measured_series> correlation_series(const aggregate& a) {
     out.measure[k] = used > 0 ? count / used / static_cast<double>(c->points - 1) : 0;
   }
   return out;
+}
+
+dla::expected<measured_series> correlation_series(const aggregate& a) {
+  if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
+  return correlation_series(to_real_points(a));
 }
 
 dla::expected<estimate> estimate_correlation(const aggregate& a, std::optional<scale_range> range) {

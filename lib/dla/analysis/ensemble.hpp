@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "dla/analysis/real_points.hpp"
 #include "dla/analysis/types.hpp"
 #include "dla/error/expected.hpp"
 
@@ -25,10 +26,13 @@ struct measured_series {
 // R_g(n) on the gyration grid, after the growth-order test; an error when it
 // fails or the aggregate is not measurable.
 dla::expected<measured_series> gyration_series(const aggregate&);
+// The same for particles off the lattice, in join order.
+dla::expected<measured_series> gyration_series(const real_points&);
 
 // C(r) as the correlation method measures it (border-corrected, exact or from
-// random centres).
+// random centres), on lattice sites or real points.
 dla::expected<measured_series> correlation_series(const aggregate&);
+dla::expected<measured_series> correlation_series(const real_points&);
 
 // Bootstrap resamples of the seeds, and the seed of the draw (the same
 // ensemble gives the same interval on every run).

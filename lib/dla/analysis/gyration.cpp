@@ -82,7 +82,7 @@ dla::expected<estimate> estimate_gyration(const aggregate& a, std::optional<scal
   return fit_gyration(std::move(s).value(), space::row(a.kind).dim, range);
 }
 
-dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<scale_range> range) {
+dla::expected<measured_series> gyration_series(const real_points& a) {
   if (a.p.size() < 2) {
     return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
   }
@@ -90,13 +90,16 @@ dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<sc
     return dla::unexpected(dla::error("gyration: " + order.reason));
   }
   const std::array<double, 3> s = a.p.front();
-  return fit_gyration(
-      gyration_series_of(a.p.size(),
-                         [&](std::size_t i) {
-                           const std::array<double, 3>& p = a.p[i];
-                           return std::array<double, 3>{p[0] - s[0], p[1] - s[1], p[2] - s[2]};
-                         }),
-      a.dim(), range);
+  return gyration_series_of(a.p.size(), [&](std::size_t i) {
+    const std::array<double, 3>& p = a.p[i];
+    return std::array<double, 3>{p[0] - s[0], p[1] - s[1], p[2] - s[2]};
+  });
+}
+
+dla::expected<estimate> estimate_gyration(const real_points& a, std::optional<scale_range> range) {
+  auto s = gyration_series(a);
+  if (!s) return dla::unexpected(std::move(s).error());
+  return fit_gyration(std::move(s).value(), a.dim(), range);
 }
 
 }  // namespace dla::analysis

@@ -16,6 +16,7 @@
 #include "dla/file/file.hpp"
 #include "dla/file/run_record.hpp"
 #include "dla/io/read_aggregate.hpp"
+#include "dla/io/real_positions.hpp"
 #include "dla/run/result_files.hpp"
 #include "dla/sweep/files.hpp"
 #include "dla/sweep/number_text.hpp"
@@ -62,15 +63,39 @@ ensemble_statistics ensemble_stats(std::span<const double> values) {
   return stats;
 }
 
-void add_curves(collected_run& run, const std::filesystem::path& positions) {
-  auto read = io::read_aggregate(positions);
-  if (!read || read->kind == io::stored_kind::box_count_table) return;
-  const analysis::aggregate& a = read->particles;
-  if (auto g = analysis::gyration_series(a)) run.gyration_curve = std::move(g).value();
-  if (auto c = analysis::correlation_series(a)) run.correlation_curve = std::move(c).value();
-  if (auto e = analysis::estimate_correlation(a)) {
+namespace {
+
+// Adds run's correlation estimate from `points` unless its dimension.json has
+// one (a continuum run's report does, a lattice run's does not).
+template <typename Points>
+void add_correlation(collected_run& run, const Points& points) {
+  for (const method_estimate& e : run.dimensions.estimates) {
+    if (e.method == "correlation") return;
+  }
+  if (auto e = analysis::estimate_correlation(points)) {
     run.dimensions.estimates.push_back(method_estimate{"correlation", e->dimension});
   }
+}
+
+template <typename Points>
+void add_curves_of(collected_run& run, const Points& points) {
+  if (auto g = analysis::gyration_series(points)) run.gyration_curve = std::move(g).value();
+  if (auto c = analysis::correlation_series(points)) run.correlation_curve = std::move(c).value();
+  add_correlation(run, points);
+}
+
+}  // namespace
+
+void add_curves(collected_run& run, const std::filesystem::path& positions) {
+  if (!space::row(run.t.point.kind).on_lattice()) {
+    auto read = io::read_real_positions(positions);
+    if (!read || read->points.size() < 2) return;
+    add_curves_of(run, analysis::real_points{read->kind, std::move(read->points)});
+    return;
+  }
+  auto read = io::read_aggregate(positions);
+  if (!read || read->kind == io::stored_kind::box_count_table) return;
+  add_curves_of(run, read->particles);
 }
 
 bool method_before(const std::string& a, const std::string& b) {

@@ -4,9 +4,10 @@
 // gyration and correlation the dimension of the ensemble-averaged curve
 // (<log R_g(n)>, <log C(r)> over the seeds, from each run's positions) with
 // its bootstrap interval over the seeds, written to DIR/summary.csv; and the
-// series the summary plot draws. The correlation row's per-run values are
-// measured by the summary itself from the positions (dla grow does not run
-// that method).
+// series the summary plot draws. The curves are measured from the positions
+// on the lattice and off it; so are the correlation row's per-run values
+// where a run's dimension.json has none (dla grow runs that method only off
+// the lattice).
 //
 // Runs that are missing (no completion marker) or whose dimension.json cannot
 // be used do not stop the summary: the rows are written from the runs there
@@ -79,8 +80,9 @@ struct collected_run {
   std::optional<analysis::measured_series> gyration_curve{}, correlation_curve{};
 };
 
-// The curves and the correlation estimate of a run's positions, added to
-// `run` (its estimates gain "correlation"); nothing when they cannot be read.
+// The curves of a run's positions (lattice sites or, for a continuum run,
+// real coordinates) and, when its estimates lack one, their correlation
+// estimate, added to `run`; nothing when they cannot be read.
 void add_curves(collected_run& run, const std::filesystem::path& positions);
 
 // The rows for the plan's points from the runs collected: points in plan
