@@ -45,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::visit(
       dla::cmdline::handlers{
           [](const dla::app::Grow& g) {
-            fuzzcheck::require(!g.kind || dla::space::row(*g.kind).id == *g.kind,
-                               "grow's dim names a kind of the table",
-                               g.kind ? std::string(dla::space::row(*g.kind).name) : "");
+            const dla::space::kind k = g.kind();
+            const auto& row = dla::space::row(k);
+            fuzzcheck::require(
+                row.id == k && (!g.dim || row.dim == *g.dim) && (!g.space || row.space == *g.space),
+                "grow's --space and --dim name a kind of the table", std::string(row.name));
             fuzzcheck::require((!g.out || !g.out->empty()) && (!g.resume || !g.resume->empty()),
                                "grow's folders are not empty", "");
           },

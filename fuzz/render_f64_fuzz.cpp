@@ -54,9 +54,13 @@ std::string expected_layout(double magnitude) {
   const int e = k - n;
   if (e >= 0 && k <= 16) return digits + std::string(static_cast<std::size_t>(e), '0') + ".0";
   if (k > 0 && k <= 16) return digits.substr(0, k) + "." + digits.substr(k);
-  if (k > -5 && k <= 0) return "0." + std::string(static_cast<std::size_t>(-k), '0') + digits;
+  if (k > -5 && k <= 0) {
+    std::string out = "0.";
+    out.append(static_cast<std::size_t>(-k), '0');
+    return out.append(digits);
+  }
   std::string out = digits.substr(0, 1);
-  if (n > 1) out += "." + digits.substr(1);
+  if (n > 1) out.append(".").append(digits, 1);
   return out + "e" + std::to_string(k - 1);
 }
 
