@@ -54,12 +54,6 @@ saved_run saved_of(const dla::run::parameters& p) {
           .start = std::nullopt};
 }
 
-std::string rate_text(double updates_per_second) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f M", updates_per_second / 1e6);
-  return text;
-}
-
 }  // namespace
 
 dla::cmdline::Command Grow::command() {
@@ -288,33 +282,13 @@ status Grow::run(const context& io) const {
   if (!result) return dla::unexpected(std::move(result).error());
 
   if (result->end == grow::grow_end::stopped) {
-    const int signal = stop_signal();
-    io.err << "dla grow: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " at "
-           << run->particle_count() << " of " << run->params().particles
-           << " particles; checkpoint written, resume with: dla grow --resume " << dir.string()
-           << '\n';
-    return 128 + signal;
+    return report_stopped(io, stop_signal(), run->particle_count(), run->params().particles, dir);
   }
 
-  const double elapsed = result->elapsed_seconds;
-  const double per_second = elapsed > 0 ? static_cast<double>(run->updates()) / elapsed : 0;
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f s", elapsed);
-  io.out << "particles  " << run->particle_count() << '\n'
-         << "radius     " << dla::text::debug_float(run->cluster_radius()) << '\n'
-         << "updates    " << run->updates() << " (" << rate_text(per_second) << "/s)\n"
-         << "elapsed    " << seconds << '\n';
-  // The report's lines after its first, which restates the aggregate.
-  const std::string summary = report::render_summary(*measured);
-  const std::size_t first_end = summary.find('\n');
-  io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
-  io.out << "files in " << dir.string() << ":";
-  for (dla::run::result_file f :
-       dla::run::result_files_of(run->params().kind, !measured->estimates.empty())) {
-    if (!pictures && dla::run::is_picture(f)) continue;
-    io.out << ' ' << dla::run::file_name(f);
-  }
-  io.out << '\n';
+  report_finished(
+      io, run->particle_count(), dla::text::debug_float(run->cluster_radius()), run->updates(),
+      result->elapsed_seconds, *measured, dir,
+      dla::run::result_files_of(run->params().kind, !measured->estimates.empty(), pictures));
   return 0;
 }
 

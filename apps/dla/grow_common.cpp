@@ -3,6 +3,7 @@
 #include "dla/grow_common.hpp"
 
 #include <csignal>
+#include <cstdio>
 
 #include "dla/text/numbers.hpp"
 
@@ -37,6 +38,37 @@ dla::expected<void> lock_run_folder(const std::filesystem::path& dir,
   lock = std::move(taken).value();
   dla::file::remove_stale_temporaries(*lock);
   return {};
+}
+
+int report_stopped(const context& io, int signal, std::uint64_t particles,
+                   std::uint64_t of_particles, const std::filesystem::path& dir) {
+  io.err << "dla grow: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " at "
+         << particles << " of " << of_particles
+         << " particles; checkpoint written, resume with: dla grow --resume " << dir.string()
+         << '\n';
+  return 128 + signal;
+}
+
+void report_finished(const context& io, std::uint64_t particles, std::string_view radius,
+                     std::uint64_t updates, double elapsed_seconds,
+                     const report::dimension_report& measured, const std::filesystem::path& dir,
+                     std::span<const dla::run::result_file> files) {
+  const double per_second =
+      elapsed_seconds > 0 ? static_cast<double>(updates) / elapsed_seconds : 0;
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%.1f M", per_second / 1e6);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f s", elapsed_seconds);
+  io.out << "particles  " << particles << '\n'
+         << "radius     " << radius << '\n'
+         << "updates    " << updates << " (" << rate << "/s)\n"
+         << "elapsed    " << seconds << '\n';
+  const std::string summary = report::render_summary(measured);
+  const std::size_t first_end = summary.find('\n');
+  io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
+  io.out << "files in " << dir.string() << ":";
+  for (dla::run::result_file f : files) io.out << ' ' << dla::run::file_name(f);
+  io.out << '\n';
 }
 
 std::string mismatch(const Grow& g, const saved_run& saved) {

@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "dla/error/expected.hpp"
 #include "dla/file/folder_lock.hpp"
 #include "dla/grow_command.hpp"
+#include "dla/report/dimension_report.hpp"
+#include "dla/run/result_files.hpp"
 
 namespace dla::app {
 
@@ -36,6 +40,19 @@ struct saved_run {
   std::optional<dla::run::walk_rule> walk;
   std::optional<std::string> start;  // off the lattice: the --start file, "" for none
 };
+
+// What a run stopped by a signal says on stderr, and its exit status
+// (128 + the signal).
+int report_stopped(const context& io, int signal, std::uint64_t particles,
+                   std::uint64_t of_particles, const std::filesystem::path& dir);
+
+// What a finished run says: its particles, radius (as the run writes it),
+// updates and their rate, the elapsed time, the report's lines after its
+// first (which restates the aggregate) and the files written into `dir`.
+void report_finished(const context& io, std::uint64_t particles, std::string_view radius,
+                     std::uint64_t updates, double elapsed_seconds,
+                     const report::dimension_report& measured, const std::filesystem::path& dir,
+                     std::span<const dla::run::result_file> files);
 
 // The options of `g` that differ from the saved run's, in option words:
 // "--seed 4 (the checkpoint's is 3), ..."; empty when none does.

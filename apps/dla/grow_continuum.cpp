@@ -129,12 +129,6 @@ dla::expected<report::dimension_report> write_measured(const std::filesystem::pa
   return measured;
 }
 
-std::string rate_text(double per_second) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f M", per_second / 1e6);
-  return text;
-}
-
 }  // namespace
 
 bool is_continuum_checkpoint(std::string_view first_bytes) {
@@ -301,11 +295,7 @@ status run_continuum_grow(const Grow& g, const context& io) {
   if (run->running()) {
     const int signal = stop_signal();
     if (auto w = write_checkpoint(elapsed); !w) return dla::unexpected(std::move(w).error());
-    io.err << "dla grow: stopped by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " at "
-           << run->particle_count() << " of " << run->params().particles
-           << " particles; checkpoint written, resume with: dla grow --resume " << dir.string()
-           << '\n';
-    return 128 + signal;
+    return report_stopped(io, signal, run->particle_count(), run->params().particles, dir);
   }
 
   const auto positions_path = dir / "positions.csv";
@@ -316,11 +306,8 @@ status run_continuum_grow(const Grow& g, const context& io) {
   auto measured = write_measured(dir, *run, g.pictures);
   if (!measured) return dla::unexpected(std::move(measured).error());
   // run.json last, with the record of every other result file.
-  std::vector<dla::run::result_file> files;
-  for (dla::run::result_file f :
-       dla::run::result_files_of(run->params().kind, !measured->estimates.empty())) {
-    if (g.pictures || !dla::run::is_picture(f)) files.push_back(f);
-  }
+  const std::vector<dla::run::result_file> files =
+      dla::run::result_files_of(run->params().kind, !measured->estimates.empty(), g.pictures);
   std::vector<dla::file::file_record> records;
   for (dla::run::result_file f : files) {
     if (f == dla::run::result_file::run_record) continue;
@@ -338,19 +325,8 @@ status run_continuum_grow(const Grow& g, const context& io) {
   std::error_code ec;
   std::filesystem::remove(checkpoint_path, ec);
 
-  const double per_second = elapsed > 0 ? static_cast<double>(run->moves()) / elapsed : 0;
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f s", elapsed);
-  io.out << "particles  " << run->particle_count() << '\n'
-         << "radius     " << dla::text::render_f64(run->max_radius()).view() << '\n'
-         << "updates    " << run->moves() << " (" << rate_text(per_second) << "/s)\n"
-         << "elapsed    " << seconds << '\n';
-  const std::string summary = report::render_summary(*measured);
-  const std::size_t first_end = summary.find('\n');
-  io.out << (first_end == std::string::npos ? summary : summary.substr(first_end + 1));
-  io.out << "files in " << dir.string() << ":";
-  for (dla::run::result_file f : files) io.out << ' ' << dla::run::file_name(f);
-  io.out << '\n';
+  report_finished(io, run->particle_count(), dla::text::render_f64(run->max_radius()).view(),
+                  run->moves(), elapsed, *measured, dir, files);
   return 0;
 }
 

@@ -23,13 +23,23 @@ std::string_view file_name(result_file file) {
   return {};
 }
 
-std::vector<result_file> result_files_of(space::kind kind, bool fitted) {
+namespace {
+
+// The files --no-pictures leaves out: what is drawn, not measured.
+bool is_picture(result_file f) {
+  return f == result_file::picture || f == result_file::fit_figure || f == result_file::point_cloud;
+}
+
+}  // namespace
+
+std::vector<result_file> result_files_of(space::kind kind, bool fitted, bool pictures) {
   const space::kind_row& row = space::row(kind);
   std::vector<result_file> files;
   for (result_file f : all_result_files) {
     if (f == result_file::box_count && !row.box_count_table) continue;
     if (f == result_file::point_cloud && !row.solid) continue;
     if (f == result_file::fit_figure && !fitted) continue;
+    if (!pictures && is_picture(f)) continue;
     files.push_back(f);
   }
   return files;

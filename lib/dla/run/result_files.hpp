@@ -32,13 +32,9 @@ inline constexpr std::array<result_file, 7> all_result_files = {
 std::string_view file_name(result_file file);
 
 // The files a finished run in a space of `kind` has written, in listing
-// order; `fitted`: whether any dimension estimate could be made.
-std::vector<result_file> result_files_of(space::kind kind, bool fitted);
-
-// The files --no-pictures leaves out: what is drawn, not measured.
-constexpr bool is_picture(result_file f) {
-  return f == result_file::picture || f == result_file::fit_figure || f == result_file::point_cloud;
-}
+// order; `fitted`: whether any dimension estimate could be made; `pictures`:
+// whether it drew (not under --no-pictures).
+std::vector<result_file> result_files_of(space::kind kind, bool fitted, bool pictures = true);
 
 // Written while a run is stopped or under way, removed at its end.
 inline constexpr const char* checkpoint_name = "checkpoint";
