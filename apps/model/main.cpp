@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "dla/cmdline/parser.hpp"
-#include "dla/io/os_error.hpp"
+#include "dla/file/os_error.hpp"
 #include "dla/memory/allocation_failure.hpp"
 #include "dla/text/numbers.hpp"
 #include "model/command_line.hpp"
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   const std::string line = model::start_line(cli, model::kProgram);
   if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
     // Nobody would learn what the run was; stop before it costs anything.
-    return fail("failed printing to stdout: " + dla::io::OsError::last().describe());
+    return fail("failed printing to stdout: " + dla::file::OsError::last().describe());
   }
 
 #ifndef MODEL_2D_ONLY

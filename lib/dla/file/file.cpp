@@ -2,15 +2,14 @@
 #include "dla/file/file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
+
+#include "dla/file/os_error.hpp"
 
 namespace dla::file {
 namespace {
@@ -18,7 +17,7 @@ namespace {
 dla::unexpected<dla::error> os_failure(const std::string& what, const std::filesystem::path& target,
                                        int code) {
   return dla::unexpected(
-      dla::error("cannot " + what + " '" + target.string() + "': " + std::strerror(code), code));
+      dla::error("cannot " + what + " '" + target.string() + "': " + OsError{code}.text(), code));
 }
 
 // Unique among this process's pending files; the pid keeps it apart from
@@ -47,14 +46,14 @@ std::filesystem::path folder_of(const std::filesystem::path& target) {
 pending_file::pending_file(pending_file&& other) noexcept
     : target(std::move(other.target)),
       temporary(std::move(other.temporary)),
-      fd(std::exchange(other.fd, -1)) {}
+      fd(std::move(other.fd)) {}
 
 pending_file& pending_file::operator=(pending_file&& other) noexcept {
   if (this != &other) {
     discard(*this);
     target = std::move(other.target);
     temporary = std::move(other.temporary);
-    fd = std::exchange(other.fd, -1);
+    fd = std::move(other.fd);
   }
   return *this;
 }
@@ -71,41 +70,35 @@ dla::expected<pending_file> open(const std::filesystem::path& target) {
   // pid is skipped, never reused.
   for (int attempt = 0; attempt < 100; ++attempt) {
     file.temporary = temporary_name(target);
-    int fd = ::open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      file.fd = fd;
+    auto fd = unique_fd::open(file.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd) {
+      file.fd = std::move(fd).value();
       return file;
     }
-    if (errno != EEXIST) return os_failure("write", target, errno);
+    if (fd.error().os_code != EEXIST) return os_failure("write", target, fd.error().os_code);
   }
   return os_failure("write", target, EEXIST);
 }
 
 dla::expected<void> write(pending_file& file, std::string_view bytes) {
-  if (file.fd < 0) return os_failure("write", file.target, EBADF);
-  while (!bytes.empty()) {
-    ssize_t n = ::write(file.fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_failure("write", file.target, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  if (!file.fd) return os_failure("write", file.target, EBADF);
+  std::size_t taken = 0;
+  if (auto failed = write_all(file.fd.get(), bytes, taken)) {
+    return os_failure("write", file.target, failed->code);
   }
   return {};
 }
 
 dla::expected<void> commit(pending_file& file) {
-  if (file.fd < 0) return os_failure("write", file.target, EBADF);
-  if (::fsync(file.fd) != 0) {
+  if (!file.fd) return os_failure("write", file.target, EBADF);
+  if (::fsync(file.fd.get()) != 0) {
     int code = errno;
     discard(file);
     return os_failure("write", file.target, code);
   }
-  int fd = std::exchange(file.fd, -1);
-  if (::close(fd) != 0) {
-    int code = errno;
+  if (auto failed = file.fd.close()) {
     ::unlink(file.temporary.c_str());
-    return os_failure("write", file.target, code);
+    return os_failure("write", file.target, failed->code);
   }
   if (::rename(file.temporary.c_str(), file.target.c_str()) != 0) {
     int code = errno;
@@ -114,17 +107,15 @@ dla::expected<void> commit(pending_file& file) {
   }
   // The file is in place; a folder that cannot be opened or synced (some file
   // systems refuse fsync on folders) only weakens the crash guarantee.
-  int dir = ::open(folder_of(file.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (auto dir = unique_fd::open(folder_of(file.target), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    ::fsync(dir->get());
   }
   return {};
 }
 
 void discard(pending_file& file) noexcept {
-  if (file.fd < 0) return;
-  ::close(std::exchange(file.fd, -1));
+  if (!file.fd) return;
+  file.fd = unique_fd();
   ::unlink(file.temporary.c_str());
 }
 

@@ -10,14 +10,15 @@
 #include <string_view>
 
 #include "dla/error/expected.hpp"
+#include "dla/file/unique_fd.hpp"
 
 namespace dla::file {
 
 // A temporary file waiting to become `target`. Writers that need a path of
 // their own (PLplot opens its output by name) write to `temporary`; writers
-// that need a FILE* open `temporary` with fopen(..., "wb") or fdopen(dup(fd)),
-// and close that stream before `commit`. Both reach the same file as `fd`,
-// which `commit` flushes.
+// that need a FILE* open `temporary` with fopen(..., "wb") or
+// fdopen(dup(fd.get())), and close that stream before `commit`. Both reach the
+// same file as `fd`, which `commit` flushes.
 //
 // Move-only. A pending file that is neither committed nor discarded is
 // discarded when it goes out of scope, so an early return leaves nothing
@@ -25,7 +26,7 @@ namespace dla::file {
 struct pending_file {
   std::filesystem::path target;
   std::filesystem::path temporary;
-  int fd = -1;  // open for writing while pending, -1 once committed or discarded
+  unique_fd fd;  // open for writing while pending, empty once committed or discarded
 
   pending_file() = default;
   pending_file(const pending_file&) = delete;

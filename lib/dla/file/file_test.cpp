@@ -142,7 +142,7 @@ TEST_F(FileTest, PendingFileCommitsWhatWasWrittenThroughItsPath) {
   auto done = dla::file::commit(*pending);
   ASSERT_TRUE(done) << done.error().message;
   EXPECT_EQ(slurp(target), "<svg/>");
-  EXPECT_EQ(pending->fd, -1);
+  EXPECT_EQ(pending->fd.get(), -1);
   EXPECT_EQ(names(), std::vector<std::string>{"plot.svg"});
 }
 
@@ -162,7 +162,7 @@ TEST_F(FileTest, DiscardedOrAbandonedFilesLeaveTheTargetUntouched) {
     ASSERT_TRUE(pending);
     ASSERT_TRUE(dla::file::write(*pending, "abandoned by an early return"));
     dla::file::pending_file moved = std::move(*pending);  // ownership moves with it
-    EXPECT_EQ(pending->fd, -1);
+    EXPECT_EQ(pending->fd.get(), -1);
   }
   EXPECT_EQ(slurp(target), "old");
   EXPECT_EQ(names(), std::vector<std::string>{"image.png"});

@@ -7,23 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "dla/file/os_error.hpp"
 
 namespace dla::file {
 namespace {
 
 dla::unexpected<dla::error> cannot_lock(const std::filesystem::path& dir, int code) {
   return dla::unexpected(
-      dla::error("cannot lock " + dir.string() + ": " + std::strerror(code), code));
+      dla::error("cannot lock " + dir.string() + ": " + OsError{code}.text(), code));
 }
 
 // The pid the holder wrote, or empty when the file holds none yet.
@@ -55,11 +54,13 @@ bool is_temporary_name(std::string_view name) {
 // holder lets go of the lock within moments.
 bool being_killed(const std::string& pid) {
   if (pid.empty()) return false;
-  const int fd = ::open(("/proc/" + pid + "/status").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  ssize_t n = 0;
   char text[4096];
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
+  {
+    const auto fd = unique_fd::open("/proc/" + pid + "/status", O_RDONLY | O_CLOEXEC);
+    if (!fd) return false;
+    n = ::read(fd->get(), text, sizeof text - 1);
+  }
   if (n <= 0) return false;
   const std::string_view status(text, static_cast<std::size_t>(n));
   for (std::string_view key : {"SigPnd:", "ShdPnd:"}) {
@@ -88,13 +89,13 @@ std::size_t remove_stale_temporaries(const folder_lock& lock) {
 }
 
 folder_lock::folder_lock(folder_lock&& other) noexcept
-    : path(std::move(other.path)), fd(std::exchange(other.fd, -1)) {}
+    : path(std::move(other.path)), fd(std::move(other.fd)) {}
 
 folder_lock& folder_lock::operator=(folder_lock&& other) noexcept {
   if (this != &other) {
     unlock(*this);
     path = std::move(other.path);
-    fd = std::exchange(other.fd, -1);
+    fd = std::move(other.fd);
   }
   return *this;
 }
@@ -109,12 +110,13 @@ dla::expected<folder_lock> lock_folder(const std::filesystem::path& dir) {
   // A holder may remove the file between our open and our flock; the lock
   // then sits on a removed file, and the next attempt opens the new one.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd = ::open(lock.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return cannot_lock(dir, errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    auto opened = unique_fd::open(lock.path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (!opened) return cannot_lock(dir, opened.error().os_code);
+    unique_fd fd = std::move(opened).value();
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       const int code = errno;
-      const std::string pid = code == EWOULDBLOCK ? holder_of(fd) : "";
-      ::close(fd);
+      const std::string pid = code == EWOULDBLOCK ? holder_of(fd.get()) : "";
+      fd = unique_fd();
       if (code != EWOULDBLOCK) return cannot_lock(dir, code);
       // A holder killed a moment ago may still be finishing a write; wait
       // for it (at most about 30 s) rather than refuse the run that follows.
@@ -129,28 +131,26 @@ dla::expected<folder_lock> lock_folder(const std::filesystem::path& dir) {
     }
     struct stat held {
     }, named{};
-    if (::fstat(fd, &held) != 0 || ::stat(lock.path.c_str(), &named) != 0 ||
+    if (::fstat(fd.get(), &held) != 0 || ::stat(lock.path.c_str(), &named) != 0 ||
         held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-      ::close(fd);
       continue;
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+    if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0) {
       const int code = errno;
-      ::close(fd);
       return cannot_lock(dir, code);
     }
-    lock.fd = fd;
+    lock.fd = std::move(fd);
     return lock;
   }
   return cannot_lock(dir, EAGAIN);
 }
 
 void unlock(folder_lock& lock) noexcept {
-  if (lock.fd < 0) return;
+  if (!lock.fd) return;
   // Removed while still held, so no other run locks the old file after it.
   ::unlink(lock.path.c_str());
-  ::close(std::exchange(lock.fd, -1));
+  lock.fd = unique_fd();
 }
 
 }  // namespace dla::file

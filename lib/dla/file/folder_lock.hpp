@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "dla/error/expected.hpp"
+#include "dla/file/unique_fd.hpp"
 
 namespace dla::file {
 
@@ -21,7 +22,7 @@ inline constexpr const char* lock_name = ".lock";
 // Held while the value lives; move-only.
 struct folder_lock {
   std::filesystem::path path;
-  int fd = -1;
+  unique_fd fd;
 
   folder_lock() = default;
   folder_lock(const folder_lock&) = delete;

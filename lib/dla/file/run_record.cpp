@@ -2,14 +2,13 @@
 // and read back from run.json's "files" member.
 #include "dla/file/run_record.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
+
+#include "dla/file/input_file.hpp"
+#include "dla/file/os_error.hpp"
 
 namespace dla::file {
 namespace {
@@ -51,30 +50,21 @@ bool take_number(std::string_view text, std::size_t& at, T& value, int base = 10
 }  // namespace
 
 dla::expected<file_record> record_of(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int code = errno;
+  const auto cannot_read = [&](int code) {
     return dla::unexpected(
-        dla::error("cannot read " + path.string() + ": " + std::strerror(code), code));
-  }
+        dla::error("cannot read " + path.string() + ": " + OsError{code}.text(), code));
+  };
+  auto file = input_file::open(path);
+  if (!file) return cannot_read(file.error().os_code);
   file_record r;
   r.name = path.filename().string();
   uLong crc = crc32(0L, Z_NULL, 0);
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int code = errno;
-      ::close(fd);
-      return dla::unexpected(
-          dla::error("cannot read " + path.string() + ": " + std::strerror(code), code));
-    }
-    if (n == 0) break;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(n));
-    r.bytes += static_cast<std::uint64_t>(n);
-  }
-  ::close(fd);
+  auto read = file->feed([&](std::string_view piece) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    r.bytes += piece.size();
+    return true;
+  });
+  if (!read) return cannot_read(read.error().os_code);
   r.crc32 = static_cast<std::uint32_t>(crc);
   return r;
 }
@@ -121,13 +111,13 @@ dla::expected<recorded> check_recorded(const std::filesystem::path& path) {
   const std::filesystem::path record_path = folder / run_record_name;
   std::string text;
   {
-    const int fd = ::open(record_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return recorded::no_record;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
+    auto file = input_file::open(record_path);
+    if (!file) return recorded::no_record;
+    // A read that fails leaves what came before it, which the parse judges.
+    (void)file->feed([&](std::string_view piece) {
+      text += piece;
+      return true;
+    });
   }
   const auto files = parse_records(text);
   if (!files) return recorded::no_record;

@@ -4,12 +4,12 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "dla/file/file.hpp"
+#include "dla/file/os_error.hpp"
 #include "dla/grow/binary_record.hpp"
 
 namespace dla::grow {
@@ -136,8 +136,8 @@ dla::expected<checkpoint> read_checkpoint(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     const int code = errno;
-    return dla::unexpected(
-        dla::error("cannot read checkpoint " + path.string() + ": " + std::strerror(code), code));
+    return dla::unexpected(dla::error(
+        "cannot read checkpoint " + path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
   std::ostringstream bytes;
   bytes << file.rdbuf();

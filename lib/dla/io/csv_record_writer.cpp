@@ -3,10 +3,8 @@
 #include "dla/io/csv_record_writer.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -34,39 +32,24 @@ bool needs_quotes(std::string_view bytes) {
   return false;
 }
 
-// Writes every byte, resuming after short writes and interruptions.
-std::optional<OsError> write_all(int fd, const char* data, std::size_t size, std::size_t& taken) {
-  taken = 0;
-  while (taken < size) {
-    const ssize_t n = ::write(fd, data + taken, size - taken);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return OsError::last();
-    }
-    if (n == 0) return OsError{EIO};
-    taken += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 expected<CsvRecordWriter> CsvRecordWriter::create(const std::filesystem::path& path) {
   // 0666 before the umask: the process's default permissions for new files.
-  auto fd = unique_fd::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  auto fd = file::unique_fd::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (!fd) return unexpected(std::move(fd).error());
   return CsvRecordWriter(std::move(fd).value(),
                          std::make_unique_for_overwrite<char[]>(kBufferSize));
 }
 
 error CsvRecordWriter::error_of(const failure& f) {
-  if (f.os_code != 0) return OsError{f.os_code}.as_error();
+  if (f.os_code != 0) return file::OsError{f.os_code}.as_error();
   return error("found record with " + std::to_string(f.found_fields) +
                " fields, but the previous record has " + std::to_string(f.expected_fields) +
                " fields");
 }
 
-CsvRecordWriter::CsvRecordWriter(unique_fd fd, std::unique_ptr<char[]> buffer)
+CsvRecordWriter::CsvRecordWriter(file::unique_fd fd, std::unique_ptr<char[]> buffer)
     : fd_(std::move(fd)), buffer_(std::move(buffer)) {}
 
 CsvRecordWriter& CsvRecordWriter::operator=(CsvRecordWriter&& other) noexcept {
@@ -99,7 +82,8 @@ expected<void> CsvRecordWriter::flush() {
 std::optional<CsvRecordWriter::failure> CsvRecordWriter::drain() {
   if (used_ == 0) return std::nullopt;
   std::size_t taken = 0;
-  const std::optional<OsError> os_failure = write_all(fd_.get(), buffer_.get(), used_, taken);
+  const std::optional<file::OsError> os_failure =
+      file::write_all(fd_.get(), std::string_view(buffer_.get(), used_), taken);
   if (taken > 0 && taken < used_) std::memmove(buffer_.get(), buffer_.get() + taken, used_ - taken);
   used_ -= taken;
   if (os_failure) return failure{os_failure->code, 0, 0};

@@ -29,9 +29,9 @@
 #include <utility>
 
 #include "dla/error/expected.hpp"
+#include "dla/file/os_error.hpp"
+#include "dla/file/unique_fd.hpp"
 #include "dla/io/csv_record.hpp"
-#include "dla/io/os_error.hpp"
-#include "dla/io/unique_fd.hpp"
 
 namespace dla::io {
 
@@ -61,7 +61,7 @@ class CsvRecordWriter {
  private:
   enum class HeaderState { Pending, Written, NotWritten };
 
-  CsvRecordWriter(unique_fd fd, std::unique_ptr<char[]> buffer);
+  CsvRecordWriter(file::unique_fd fd, std::unique_ptr<char[]> buffer);
 
   // Inside, a failure is a small plain value, turned into the error only at
   // the surface: returning it costs nothing on the way that succeeds, byte
@@ -87,7 +87,7 @@ class CsvRecordWriter {
   // Hands the whole buffer to the file; on failure the bytes not taken stay.
   std::optional<failure> drain();
 
-  unique_fd fd_;
+  file::unique_fd fd_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   HeaderState header_ = HeaderState::Pending;

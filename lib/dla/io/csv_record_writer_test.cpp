@@ -231,8 +231,8 @@ TEST_F(WriterTest, CreateFailuresCarryTheOsError) {
     ASSERT_FALSE(created) << c.path;
     const dla::error& error = created.error();
     EXPECT_EQ(error.os_code, c.code);
-    EXPECT_EQ(OsError{error.os_code}.kind(), c.kind);
-    EXPECT_EQ(error.message, OsError{c.code}.describe());
+    EXPECT_EQ(file::OsError{error.os_code}.kind(), c.kind);
+    EXPECT_EQ(error.message, file::OsError{c.code}.describe());
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
   EXPECT_EQ(CsvRecordWriter::create(dir_ / "missing" / "out.csv").error().message,

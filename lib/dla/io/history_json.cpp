@@ -876,7 +876,7 @@ std::variant<std::vector<lattice::square_point>, JsonReadError> parse_full_data_
   return parser.finish();
 }
 
-dla::expected<std::vector<lattice::square_point>> read_full_data_json(input_file& file) {
+dla::expected<std::vector<lattice::square_point>> read_full_data_json(file::input_file& file) {
   FullDataJsonParser parser;
   auto fed = file.feed([&](std::string_view piece) { return parser.feed(piece); });
   if (!fed) return unexpected(std::move(fed).error());

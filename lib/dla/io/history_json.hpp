@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
-#include "dla/io/input_file.hpp"
+#include "dla/file/input_file.hpp"
 #include "dla/lattice/square_point.hpp"
 
 namespace dla::io {
@@ -80,6 +80,6 @@ std::variant<std::vector<lattice::square_point>, JsonReadError> parse_full_data_
 // An open history file, read in pieces of 64 KiB. The error is the
 // description of the JSON error (describe()), or the OS error of a failed
 // read with its code.
-dla::expected<std::vector<lattice::square_point>> read_full_data_json(input_file& file);
+dla::expected<std::vector<lattice::square_point>> read_full_data_json(file::input_file& file);
 
 }  // namespace dla::io

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "dla/io/os_error.hpp"
+#include "dla/file/os_error.hpp"
 
 namespace dla::io {
 
@@ -554,7 +554,7 @@ expected<std::vector<lattice::square_point>> parse_positions_csv(std::string_vie
   return std::move(parser.points());
 }
 
-expected<std::vector<lattice::square_point>> read_positions_csv(input_file& file) {
+expected<std::vector<lattice::square_point>> read_positions_csv(file::input_file& file) {
   PositionsCsvParser parser;
   bool ok = true;
   auto fed = file.feed([&](std::string_view piece) { return ok = parser.feed(piece); });
@@ -568,7 +568,7 @@ expected<std::vector<lattice::square_point>> read_positions_csv(input_file& file
 }
 
 expected<std::vector<lattice::square_point>> read_positions_csv(const std::filesystem::path& path) {
-  auto file = input_file::open(path);
+  auto file = file::input_file::open(path);
   if (!file) return unexpected(std::move(file).error());
   return read_positions_csv(*file);
 }

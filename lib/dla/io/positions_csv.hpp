@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "dla/error/expected.hpp"
-#include "dla/io/input_file.hpp"
+#include "dla/file/input_file.hpp"
 #include "dla/lattice/square_point.hpp"
 
 namespace dla::io {
@@ -39,7 +39,7 @@ namespace dla::io {
 
 // Reads the x and y columns of every record of an open positions file,
 // streaming it in pieces.
-expected<std::vector<lattice::square_point>> read_positions_csv(input_file& file);
+expected<std::vector<lattice::square_point>> read_positions_csv(file::input_file& file);
 // The same for the file at `path`; an open failure is the OS error alone.
 expected<std::vector<lattice::square_point>> read_positions_csv(const std::filesystem::path& path);
 // The same on bytes in memory (tests, fuzzing).

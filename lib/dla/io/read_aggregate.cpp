@@ -9,8 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "dla/file/input_file.hpp"
 #include "dla/io/history_json.hpp"
-#include "dla/io/input_file.hpp"
 #include "dla/io/positions_csv.hpp"
 
 namespace dla::io {
@@ -119,7 +119,7 @@ class aggregate_reader {
   bool feed(std::string_view piece) {
     if (std::holds_alternative<std::monostate>(reader_)) {
       head_.append(piece);
-      if (head_.find_first_of("\r\n") == std::string::npos && head_.size() < kFilePieceSize) {
+      if (head_.find_first_of("\r\n") == std::string::npos && head_.size() < file::kFilePieceSize) {
         return true;
       }
       if (!decide()) return false;
@@ -220,7 +220,7 @@ class aggregate_reader {
 }  // namespace
 
 dla::expected<stored_aggregate> read_aggregate(const std::filesystem::path& path) {
-  auto file = input_file::open(path);
+  auto file = file::input_file::open(path);
   if (!file) return dla::unexpected(std::move(file).error());
   aggregate_reader reader;
   // The reader stops the loop at its first failure and keeps it for finish().

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "dla/file/input_file.hpp"
 #include "dla/io/history_json.hpp"
-#include "dla/io/input_file.hpp"
 #include "dla/io/positions_csv.hpp"
 
 namespace dla::io {
@@ -22,7 +22,7 @@ error prefixed(const char* prefix, const error& cause) {
 expected<std::vector<lattice::square_point>> read_points(const std::filesystem::path& path,
                                                          input_format format) {
   const bool history = format == input_format::FullDataJson;
-  auto file = input_file::open(path);
+  auto file = file::input_file::open(path);
   if (!file) {
     return unexpected(prefixed(history ? "Failed to open file: " : "Failed to read positions csv: ",
                                file.error()));

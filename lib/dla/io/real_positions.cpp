@@ -4,10 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "dla/file/os_error.hpp"
 
 namespace dla::io {
 namespace {
@@ -97,13 +98,15 @@ dla::expected<real_positions> read_real_positions(const std::filesystem::path& p
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const int code = errno;
-    return dla::unexpected(dla::error(path.string() + ": " + std::strerror(code), code));
+    return dla::unexpected(
+        dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
     const int code = errno;
-    return dla::unexpected(dla::error(path.string() + ": " + std::strerror(code), code));
+    return dla::unexpected(
+        dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
   auto parsed = parse_real_positions(text.str());
   if (!parsed) return dla::unexpected(dla::error(path.string() + ": " + parsed.error().message));

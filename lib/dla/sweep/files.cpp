@@ -1,43 +1,35 @@
-// Whole-file reads and folder creation through POSIX calls, so that errors
-// carry errno.
+// Whole-file reads through dla::file's input_file and folder creation, so
+// that errors carry errno.
 #include "dla/sweep/files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 #include <system_error>
+
+#include "dla/file/input_file.hpp"
+#include "dla/file/os_error.hpp"
 
 namespace dla::sweep {
 namespace {
 
 unexpected<error> os_fail(const std::string& what, const std::filesystem::path& path, int code) {
-  return unexpected(error(what + " " + path.string() + ": " + std::strerror(code), code));
+  return unexpected(error(what + " " + path.string() + ": " + file::OsError{code}.text(), code));
 }
 
 }  // namespace
 
 expected<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return os_fail("cannot open", path, errno);
+  auto in = file::input_file::open(path);
+  if (!in) {
+    if (in.error().os_code == ENOENT) return std::optional<std::string>();
+    return os_fail("cannot open", path, in.error().os_code);
   }
   std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return os_fail("cannot read", path, code);
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  auto read = in->feed([&](std::string_view piece) {
+    bytes += piece;
+    return true;
+  });
+  if (!read) return os_fail("cannot read", path, read.error().os_code);
   return std::optional<std::string>(std::move(bytes));
 }
 

@@ -1,5 +1,5 @@
 // input_file: reads with EINTR retried, in pieces of kFilePieceSize.
-#include "dla/io/input_file.hpp"
+#include "dla/file/input_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "dla/io/os_error.hpp"
+#include "dla/file/os_error.hpp"
 
-namespace dla::io {
+namespace dla::file {
 
 expected<input_file> input_file::open(const std::filesystem::path& path) {
   auto fd = unique_fd::open(path, O_RDONLY | O_CLOEXEC);
@@ -29,4 +29,4 @@ expected<void> input_file::feed(const std::function<bool(std::string_view)>& fee
   }
 }
 
-}  // namespace dla::io
+}  // namespace dla::file

@@ -1,10 +1,10 @@
 // OsError: the text, kind and one-line description of an errno code.
-#include "dla/io/os_error.hpp"
+#include "dla/file/os_error.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-namespace dla::io {
+namespace dla::file {
 
 std::string OsError::text() const {
   char buffer[256];
@@ -65,4 +65,4 @@ OsError OsError::last() {
   return OsError{errno};
 }
 
-}  // namespace dla::io
+}  // namespace dla::file

@@ -1,6 +1,8 @@
 // The description of an operating-system error: the errno code, with its kind
-// and text. The CSV writer and the readers describe every OS error through it,
-// so that every failure report that carries one reads the same way.
+// and text. Every OS error the toolkit reports is described through it (the
+// CSV writer and the readers by describe(), the whole-file writes, the folder
+// lock and the other file messages by text()), so that the system's words for
+// one errno read the same everywhere.
 #pragma once
 
 #include <string>
@@ -8,7 +10,7 @@
 
 #include "dla/error/error.hpp"
 
-namespace dla::io {
+namespace dla::file {
 
 struct OsError {
   int code = 0;
@@ -27,4 +29,4 @@ struct OsError {
   static OsError last();
 };
 
-}  // namespace dla::io
+}  // namespace dla::file

@@ -2,7 +2,8 @@
 // read-only and read in pieces of 64 KiB, each handed to the reader as it
 // arrives, so that memory follows what the reader keeps, not the file. A call
 // interrupted by a signal (EINTR) is retried, both the open and every read.
-// The positions CSV reader and the JSON history reader both read through it.
+// The positions CSV reader, the JSON history reader, the run's file records
+// and the sweep's own files all read through it.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +13,9 @@
 #include <utility>
 
 #include "dla/error/expected.hpp"
-#include "dla/io/unique_fd.hpp"
+#include "dla/file/unique_fd.hpp"
 
-namespace dla::io {
+namespace dla::file {
 
 // Size of the pieces a file is read in.
 inline constexpr std::size_t kFilePieceSize = std::size_t{1} << 16;
@@ -35,4 +36,4 @@ class input_file {
   unique_fd fd_;
 };
 
-}  // namespace dla::io
+}  // namespace dla::file
