@@ -27,8 +27,9 @@
 // decreases away from the centre along each axis): a face draw, an alias draw
 // over the bins, a uniform site in the bin and one acceptance draw against
 // the series evaluated there (only when the draw lies between the law's
-// smallest and largest values in the bin), about 5 outputs per attempt with
-// more than 90 % of attempts accepted.
+// smallest and largest values in the bin, and on the cube mostly settled by
+// the series' largest terms: face_exit_law::is_above), about 5 outputs per
+// attempt with more than 90 % of attempts accepted.
 #pragma once
 
 #include <array>
