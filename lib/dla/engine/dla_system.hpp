@@ -216,13 +216,13 @@ class dla_system {
         stick_probability_(stick_probability) {}
 
   // The walker's candidate cell c is occupied or has occupied neighbours.
-  template <typename Bits>
-  [[gnu::noinline]] void touch(const P& c, Bits state) {
-    constexpr Bits occupied = Bits(Bits{1} << P::direction_count);
+  template <typename bits>
+  [[gnu::noinline]] void touch(const P& c, bits state) {
+    constexpr bits occupied = bits(bits{1} << P::direction_count);
     if ((state & occupied) != 0) return;  // refused: the walker stays where it was
     // One contact draw per occupied neighbour, in direction order (lowest
     // bit first), up to the first that sticks.
-    for (Bits neighbours = state; neighbours != 0; neighbours &= Bits(neighbours - 1)) {
+    for (bits neighbours = state; neighbours != 0; neighbours &= bits(neighbours - 1)) {
       if (rng_.uniform_unit_closed() < stick_probability_) {
         stick(c);
         return;

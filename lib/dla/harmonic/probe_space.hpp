@@ -115,8 +115,8 @@ class probe_space {
         walker = c;
         continue;
       }
-      using Bits = decltype(state);
-      constexpr Bits occupied = Bits(Bits{1} << P::direction_count);
+      using bits = decltype(state);
+      constexpr bits occupied = bits(bits{1} << P::direction_count);
       if ((state & occupied) != 0) continue;  // refused: the walker stays
       return c;
     }

@@ -11,18 +11,18 @@
 namespace dla::lattice {
 
 template <unsigned DirectionCount>
-struct CellState {
+struct cell_state {
   static_assert(DirectionCount >= 1 && DirectionCount < 64);
-  using Bits = std::conditional_t<
+  using bits = std::conditional_t<
       (DirectionCount < 8), std::uint8_t,
       std::conditional_t<(DirectionCount < 16), std::uint16_t,
                          std::conditional_t<(DirectionCount < 32), std::uint32_t, std::uint64_t>>>;
 
-  static constexpr Bits occupied = Bits(Bits{1} << DirectionCount);
-  static constexpr Bits neighbours = Bits(occupied - 1);
+  static constexpr bits occupied = bits(bits{1} << DirectionCount);
+  static constexpr bits neighbours = bits(occupied - 1);
 
   // The flag a cell keeps for its neighbour in direction i.
-  static constexpr Bits neighbour(unsigned i) { return Bits(Bits{1} << i); }
+  static constexpr bits neighbour(unsigned i) { return bits(bits{1} << i); }
   // Direction i seen from the other side: +axis and -axis swap.
   static constexpr unsigned opposite(unsigned i) { return i ^ 1u; }
 };

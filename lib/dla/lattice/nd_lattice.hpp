@@ -72,7 +72,7 @@ class nd_lattice {
 
  public:
   using State = typename Cells::State;
-  using Bits = typename Cells::Bits;
+  using bits = typename Cells::bits;
 
   explicit nd_lattice(std::uint32_t grid_size)
       : cells_(window_of(grid_size), cell_count(grid_size)) {
@@ -86,11 +86,11 @@ class nd_lattice {
 
   bool is_occupied(const Point& p) const { return cells_.is_occupied(p); }
   void occupy(const Point& p) { cells_.occupy(p); }
-  Bits cell_bits(const Point& p) const { return cells_.cell_bits(p); }
+  bits cell_bits(const Point& p) const { return cells_.cell_bits(p); }
 
   // The same without the window test, for a position whose coordinates are
   // all within interior_extent() of the origin.
-  Bits cell_bits_inside(const Point& p) const {
+  bits cell_bits_inside(const Point& p) const {
     const auto& strides = cells_.window().strides;
     std::int64_t offset = 0;
     for (std::size_t k = 0; k < D; ++k) offset += std::int64_t{p.r[k]} * strides[k];

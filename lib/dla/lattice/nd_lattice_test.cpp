@@ -130,7 +130,7 @@ void check_unbounded(std::uint32_t grid_size, int spread, int occupied_count) {
       c = static_cast<std::int32_t>(rest % side) - spread - 2;
       rest /= side;
     }
-    typename Storage::Bits expected = occupied.contains(p.r) ? Storage::State::occupied : 0;
+    typename Storage::bits expected = occupied.contains(p.r) ? Storage::State::occupied : 0;
     for (std::uint32_t i = 0; i < P::direction_count; ++i) {
       if (occupied.contains(p.neighbour(i).r)) expected |= Storage::State::neighbour(i);
     }

@@ -48,7 +48,7 @@ class square_lattice {
 
  public:
   using State = Cells::State;
-  using Bits = Cells::Bits;
+  using bits = Cells::bits;
   // The bounds on the distance to the particles the engine's fast path keeps
   // beside this storage.
   using distance_map = square_distance_map;
@@ -65,11 +65,11 @@ class square_lattice {
 
   bool is_occupied(square_point p) const { return cells_.is_occupied(p); }
   void occupy(square_point p) { cells_.occupy(p); }
-  Bits cell_bits(square_point p) const { return cells_.cell_bits(p); }
+  bits cell_bits(square_point p) const { return cells_.cell_bits(p); }
 
   // The same without the window test, for a position whose coordinates are
   // all within interior_extent() of the origin.
-  Bits cell_bits_inside(square_point p) const {
+  bits cell_bits_inside(square_point p) const {
     return origin_cell_[static_cast<std::int64_t>(p.y) * grid_size() + p.x];
   }
 
@@ -92,7 +92,7 @@ class square_lattice {
 
   Cells cells_;
   // The origin's cell, for reads that skip the offset by half the window.
-  const Bits* origin_cell_ = nullptr;
+  const bits* origin_cell_ = nullptr;
 };
 
 }  // namespace dla::lattice

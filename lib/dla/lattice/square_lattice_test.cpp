@@ -164,7 +164,7 @@ TEST(SquareLatticeTest, BehavesAsAnInfiniteLatticeForEveryWindow) {
       for (int x = -14; x <= 14; ++x) {
         const square_point p{x, y};
         ASSERT_EQ(storage.is_occupied(p), is_set(x, y)) << x << "," << y;
-        square_lattice::Bits expected = is_set(x, y) ? square_lattice::State::occupied : 0;
+        square_lattice::bits expected = is_set(x, y) ? square_lattice::State::occupied : 0;
         for (std::uint32_t i = 0; i < 4; ++i) {
           const square_point n = p.neighbour(i);
           if (is_set(n.x, n.y)) expected |= square_lattice::State::neighbour(i);
