@@ -15,7 +15,7 @@
 namespace bench {
 
 // Deterministic on every platform: splitmix64 and a 53-bit mantissa.
-struct SplitMix64 {
+struct split_mix64 {
   std::uint64_t state;
   std::uint64_t next() {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
@@ -35,7 +35,7 @@ inline std::vector<dla::lattice::square_point> aggregate_like(std::size_t count,
   constexpr double kPi = 3.14159265358979323846;
   const double radius =
       std::pow(static_cast<double>(count) * kDimension / (2.0 * kPi * 0.3), 1.0 / kDimension);
-  SplitMix64 rng{seed};
+  split_mix64 rng{seed};
   std::unordered_set<std::uint64_t> seen;
   seen.reserve(count);
   std::vector<dla::lattice::square_point> points;

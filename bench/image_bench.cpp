@@ -32,7 +32,7 @@ const std::vector<point>& cubic_million() {
     const std::size_t count = 1'000'000;
     const double radius =
         std::pow(count * kDimension / (4.0 * 3.14159265358979 * 0.3), 1.0 / kDimension);
-    bench::SplitMix64 rng{3};
+    bench::split_mix64 rng{3};
     std::unordered_set<std::uint64_t> seen;
     std::vector<point> out{{0, 0, 0}};
     seen.insert(0);

@@ -57,7 +57,7 @@ BENCHMARK(BM_UpdateCubic);
 using FlatCubicSystem =
     dla::engine::dla_system<dla::random::RandomSource, dla::lattice::nd_point<3>,
                             dla::lattice::nd_lattice<3, dla::lattice::ZeroedCells>,
-                            dla::engine::LocalRandomWalker>;
+                            dla::engine::local_random_walker>;
 
 void BM_UpdateCubicFlat(benchmark::State& state) {
   run_updates<FlatCubicSystem>(state, [] {

@@ -26,7 +26,7 @@ const std::vector<square_point>& million_points() {
 // Few points spread over a large, tall extent: the case the per-cell walk is for.
 const std::vector<square_point>& sparse_points() {
   static const std::vector<square_point> points = [] {
-    bench::SplitMix64 rng{7};
+    bench::split_mix64 rng{7};
     std::vector<square_point> p(100'000);
     for (square_point& g : p) {
       g = square_point{static_cast<std::int32_t>(rng.next() % 20'000),

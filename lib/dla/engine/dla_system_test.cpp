@@ -36,8 +36,8 @@ using lattice::square_point;
 using random::RandomSource;
 
 using P3 = nd_point<3>;
-using SquareSystem = dla_system<RandomSource, square_point, square_lattice, LocalRandomWalker>;
-using CubicSystem = dla_system<RandomSource, P3, nd_lattice<3>, LocalRandomWalker>;
+using SquareSystem = dla_system<RandomSource, square_point, square_lattice, local_random_walker>;
+using CubicSystem = dla_system<RandomSource, P3, nd_lattice<3>, local_random_walker>;
 
 // A random source that plays back scripted draws and counts every draw by
 // kind, so that a test can see exactly which draws one update made.
@@ -89,7 +89,8 @@ std::array<std::int32_t, 3> coordinates(const P3& p) {
   return p.r;
 }
 
-using ScriptedSystem = dla_system<ScriptedSource, square_point, square_lattice, LocalRandomWalker>;
+using ScriptedSystem =
+    dla_system<ScriptedSource, square_point, square_lattice, local_random_walker>;
 
 struct Draws {
   int ints;
@@ -564,7 +565,7 @@ void expect_restored_run_continues(std::uint64_t seed, std::uint64_t max_particl
 }
 
 using CubicSphereSystem =
-    dla_system<RandomSource, P3, nd_lattice<3>, LocalRandomWalker, sphere_release>;
+    dla_system<RandomSource, P3, nd_lattice<3>, local_random_walker, sphere_release>;
 
 TEST(DlaSystemStateTest, ARestoredSystemContinuesAsTheOriginal) {
   expect_restored_run_continues<SquareSystem, square_lattice>(7, 600, 0.5f, 1600);

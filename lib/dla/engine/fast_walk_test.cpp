@@ -249,7 +249,7 @@ TEST(FastWalkTest, AContactDrawOfExactlyOneAtProbabilityOne) {
   // draw before its sixth particle joins: the walker must go on next to the
   // aggregate in the fast run as in the plain one.
   constexpr std::uint64_t kSeed = 237000;
-  dla_system<NotingSource, square_point, lattice::square_lattice, LocalRandomWalker> noted =
+  dla_system<NotingSource, square_point, lattice::square_lattice, local_random_walker> noted =
       decltype(noted)::start(NotingSource{RandomSource::seeded(kSeed)},
                              lattice::square_lattice(1600), 6, 1.0f);
   while (noted.running()) noted.update();

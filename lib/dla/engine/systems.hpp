@@ -61,7 +61,7 @@ struct system_type;
 template <space::kind K, space::release_rule R>
 struct system_type<K, R, space::walk_rule::steps> {
   using type = dla_system<random::RandomSource, space::point_of<K>, space::storage_of<K>,
-                          LocalRandomWalker, typename release_type<K, R>::type>;
+                          local_random_walker, typename release_type<K, R>::type>;
 };
 template <space::kind K>
 struct system_type<K, space::release_rule::sphere, space::walk_rule::jumps> {

@@ -1,4 +1,4 @@
-// Tests of LocalRandomWalker: one direction draw per step.
+// Tests of local_random_walker: one direction draw per step.
 #include "dla/engine/walker.hpp"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ using random::RandomSource;
 // One uniform_int over the direction count per step: 4 values on the square
 // lattice, 6 on the cubic one; the step is that neighbour.
 TEST(LocalRandomWalkerTest, OneDirectionDrawPerStep) {
-  const LocalRandomWalker walker;
+  const local_random_walker walker;
   {
     RandomSource source = RandomSource::seeded(0);
     RandomSource reference = RandomSource::seeded(0);

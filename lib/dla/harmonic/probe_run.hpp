@@ -70,7 +70,7 @@ struct probe_counts {
   }
 };
 
-// The probes' random source for `seed`: SplitMix64 of the seed after a fixed
+// The probes' random source for `seed`: split_mix64 of the seed after a fixed
 // offset fills the state, so it shares no state with RandomSource::seeded.
 random::RandomSource probe_stream(std::uint64_t seed);
 

@@ -14,7 +14,7 @@
 // release, the walk from infinity conditioned on arriving. The measure is so
 // that of walkers from infinity, not of the kill circle's re-release.
 //
-// The steps are the engine's (LocalRandomWalker) and stretches that can only
+// The steps are the engine's (local_random_walker) and stretches that can only
 // move the walker are made at once by the engine's free stream, read off a
 // distance map of the aggregate as the growth fast path does.
 #pragma once
@@ -105,7 +105,7 @@ class probe_space {
             rng, walker, static_cast<std::uint32_t>(std::min<std::int64_t>(room, code::max_steps)));
         continue;
       }
-      const P c = engine::LocalRandomWalker{}.step(walker, rng);
+      const P c = engine::local_random_walker{}.step(walker, rng);
       if (c.squared_norm() >= return_threshold_) {
         walker = returned(c, rng);
         continue;

@@ -2,7 +2,7 @@
 // the engine calls: a lattice point, the occupancy storage of its lattice and
 // the walk rule and the release rule; and what its fast path asks more of a
 // point and a storage. square_point with square_lattice and
-// nd_point<D> with nd_lattice<D> play the first two; LocalRandomWalker the
+// nd_point<D> with nd_lattice<D> play the first two; local_random_walker the
 // third; the engine's lattice_release and sphere_release the fourth.
 #pragma once
 

@@ -42,7 +42,7 @@ class RandomSource {
       all_zero = all_zero && source.s_[k] == 0;
     }
     if (all_zero) {
-      // An all-zero state would output zeros forever: take the SplitMix64
+      // An all-zero state would output zeros forever: take the split_mix64
       // expansion of 0 instead.
       for (std::uint64_t k = 1; k <= 4; ++k) {
         std::uint64_t z = k * 0x9E3779B97F4A7C15ULL;

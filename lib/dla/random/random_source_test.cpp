@@ -153,7 +153,7 @@ TEST(RandomSourceTest, SeedWordsLayOutLittleEndianAndZeroFallsBackToSplitMix64) 
         0xFE7D8AD7u},
        {0x45CDB581F973F2ECULL, 0xAD6CAD067346F087ULL, 0x67E71733E3A3D0D0ULL,
         0xFE7D8AD772EA9BF2ULL}},
-      // All zero: the first four SplitMix64 outputs from 0.
+      // All zero: the first four split_mix64 outputs from 0.
       {{},
        {0xE220A8397B1DCDAFULL, 0x6E789E6AA1B965F4ULL, 0x06C45D188009454FULL,
         0xF88BB8A8724C81ECULL}},
