@@ -71,6 +71,132 @@ void fill(raster& image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std:
 
 // ---- planar aggregates -------------------------------------------------
 
+// Along an axis of `limit` pixels at s < 1 pixels per cell: the pixels that
+// cell c, [c s, (c + 1) s), meets (at most two; pixel[1] = -1 when one) and
+// the length it shares with each.
+void spans(double s, std::int64_t c, std::int64_t limit, std::int64_t pixel[2], double share[2]) {
+  const double lo = static_cast<double>(c) * s, hi = static_cast<double>(c + 1) * s;
+  pixel[0] = std::min<std::int64_t>(static_cast<std::int64_t>(lo), limit - 1);
+  const double edge = static_cast<double>(pixel[0] + 1);
+  if (hi > edge && pixel[0] + 1 < limit) {
+    pixel[1] = pixel[0] + 1;
+    share[0] = edge - lo, share[1] = hi - edge;
+  } else {
+    pixel[1] = -1;
+    share[0] = std::min(hi, edge) - lo, share[1] = 0;
+  }
+}
+
+// order_colour for the orders 0, 1, 2, ... in turn, without a division per
+// particle: the viridis entry steps on where the next one begins.
+struct order_colours {
+  std::uint64_t count, entry = 0, next;
+  std::span<const rgb, 256> table = viridis();
+
+  explicit order_colours(std::uint64_t n) : count(n), next(first(1)) {}
+  // The first order of entry e: ceil(e (count - 1) / 255).
+  std::uint64_t first(std::uint64_t e) const {
+    return count <= 1 ? std::numeric_limits<std::uint64_t>::max() : (e * (count - 1) + 254) / 255;
+  }
+  rgb operator()(std::uint64_t order) {
+    while (order >= next) next = first(++entry + 1);
+    return table[entry];
+  }
+};
+
+// The byte std::clamp(std::lround(v), 0, 255) gives, without the library
+// call: v - trunc(v) is exact, and halves round away from zero.
+std::uint8_t round_to_byte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  const auto whole = static_cast<std::int64_t>(v);
+  return static_cast<std::uint8_t>(whole + (v - static_cast<double>(whole) >= 0.5 ? 1 : 0));
+}
+
+// Cells smaller than a pixel (s < 1), each pixel the sum of its cells'
+// colours weighted by the area they share with it, the uncovered rest
+// background. Particles come in join order, scattered over the picture, so
+// summing them straight into a per-pixel table would miss the cache on
+// nearly every particle. Instead they are first sorted, stably, into bands
+// of rows whose sums stay in cache (a particle meeting two bands goes into
+// both), and each band is summed and written in turn. Every pixel still adds
+// its cells in join order, so the sums are the same to the last bit.
+void area_weighted(raster& image, std::span<const point> particles, std::int64_t x_min,
+                   std::int64_t y_max, double s, double back) {
+  struct weighted {
+    double r = 0, g = 0, b = 0, covered = 0;
+  };
+  // A particle as its band needs it: its cell and its colour.
+  struct placed {
+    std::uint32_t x, y;
+    rgb c;
+  };
+  const std::int64_t width = image.width, height = image.height;
+  constexpr std::int64_t kBandBytes = 256 * 1024;
+  const std::int64_t rows = std::clamp<std::int64_t>(
+      kBandBytes / (width * static_cast<std::int64_t>(sizeof(weighted))), 1, height);
+  const std::size_t bands = static_cast<std::size_t>((height + rows - 1) / rows);
+  // The first and last band of the rows a particle's cell meets.
+  auto bands_of = [&](const point& p) {
+    std::int64_t py[2];
+    double ay[2];
+    spans(s, y_max - p.y, height, py, ay);
+    return std::pair{static_cast<std::size_t>(py[0] / rows),
+                     static_cast<std::size_t>((py[1] < 0 ? py[0] : py[1]) / rows)};
+  };
+  std::vector<std::size_t> start(bands + 1, 0);
+  for (const point& p : particles) {
+    const auto [first, last] = bands_of(p);
+    ++start[first + 1];
+    if (last != first) ++start[last + 1];
+  }
+  for (std::size_t k = 0; k < bands; ++k) start[k + 1] += start[k];
+  std::vector<placed> sorted(start[bands]);
+  std::vector<std::size_t> at(start.begin(), start.end() - 1);
+  order_colours colour(particles.size());
+  for (std::size_t i = 0; i < particles.size(); ++i) {
+    const point& p = particles[i];
+    const placed cell{static_cast<std::uint32_t>(p.x - x_min),
+                      static_cast<std::uint32_t>(y_max - p.y), colour(i)};
+    const auto [first, last] = bands_of(p);
+    sorted[at[first]++] = cell;
+    if (last != first) sorted[at[last]++] = cell;
+  }
+
+  std::vector<weighted> sum(static_cast<std::size_t>(rows * width));
+  for (std::size_t k = 0; k < bands; ++k) {
+    const std::int64_t top = static_cast<std::int64_t>(k) * rows;
+    const std::int64_t bottom = std::min(top + rows, height);
+    std::fill(sum.begin(), sum.end(), weighted{});
+    for (std::size_t e = start[k]; e < start[k + 1]; ++e) {
+      const placed& cell = sorted[e];
+      std::int64_t px[2], py[2];
+      double ax[2], ay[2];
+      spans(s, cell.x, width, px, ax);
+      spans(s, cell.y, height, py, ay);
+      const rgb c = cell.c;
+      for (int a = 0; a < 2; ++a) {
+        if (py[a] < top || py[a] >= bottom) continue;
+        for (int b = 0; b < 2; ++b) {
+          if (px[b] < 0) continue;
+          const double area = ax[b] * ay[a];
+          weighted& w = sum[static_cast<std::size_t>((py[a] - top) * width + px[b])];
+          w.covered += area;
+          w.r += c.r * area, w.g += c.g * area, w.b += c.b * area;
+        }
+      }
+    }
+    std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(top * width) * 3;
+    for (std::size_t i = 0; i < static_cast<std::size_t>((bottom - top) * width); ++i) {
+      const weighted& w = sum[i];
+      const double rest = back * (1.0 - std::min(w.covered, 1.0));
+      out[i * 3] = round_to_byte(w.r + rest);
+      out[i * 3 + 1] = round_to_byte(w.g + rest);
+      out[i * 3 + 2] = round_to_byte(w.b + rest);
+    }
+  }
+}
+
 dla::expected<raster> render_planar(std::span<const point> particles,
                                     const render_options& options) {
   std::int64_t x_min = std::numeric_limits<std::int64_t>::max(), x_max = -x_min - 1;
@@ -87,7 +213,6 @@ dla::expected<raster> render_planar(std::span<const point> particles,
   if (!made) return made;
   raster& image = *made;
   const std::uint64_t count = particles.size();
-  const double back = options.back == background::white ? 255 : 0;
 
   // The seed's cell in pixels: [x0, x1) x [y0, y1).
   std::int64_t sx0, sx1, sy0, sy1;
@@ -115,53 +240,8 @@ dla::expected<raster> render_planar(std::span<const point> particles,
     sx0 = first(seed.x - x_min), sx1 = first(seed.x - x_min + 1);
     sy0 = first(y_max - seed.y), sy1 = first(y_max - seed.y + 1);
   } else {
-    // Area-weighted: a cell [c s, (c + 1) s) with s < 1 meets at most two
-    // pixels per axis.
     const double s = static_cast<double>(size) / static_cast<double>(extent);
-    // One record per pixel, so that a particle's few pixels share cache
-    // lines: particles come in join order, scattered over the picture.
-    struct weighted {
-      double r = 0, g = 0, b = 0, covered = 0;
-    };
-    std::vector<weighted> sum(static_cast<std::size_t>(width * height));
-    auto spans = [&](std::int64_t c, std::int64_t limit, std::int64_t pixel[2], double share[2]) {
-      const double lo = static_cast<double>(c) * s, hi = static_cast<double>(c + 1) * s;
-      pixel[0] = std::min<std::int64_t>(static_cast<std::int64_t>(lo), limit - 1);
-      const double edge = static_cast<double>(pixel[0] + 1);
-      if (hi > edge && pixel[0] + 1 < limit) {
-        pixel[1] = pixel[0] + 1;
-        share[0] = edge - lo, share[1] = hi - edge;
-      } else {
-        pixel[1] = -1;
-        share[0] = std::min(hi, edge) - lo, share[1] = 0;
-      }
-    };
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-      std::int64_t px[2], py[2];
-      double ax[2], ay[2];
-      spans(particles[i].x - x_min, width, px, ax);
-      spans(y_max - particles[i].y, height, py, ay);
-      const rgb c = order_colour(i, count);
-      for (int a = 0; a < 2; ++a) {
-        if (py[a] < 0) continue;
-        for (int b = 0; b < 2; ++b) {
-          if (px[b] < 0) continue;
-          const double area = ax[b] * ay[a];
-          weighted& w = sum[static_cast<std::size_t>(py[a] * width + px[b])];
-          w.covered += area;
-          w.r += c.r * area, w.g += c.g * area, w.b += c.b * area;
-        }
-      }
-    }
-    for (std::size_t at = 0; at < sum.size(); ++at) {
-      const weighted& w = sum[at];
-      const double rest = 1.0 - std::min(w.covered, 1.0);
-      const double channel[3] = {w.r, w.g, w.b};
-      for (int k = 0; k < 3; ++k) {
-        const double v = channel[k] + back * rest;
-        image.rgb[at * 3 + k] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-      }
-    }
+    area_weighted(image, particles, x_min, y_max, s, options.back == background::white ? 255 : 0);
     sx0 = static_cast<std::int64_t>(static_cast<double>(seed.x - x_min) * s), sx1 = sx0 + 1;
     sy0 = static_cast<std::int64_t>(static_cast<double>(y_max - seed.y) * s), sy1 = sy0 + 1;
   }
