@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -198,6 +199,110 @@ TEST_F(RenderTest, WideAggregatesAreAveragedByArea) {
   auto big = draw({{0, 0, 0}, {2999, 1499, 0}}, 2, o);
   EXPECT_EQ(big.width, 1024u);
   EXPECT_EQ(big.height, 512u);  // 1500 * 1024 / 3000
+}
+
+// The area-weighted picture summed the plain way: every particle in join
+// order straight into one table of per-pixel sums, in the same double
+// arithmetic, then the seed's plus. The renderer sums band by band instead;
+// the bytes must not change.
+std::vector<std::uint8_t> direct_area_weighted(const std::vector<point>& ps, std::int64_t size,
+                                               std::int64_t w, std::int64_t h, double back) {
+  std::int64_t u0 = INT64_MAX, u1 = INT64_MIN, v0 = INT64_MAX, v1 = INT64_MIN;
+  for (const point& p : ps) {
+    u0 = std::min<std::int64_t>(u0, p.x), u1 = std::max<std::int64_t>(u1, p.x);
+    v0 = std::min<std::int64_t>(v0, p.y), v1 = std::max<std::int64_t>(v1, p.y);
+  }
+  const double s = double(size) / double(std::max(u1 - u0, v1 - v0) + 1);
+  auto spans = [&](std::int64_t c, std::int64_t limit, std::int64_t pixel[2], double share[2]) {
+    const double lo = double(c) * s, hi = double(c + 1) * s;
+    pixel[0] = std::min<std::int64_t>(std::int64_t(lo), limit - 1);
+    const double edge = double(pixel[0] + 1);
+    pixel[1] = hi > edge && pixel[0] + 1 < limit ? pixel[0] + 1 : -1;
+    share[0] = pixel[1] < 0 ? std::min(hi, edge) - lo : edge - lo;
+    share[1] = pixel[1] < 0 ? 0 : hi - edge;
+  };
+  std::vector<std::array<double, 4>> sum(std::size_t(w * h), {0, 0, 0, 0});
+  for (std::size_t i = 0; i < ps.size(); ++i) {
+    std::int64_t px[2], py[2];
+    double ax[2], ay[2];
+    spans(ps[i].x - u0, w, px, ax);
+    spans(v1 - ps[i].y, h, py, ay);
+    const rgb c = dla::image::order_colour(i, ps.size());
+    for (int a = 0; a < 2; ++a) {
+      for (int b = 0; b < 2; ++b) {
+        if (py[a] < 0 || px[b] < 0) continue;
+        const double area = ax[b] * ay[a];
+        auto& o = sum[std::size_t(py[a] * w + px[b])];
+        o[3] += area, o[0] += c.r * area, o[1] += c.g * area, o[2] += c.b * area;
+      }
+    }
+  }
+  std::vector<std::uint8_t> out(sum.size() * 3);
+  for (std::size_t at = 0; at < sum.size(); ++at) {
+    for (int k = 0; k < 3; ++k) {
+      const double v = sum[at][k] + back * (1.0 - std::min(sum[at][3], 1.0));
+      out[at * 3 + k] = std::uint8_t(std::clamp(std::lround(v), 0L, 255L));
+    }
+  }
+  const std::int64_t sx = std::int64_t(double(ps[0].x - u0) * s);
+  const std::int64_t sy = std::int64_t(double(v1 - ps[0].y) * s);
+  for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t x = 0; x < w; ++x) {
+      if ((y == sy && std::abs(x - sx) <= 4) || (x == sx && std::abs(y - sy) <= 4)) {
+        out[std::size_t(y * w + x) * 3] = 255;
+        out[std::size_t(y * w + x) * 3 + 1] = out[std::size_t(y * w + x) * 3 + 2] = 0;
+      }
+    }
+  }
+  return out;
+}
+
+// Random clouds, with repeated cells, over boxes whose short side is rounded
+// up or down and whose pictures span several bands of rows.
+TEST_F(RenderTest, AreaWeightedPixelsAreTheDirectSumsToTheLastBit) {
+  struct Case {
+    std::int32_t size, box_w, box_h, count;
+    background back;
+  };
+  const Case cases[] = {
+      {256, 900, 700, 6000, background::black},   // 8 bands of 32 rows
+      {300, 310, 1200, 4000, background::white},  // 0.25 pixels a cell, tall
+      {130, 131, 61, 3000, background::black},    // nearly a pixel a cell
+      {97, 1000, 1000, 2000, background::white},
+      {200, 600, 203, 5000, background::white},  // short side 67.67: rounds up
+      {200, 600, 205, 5000, background::black},  // 68.33: rounds down
+      // 36 cells a pixel: exact means of n / 36 often fall on a half, where
+      // the rounding of the sums decides the byte.
+      {60, 360, 360, 60000, background::white},
+  };
+  std::uint64_t state = 12345;
+  auto next = [&](std::int32_t below) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return std::int32_t((state >> 33) % std::uint64_t(below));
+  };
+  for (const Case& c : cases) {
+    // The corners fix the box; a tenth of the particles repeat a cell.
+    std::vector<point> ps{
+        {next(c.box_w), next(c.box_h), 0}, {0, 0, 0}, {c.box_w - 1, c.box_h - 1, 0}};
+    while (ps.size() < std::size_t(c.count)) {
+      if (next(10) == 0) {
+        ps.push_back(ps[std::size_t(next(std::int32_t(ps.size())))]);
+      } else {
+        ps.push_back({next(c.box_w), next(c.box_h), 0});
+      }
+    }
+    render_options o;
+    o.size = c.size;
+    o.back = c.back;
+    auto image = dla::image::render(ps, dla::space::kind::square, o);
+    ASSERT_TRUE(image) << image.error().message;
+    const auto want = direct_area_weighted(ps, c.size, image->width, image->height,
+                                           c.back == background::white ? 255 : 0);
+    ASSERT_EQ(image->rgb.size(), want.size()) << c.size << " " << c.box_w << " x " << c.box_h;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) wrong += image->rgb[i] != want[i];
+    EXPECT_EQ(wrong, 0u) << c.size << " " << c.box_w << " x " << c.box_h;
+  }
 }
 
 // Seed at the origin, an arm along x, a tower along z at its end, an arm
