@@ -74,17 +74,31 @@ void fill(raster& image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std:
 // Along an axis of `limit` pixels at s < 1 pixels per cell: the pixels that
 // cell c, [c s, (c + 1) s), meets (at most two; pixel[1] = -1 when one) and
 // the length it shares with each.
-void spans(double s, std::int64_t c, std::int64_t limit, std::int64_t pixel[2], double share[2]) {
+struct span {
+  std::int64_t pixel[2];
+  double share[2];
+};
+
+span span_of(double s, std::int64_t c, std::int64_t limit) {
   const double lo = static_cast<double>(c) * s, hi = static_cast<double>(c + 1) * s;
-  pixel[0] = std::min<std::int64_t>(static_cast<std::int64_t>(lo), limit - 1);
-  const double edge = static_cast<double>(pixel[0] + 1);
-  if (hi > edge && pixel[0] + 1 < limit) {
-    pixel[1] = pixel[0] + 1;
-    share[0] = edge - lo, share[1] = hi - edge;
+  span out;
+  out.pixel[0] = std::min<std::int64_t>(static_cast<std::int64_t>(lo), limit - 1);
+  const double edge = static_cast<double>(out.pixel[0] + 1);
+  if (hi > edge && out.pixel[0] + 1 < limit) {
+    out.pixel[1] = out.pixel[0] + 1;
+    out.share[0] = edge - lo, out.share[1] = hi - edge;
   } else {
-    pixel[1] = -1;
-    share[0] = std::min(hi, edge) - lo, share[1] = 0;
+    out.pixel[1] = -1;
+    out.share[0] = std::min(hi, edge) - lo, out.share[1] = 0;
   }
+  return out;
+}
+
+// The spans of cells 0 .. cells - 1, worked out once per axis.
+std::vector<span> spans(double s, std::int64_t cells, std::int64_t limit) {
+  std::vector<span> out(static_cast<std::size_t>(cells));
+  for (std::int64_t c = 0; c < cells; ++c) out[static_cast<std::size_t>(c)] = span_of(s, c, limit);
+  return out;
 }
 
 // order_colour for the orders 0, 1, 2, ... in turn, without a division per
@@ -122,7 +136,7 @@ std::uint8_t round_to_byte(double v) {
 // both), and each band is summed and written in turn. Every pixel still adds
 // its cells in join order, so the sums are the same to the last bit.
 void area_weighted(raster& image, std::span<const point> particles, std::int64_t x_min,
-                   std::int64_t y_max, double s, double back) {
+                   std::int64_t y_max, std::int64_t ew, std::int64_t eh, double s, double back) {
   struct weighted {
     double r = 0, g = 0, b = 0, covered = 0;
   };
@@ -136,13 +150,12 @@ void area_weighted(raster& image, std::span<const point> particles, std::int64_t
   const std::int64_t rows = std::clamp<std::int64_t>(
       kBandBytes / (width * static_cast<std::int64_t>(sizeof(weighted))), 1, height);
   const std::size_t bands = static_cast<std::size_t>((height + rows - 1) / rows);
+  const std::vector<span> xs = spans(s, ew, width), ys = spans(s, eh, height);
   // The first and last band of the rows a particle's cell meets.
   auto bands_of = [&](const point& p) {
-    std::int64_t py[2];
-    double ay[2];
-    spans(s, y_max - p.y, height, py, ay);
-    return std::pair{static_cast<std::size_t>(py[0] / rows),
-                     static_cast<std::size_t>((py[1] < 0 ? py[0] : py[1]) / rows)};
+    const span& y = ys[static_cast<std::size_t>(y_max - p.y)];
+    return std::pair{static_cast<std::size_t>(y.pixel[0] / rows),
+                     static_cast<std::size_t>((y.pixel[1] < 0 ? y.pixel[0] : y.pixel[1]) / rows)};
   };
   std::vector<std::size_t> start(bands + 1, 0);
   for (const point& p : particles) {
@@ -170,17 +183,14 @@ void area_weighted(raster& image, std::span<const point> particles, std::int64_t
     std::fill(sum.begin(), sum.end(), weighted{});
     for (std::size_t e = start[k]; e < start[k + 1]; ++e) {
       const placed& cell = sorted[e];
-      std::int64_t px[2], py[2];
-      double ax[2], ay[2];
-      spans(s, cell.x, width, px, ax);
-      spans(s, cell.y, height, py, ay);
+      const span &x = xs[cell.x], &y = ys[cell.y];
       const rgb c = cell.c;
       for (int a = 0; a < 2; ++a) {
-        if (py[a] < top || py[a] >= bottom) continue;
+        if (y.pixel[a] < top || y.pixel[a] >= bottom) continue;
         for (int b = 0; b < 2; ++b) {
-          if (px[b] < 0) continue;
-          const double area = ax[b] * ay[a];
-          weighted& w = sum[static_cast<std::size_t>((py[a] - top) * width + px[b])];
+          if (x.pixel[b] < 0) continue;
+          const double area = x.share[b] * y.share[a];
+          weighted& w = sum[static_cast<std::size_t>((y.pixel[a] - top) * width + x.pixel[b])];
           w.covered += area;
           w.r += c.r * area, w.g += c.g * area, w.b += c.b * area;
         }
@@ -241,7 +251,8 @@ dla::expected<raster> render_planar(std::span<const point> particles,
     sy0 = first(y_max - seed.y), sy1 = first(y_max - seed.y + 1);
   } else {
     const double s = static_cast<double>(size) / static_cast<double>(extent);
-    area_weighted(image, particles, x_min, y_max, s, options.back == background::white ? 255 : 0);
+    area_weighted(image, particles, x_min, y_max, ew, eh, s,
+                  options.back == background::white ? 255 : 0);
     sx0 = static_cast<std::int64_t>(static_cast<double>(seed.x - x_min) * s), sx1 = sx0 + 1;
     sy0 = static_cast<std::int64_t>(static_cast<double>(y_max - seed.y) * s), sy1 = sy0 + 1;
   }
@@ -341,20 +352,24 @@ dla::expected<raster> draw_spheres(std::span<const std::array<double, 3>> centre
     const std::int64_t x1 = std::min<std::int64_t>(fw - 1, static_cast<std::int64_t>(cx + rp));
     const std::int64_t y0 = std::max<std::int64_t>(0, static_cast<std::int64_t>(cy - rp));
     const std::int64_t y1 = std::min<std::int64_t>(fh - 1, static_cast<std::int64_t>(cy + rp));
+    // No point of the sphere lies nearer than its front: where the z-buffer
+    // already holds that depth, the sphere is hidden and needs no root.
+    const float front = static_cast<float>(at[2] + r);
     for (std::int64_t py = y0; py <= y1; ++py) {
       const double dy = (static_cast<double>(py) + 0.5 - cy) / rp;
       for (std::int64_t px = x0; px <= x1; ++px) {
+        const std::size_t cell = static_cast<std::size_t>(py * fw + px);
+        if (front <= depth[cell]) continue;
         const double dx = (static_cast<double>(px) + 0.5 - cx) / rp;
         const double r2 = dx * dx + dy * dy;
         if (r2 > 1) continue;
         const double nz = std::sqrt(1 - r2);
         const float d = static_cast<float>(at[2] + nz * r);
-        const std::size_t cell = static_cast<std::size_t>(py * fw + px);
         if (d <= depth[cell]) continue;
         depth[cell] = d;
         shown[cell] = id;
         const double lambert = std::max(0.0, dx * lx - dy * ly + nz * lz);
-        light[cell] = static_cast<std::uint8_t>(std::lround((0.3 + 0.7 * lambert) * 255));
+        light[cell] = round_to_byte((0.3 + 0.7 * lambert) * 255);
       }
     }
   };
@@ -386,8 +401,7 @@ dla::expected<raster> draw_spheres(std::span<const std::array<double, 3>> centre
       }
       std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(y * width + x) * 3;
       for (int q = 0; q < 3; ++q) {
-        out[q] = static_cast<std::uint8_t>(
-            std::clamp(std::lround(sum[q] / static_cast<double>(k * k)), 0L, 255L));
+        out[q] = round_to_byte(sum[q] / static_cast<double>(k * k));
       }
     }
   }
