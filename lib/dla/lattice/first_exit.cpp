@@ -295,10 +295,11 @@ first_exit_tables<D>::first_exit_tables() {
     r.reciprocal = 0;
     if (k <= kAliasLimit) {
       for (std::size_t a = 0; a + 1 < D; ++a) r.face_sites *= static_cast<std::uint32_t>(2 * k - 1);
-      // The quotient's exact range (see kQuotientShift).
-      static_assert(std::uint64_t{2 * D} *
-                        ((2 * kAliasLimit - 1) * (D == 2 ? 1 : 2 * kAliasLimit - 1)) <
-                    (std::uint64_t{1} << 24));
+      // The quotient's exact range (see kQuotientShift): i < 2^24, n ≤ 2^16.
+      constexpr std::uint64_t most_sites =
+          std::uint64_t{2 * kAliasLimit - 1} * (D == 2 ? 1 : 2 * kAliasLimit - 1);
+      static_assert(2 * D * most_sites < (std::uint64_t{1} << 24) &&
+                    most_sites <= (std::uint64_t{1} << 16));
       r.reciprocal = ((std::uint64_t{1} << kQuotientShift) + r.face_sites - 1) / r.face_sites;
       const alias_table sites(face_exit_law<D>(k).all_probabilities());
       const auto side = static_cast<std::uint32_t>(2 * k - 1);
