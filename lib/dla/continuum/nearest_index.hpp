@@ -618,8 +618,13 @@ inline typename nearest_index<D>::nearest nearest_index<D>::query(const real_poi
     }
     field_bound = static_cast<double>(v) * field_unit - std::sqrt(o2) - 1e-9;
     if (v < field_near) {
+      // The 3^D cells give the nearest centre when it lies within their
+      // reach, else that reach; the same answer comes without them when the
+      // field's bound is beyond the reach.
+      const double reach0 = reach(0, c);
+      if (field_bound >= reach0) return {field_bound, none};
       bool any = false;
-      const nearest near = near_cells(p, c, reach(0, c), any);
+      const nearest near = near_cells(p, c, reach0, any);
       if (near.particle != none) return near;
       return {std::max(field_bound, near.distance), none};
     }
