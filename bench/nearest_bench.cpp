@@ -2,11 +2,10 @@
 // nanoflann) on the same aggregates: off-lattice DLA clusters of 10^5
 // particles (seed 1, stick 1) in 2D and 3D, queried at 2^16 fixed points
 // along paths of unit steps that start 1 to 9 diameters from a random
-// particle, where the walkers spend most of their moves. nearest_index answers with the exact distance near the
-// particles and a lower bound farther out, which is all a jump needs; the
-// tree answers the exact nearest centre. The walk also inserts every joined
-// particle: the index takes them one at a time, the tree in its dynamic form
-// (a logarithmic set of static trees).
+// particle, where the walkers spend most of their moves. nearest_index answers with the exact
+// distance near the particles and a lower bound farther out, which is all a jump needs; the tree
+// answers the exact nearest centre. The walk also inserts every joined particle: the index takes
+// them one at a time, the tree in its dynamic form (a logarithmic set of static trees).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -43,8 +42,8 @@ const scene<D>& aggregate() {
     auto rng = dla::random::RandomSource::seeded(2);
     while (out.queries.size() < (std::size_t{1} << 16) - 64) {
       const auto& c = out.particles[rng.next64() % out.particles.size()];
-      real_point<D> p = c + (1.0 + 8.0 * dla::random::unit_double(rng)) *
-                                dla::random::direction<D>(rng);
+      real_point<D> p =
+          c + (1.0 + 8.0 * dla::random::unit_double(rng)) * dla::random::direction<D>(rng);
       if (system.index().query(p).distance < 1.0) continue;
       for (int k = 0, tries = 0; k < 64 && tries < 1000;) {
         const real_point<D> next = p + dla::random::direction<D>(rng);
@@ -74,8 +73,8 @@ struct cloud {
 
 template <int D>
 using static_tree =
-    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, cloud<D>>, cloud<D>,
-                                        D, std::uint32_t>;
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, cloud<D>>, cloud<D>, D,
+                                        std::uint32_t>;
 template <int D>
 using dynamic_tree =
     nanoflann::KDTreeSingleIndexDynamicAdaptor<nanoflann::L2_Simple_Adaptor<double, cloud<D>>,
@@ -107,6 +106,29 @@ void BM_KdTreeQuery(benchmark::State& state) {
     std::uint32_t id = 0;
     double d2 = 0;
     tree.knnSearch(s.queries[i].data(), 1, &id, &d2);
+    sum += d2;
+    i = (i + 1) & (s.queries.size() - 1);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The tree as growth would hold it: built by inserts, a forest of static
+// trees of sizes 2^k, every one searched.
+template <int D>
+void BM_KdTreeDynamicQuery(benchmark::State& state) {
+  const scene<D>& s = aggregate<D>();
+  const cloud<D> points{&s.particles};
+  dynamic_tree<D> tree(D, points, nanoflann::KDTreeSingleIndexAdaptorParams(10),
+                       s.particles.size());
+  std::size_t i = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    std::uint32_t id = 0;
+    double d2 = 0;
+    nanoflann::KNNResultSet<double, std::uint32_t> result(1);
+    result.init(&id, &d2);
+    tree.findNeighbors(result, s.queries[i].data(), nanoflann::SearchParams());
     sum += d2;
     i = (i + 1) & (s.queries.size() - 1);
   }
@@ -147,8 +169,10 @@ void BM_KdTreeInserts(benchmark::State& state) {
 
 BENCHMARK(BM_IndexQuery<2>)->Name("BM_IndexQuery2D");
 BENCHMARK(BM_KdTreeQuery<2>)->Name("BM_KdTreeQuery2D");
+BENCHMARK(BM_KdTreeDynamicQuery<2>)->Name("BM_KdTreeDynamicQuery2D");
 BENCHMARK(BM_IndexQuery<3>)->Name("BM_IndexQuery3D");
 BENCHMARK(BM_KdTreeQuery<3>)->Name("BM_KdTreeQuery3D");
+BENCHMARK(BM_KdTreeDynamicQuery<3>)->Name("BM_KdTreeDynamicQuery3D");
 BENCHMARK(BM_IndexInserts<2>)->Name("BM_IndexInserts2D")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KdTreeInserts<2>)->Name("BM_KdTreeInserts2D")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexInserts<3>)->Name("BM_IndexInserts3D")->Unit(benchmark::kMillisecond);
