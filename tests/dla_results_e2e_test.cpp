@@ -546,16 +546,16 @@ TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "s"));
   // Each walk and space at its own measured cost: a million-particle run
   // takes about 12 s with jumps on the square lattice, 52 s on the cubic one,
-  // 11 s and 42 s off the lattice in 2D and 3D; unit steps would take hours.
+  // 4.7 s and 17 s off the lattice in 2D and 3D; unit steps would take hours.
   const struct {
     std::vector<std::string> more;
     std::string cost;
   } kinds[] = {
       {{"--walk", "jumps"}, "about 20 core-minutes at stick 1 and 801 MB on disk"},
       {{"--walk", "jumps", "--dim", "3"}, "about 87 core-minutes at stick 1 and 1 GB on disk"},
-      {{"--space", "continuum"}, "about 18 core-minutes at stick 1 and 3.8 GB on disk"},
+      {{"--space", "continuum"}, "about 8 core-minutes at stick 1 and 3.8 GB on disk"},
       {{"--space", "continuum", "--dim", "3"},
-       "about 71 core-minutes at stick 1 and 5.7 GB on disk"},
+       "about 29 core-minutes at stick 1 and 5.7 GB on disk"},
       {{}, "about 463 core-hours at stick 1 and 801 MB on disk"},
   };
   for (const auto& k : kinds) {

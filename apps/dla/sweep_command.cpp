@@ -199,8 +199,8 @@ struct folder_claim {
 // whole runs measured here (README, "How long runs take"): unit steps on the
 // square lattice 13-15 s at 30,000 and 162 s at 100,000; on the cubic one
 // 2.7 s and 15.9 s; jumps 12 s (square) and 52 s (cubic) at 10^6, 163 s at
-// 10^7 on the square lattice; off the lattice 10.7 s (2D) and 42 s (3D) at
-// 10^6, 204 s at 10^7 in 2D and 2.4 s at 10^5 in 3D.
+// 10^7 on the square lattice; off the lattice 4.7 s (2D) and 17.3 s (3D) at
+// 10^6, 79 s at 10^7 in 2D and 1.15 s at 10^5 in 3D.
 struct run_cost {
   double particles, seconds, power, bytes;
 };
@@ -214,9 +214,9 @@ run_cost cost_of(const sw::task& t) {
     case dla::space::kind::cubic:
       return jumps ? run_cost{1e6, 52, 1.15, 10} : run_cost{3e4, 2.7, 1.5, 10};
     case dla::space::kind::continuum_2d:
-      return run_cost{1e6, 10.7, 1.28, 38};
+      return run_cost{1e6, 4.7, 1.23, 38};
     case dla::space::kind::continuum_3d:
-      return run_cost{1e6, 42.4, 1.25, 57};
+      return run_cost{1e6, 17.3, 1.18, 57};
   }
   return run_cost{3e4, 15, 2, 8};
 }
