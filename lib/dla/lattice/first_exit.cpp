@@ -208,10 +208,10 @@ bool face_exit_law<D>::is_above(const face_point& q, double u) const {
     odd_sines(std::int64_t{q[1]} + k_, n, odd_terms_, sl.data());
     const double a = std::abs(sj[0]);
     const double b = std::abs(sl[0]);
-    // What rounding can move: each sum by at most (terms + 2) 2^-53 Σ |c|
-    // (a few 1e-14 of it), the sines' own errors (below 1e-13 each, with
-    // |sin| ≤ 1) by 3e-13 Σ |c|.
-    const double rounding = 1e-12 * size_;
+    // What rounding can move: each order of summation by at most
+    // (terms + 2) 2^-53 Σ |c|, and the sines' own errors (about 1e-15, and
+    // m of them in the bound m |sin θ|, m < 130) by under 3e-13 Σ |c|.
+    const double rounding = (1e-12 + 4e-16 * static_cast<double>(by_size_.size())) * size_;
     double sum = 0;
     std::size_t t = 0;
     for (std::size_t check = 2; t < by_size_.size(); check *= 2) {
