@@ -73,7 +73,7 @@ dla::cmdline::Command Grow::command() {
                   .value_name = "SPACE",
                   .type = ValueType::OneOf,
                   .long_name = "space",
-                  .possible_values = {"lattice", "continuum"},
+                  .possible_values = space_choices(),
                   .about = "lattice, or continuum: disks (balls) of diameter 1 off the lattice "
                            "[default: lattice]"},
               Arg{.id = "start",

@@ -33,6 +33,12 @@ dla::cmdline::Arg method_option() {
   };
 }
 
+std::vector<std::string> space_choices() {
+  std::vector<std::string> out;
+  for (std::string_view name : space::space_names()) out.emplace_back(name);
+  return out;
+}
+
 dla::cmdline::Arg run_parameter_option(const dla::run::option_text& option,
                                        dla::cmdline::ValueType type, bool filled) {
   dla::cmdline::Arg arg{.id = std::string(option.name),

@@ -30,6 +30,9 @@ dla::cmdline::Arg range_option();
 // option is not given (as `dla sweep` takes --dim and --release); without,
 // the value stays missing and only the help text names the default (`dla
 // grow`, whose resumed run takes its checkpoint's values).
+// The values of --space: the kinds table's spaces.
+std::vector<std::string> space_choices();
+
 dla::cmdline::Arg run_parameter_option(const dla::run::option_text& option,
                                        dla::cmdline::ValueType type, bool filled);
 

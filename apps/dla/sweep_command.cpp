@@ -583,7 +583,7 @@ dla::cmdline::Command Sweep::command() {
                   .value_name = "SPACE",
                   .type = ValueType::OneOf,
                   .long_name = "space",
-                  .possible_values = {"lattice", "continuum"},
+                  .possible_values = space_choices(),
                   .about = "lattice, or continuum: runs of dla grow --space continuum "
                            "[default: lattice]"},
               Arg{.id = "jobs",

@@ -76,9 +76,9 @@ class continuum_run {
   std::string checkpoint_bytes(const std::string& toolkit_version, double elapsed_seconds) const;
 
  private:
-  // The system of each continuum kind of the table.
-  using system_variant = std::variant<space::continuum_system_of<space::kind::continuum_2d>,
-                                      space::continuum_system_of<space::kind::continuum_3d>>;
+  // The system of each kind of the table off the lattice.
+  using system_variant = typename space::variant_over_kinds<space::coordinate_type::real,
+                                                            space::continuum_system_of>::type;
   continuum_run(continuum_parameters p, system_variant s, std::uint64_t start_count,
                 std::uint64_t moves_before)
       : params_(std::move(p)),

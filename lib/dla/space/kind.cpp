@@ -11,6 +11,16 @@ static_assert([] {
   return true;
 }());
 
+std::vector<std::string_view> space_names() {
+  std::vector<std::string_view> names;
+  for (const kind_row& r : kinds) {
+    bool seen = false;
+    for (std::string_view n : names) seen = seen || n == r.space;
+    if (!seen) names.push_back(r.space);
+  }
+  return names;
+}
+
 std::string column_header(kind k) {
   std::string header;
   for (std::string_view c : row(k).column_names()) {

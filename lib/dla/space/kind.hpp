@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace dla::space {
 
@@ -201,6 +202,10 @@ constexpr std::optional<kind> kind_of(std::string_view space, int dim) {
   }
   return std::nullopt;
 }
+
+// The spaces of the rows ("lattice", "continuum"), each once, in table
+// order: what --space offers.
+std::vector<std::string_view> space_names();
 
 // The header line of the kind's positions file, its column names joined by
 // commas ("x,y", "r0,r1,r2").

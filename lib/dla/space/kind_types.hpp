@@ -11,6 +11,11 @@
 //   });
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <variant>
+
 #include "dla/continuum/continuum_system.hpp"
 #include "dla/continuum/vec.hpp"
 #include "dla/lattice/nd_lattice.hpp"
@@ -54,5 +59,31 @@ template <kind K>
 using storage_of = typename kind_types<K>::storage;
 template <kind K>
 using continuum_system_of = typename kind_types<K>::system;
+
+// std::variant<T<K>...> over the kinds K of the table whose coordinates are
+// C, in table order: a holder of one value per kind, for code that keeps a
+// kind's value past the dispatch.
+template <coordinate_type C, template <kind> typename T>
+struct variant_over_kinds {
+ private:
+  static constexpr std::size_t count = [] {
+    std::size_t n = 0;
+    for (const kind_row& r : kinds) n += r.coordinates == C ? 1 : 0;
+    return n;
+  }();
+  static constexpr std::array<kind, count> chosen = [] {
+    std::array<kind, count> out{};
+    std::size_t n = 0;
+    for (const kind_row& r : kinds) {
+      if (r.coordinates == C) out[n++] = r.id;
+    }
+    return out;
+  }();
+  template <std::size_t... I>
+  static auto make(std::index_sequence<I...>) -> std::variant<T<chosen[I]>...>;
+
+ public:
+  using type = decltype(make(std::make_index_sequence<count>{}));
+};
 
 }  // namespace dla::space
