@@ -95,8 +95,11 @@ def _aggregate(points) -> Aggregate:
 class Estimate(SimpleNamespace):
     """One estimate of a dimension report, with dimension.json's fields as
     attributes: method, dimension, stderr, ci95 (low, high), range (low,
-    high), points, r2, and warnings (a list of texts, empty when the method
-    raised none); q, the order, for a generalised dimension ("dq")."""
+    high), points, r2, window_uncertainty, centres (None for methods that
+    count about no centres), sampling_error (None unless the centres were a
+    random sample), and warnings (a list of {"code": ..., "text": ...}, empty
+    when the method raised none); q, the order, for a generalised dimension
+    ("dq")."""
 
 
 class Report(list):

@@ -1,7 +1,7 @@
 # Type stubs of the Python module dla.
 import os
 from types import SimpleNamespace
-from typing import Any, Sequence
+from typing import Any, Sequence, TypedDict
 
 import numpy as np
 import numpy.typing as npt
@@ -21,6 +21,12 @@ class Aggregate:
     def parameters(self) -> dict[str, Any] | None: ...
     def __len__(self) -> int: ...
 
+# One warning of an estimate, as dimension.json writes it: a short code
+# ("short-fit", "low-r2", ...) and the sentence that explains it.
+class _Warning(TypedDict):
+    code: str
+    text: str
+
 class Estimate(SimpleNamespace):
     method: str
     dimension: float
@@ -29,7 +35,10 @@ class Estimate(SimpleNamespace):
     range: tuple[float, float]
     points: int
     r2: float
-    warnings: list[str]
+    window_uncertainty: float
+    centres: int | None  # correlation, sandbox, dq: the centres counted about
+    sampling_error: float | None  # when the centres were a random sample of the points
+    warnings: list[_Warning]
     q: float  # the order, for a generalised dimension ("dq") only
 
 class Report(list[Estimate]):

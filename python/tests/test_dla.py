@@ -258,3 +258,35 @@ def test_keyboard_interrupt_stops_a_long_continuum_grow():
         dla.grow(particles=10**7, seed=1, space="continuum")
     assert time.monotonic() - started < 5
     timer.join()
+
+
+def test_the_type_stub_describes_what_dimension_returns():
+    # The stub's Estimate and its warning record, read from the .pyi beside
+    # the module, against the attributes and values of real estimates.
+    import ast
+    import pathlib
+
+    stub = ast.parse((pathlib.Path(dla.__file__).parent / "__init__.pyi").read_text())
+    classes = {c.name: c for c in stub.body if isinstance(c, ast.ClassDef)}
+
+    def annotations(name):
+        return {a.target.id: ast.unparse(a.annotation)
+                for a in classes[name].body if isinstance(a, ast.AnnAssign)}
+
+    fields, warning = annotations("Estimate"), annotations("_Warning")
+    assert fields["warnings"] == "list[_Warning]" and warning == {"code": "str", "text": "str"}
+    kinds = {"str": str, "float": float, "int": int, "int | None": (int, type(None)),
+             "float | None": (float, type(None)), "tuple[float, float]": tuple,
+             "list[_Warning]": list}
+    square = np.array([(x, y) for x in range(8) for y in range(8)] + [(100, 100)])
+    estimates = [*dla.dimension(dla.grow(particles=600, seed=1),
+                                ["gyration", "sandbox", "correlation", "dq"]),
+                 *dla.dimension(square, "box-counting")]
+    assert any(e.warnings for e in estimates)
+    for e in estimates:
+        got = vars(e)
+        assert set(got) <= set(fields), set(got) - set(fields)
+        for key, value in got.items():
+            assert isinstance(value, kinds[fields[key]]), (e.method, key, value)
+        for w in e.warnings:
+            assert set(w) == set(warning) and all(isinstance(v, str) for v in w.values()), w
