@@ -332,7 +332,8 @@ TEST(FirstExitTables, SamplesFollowTheExactLaw) {
   expect_sampler_follows_law<2>(1 << 18, 200000, 15);  // binned rejection, far walkers
   expect_sampler_follows_law<3>(3, 200000, 16);
   expect_sampler_follows_law<3>(40, 200000, 17);
-  expect_sampler_follows_law<3>(80, 200000, 18);  // binned rejection
+  expect_sampler_follows_law<3>(80, 200000, 18);
+  expect_sampler_follows_law<3>(200, 200000, 19);  // binned rejection
 }
 
 TEST(AliasTable, PicksEachOutcomeWithItsWeight) {
