@@ -24,6 +24,10 @@ class unique_fd {
   // error is the OS error that kept the file from opening.
   static expected<unique_fd> open(const std::filesystem::path& path, int flags, mode_t mode = 0);
 
+  // Takes over a descriptor made by another call (a pipe, a memory file);
+  // a negative one gives an empty value.
+  static unique_fd adopt(int fd) { return unique_fd(fd < 0 ? -1 : fd); }
+
   unique_fd() = default;
   unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   unique_fd& operator=(unique_fd other) noexcept {

@@ -16,6 +16,8 @@
 #include <utility>
 
 #include "dla/file/file.hpp"
+#include "dla/file/os_error.hpp"
+#include "dla/file/unique_fd.hpp"
 
 namespace dla::plot::detail {
 namespace {
@@ -145,7 +147,8 @@ std::string one_line(std::string_view said) {
   for (int& fd : spare) fd = ::dup(memory);
   for (int fd : spare) {
     if (fd < 0) {
-      say(2, std::string(kOwnWords) + "cannot draw the figure: " + std::strerror(EMFILE) + "\n");
+      say(2, std::string(kOwnWords) +
+                 "cannot draw the figure: " + dla::file::OsError{EMFILE}.text() + "\n");
       ::_exit(1);
     }
   }
@@ -167,16 +170,8 @@ dla::unexpected<dla::error> cannot_draw(const std::string& why, int code = 0) {
 }
 
 dla::unexpected<dla::error> os_failure(int code) {
-  return cannot_draw(std::strerror(code), code);
+  return cannot_draw(dla::file::OsError{code}.text(), code);
 }
-
-// Closes a descriptor when it goes out of scope.
-struct closing {
-  int fd = -1;
-  ~closing() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -193,33 +188,33 @@ bool looks_whole(format f, std::string_view bytes) {
 
 dla::expected<void> draw(format f, const std::filesystem::path& out, int width, int height,
                          void (*body)(const void*), const void* context) {
-  closing memory{::memfd_create("dla-figure", MFD_CLOEXEC)};
-  if (memory.fd < 0) return os_failure(errno);
+  const auto memory = dla::file::unique_fd::adopt(::memfd_create("dla-figure", MFD_CLOEXEC));
+  if (!memory) return os_failure(errno);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return os_failure(errno);
-  closing said_by_child{ends[0]};
-  closing child_end{ends[1]};
+  const auto said_by_child = dla::file::unique_fd::adopt(ends[0]);
+  auto child_end = dla::file::unique_fd::adopt(ends[1]);
 
   const pid_t pid = ::fork();
   if (pid < 0) return os_failure(errno);
   if (pid == 0) {
     // Whatever PLplot and the libraries under it print reaches the parent.
-    ::dup2(child_end.fd, 2);
-    ::close(said_by_child.fd);
-    ::close(child_end.fd);
+    ::dup2(child_end.get(), 2);
+    ::close(said_by_child.get());
+    ::close(child_end.get());
     // Nothing of the parent's stays open here but the memory file: a folder
     // lock or a pipe held by the child would outlive a parent killed
     // meanwhile.
-    if (memory.fd > 3) ::close_range(3, static_cast<unsigned>(memory.fd) - 1, 0);
-    ::close_range(static_cast<unsigned>(memory.fd) + 1, ~0U, 0);
-    draw_in_child(f, memory.fd, width, height, body, context);
+    if (memory.get() > 3) ::close_range(3, static_cast<unsigned>(memory.get()) - 1, 0);
+    ::close_range(static_cast<unsigned>(memory.get()) + 1, ~0U, 0);
+    draw_in_child(f, memory.get(), width, height, body, context);
   }
-  ::close(std::exchange(child_end.fd, -1));
+  child_end = dla::file::unique_fd();
 
   std::string said;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(said_by_child.fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(said_by_child.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     said.append(buffer, static_cast<std::size_t>(n));
@@ -250,12 +245,12 @@ dla::expected<void> draw(format f, const std::filesystem::path& out, int width, 
   }
 
   struct stat st {};
-  if (::fstat(memory.fd, &st) != 0) return os_failure(errno);
+  if (::fstat(memory.get(), &st) != 0) return os_failure(errno);
   std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n =
-        ::pread(memory.fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        ::pread(memory.get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return os_failure(errno);
     if (n == 0) break;

@@ -13,13 +13,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dla/file/os_error.hpp"
+
 extern char** environ;
 
 namespace dla::sweep {
 namespace {
 
 unexpected<error> os_fail(const std::string& what, int code) {
-  return unexpected(error(what + ": " + std::strerror(code), code));
+  return unexpected(error(what + ": " + file::OsError{code}.text(), code));
 }
 
 std::vector<char*> c_argv(const std::vector<std::string>& argv) {
