@@ -668,9 +668,10 @@ Sweep Sweep::from(const dla::cmdline::Matches& m) {
   }
   s.options.out = m.get<std::string>("out");
   // Every space has a row of each dimension --dim offers.
-  s.options.kind = dla::space::kind_of(m.has("space") ? m.get<std::string>("space") : "lattice",
-                                       std::stoi(m.get<std::string>("dim")))
-                       .value();
+  const std::string space_name = m.has("space")
+                                     ? m.get<std::string>("space")
+                                     : std::string(dla::space::row(sw::sweep_options{}.kind).space);
+  s.options.kind = dla::space::kind_of(space_name, std::stoi(m.get<std::string>("dim"))).value();
   s.options.release = m.get<std::string>("release");
   if (m.has("walk")) s.options.walk = m.get<std::string>("walk");
   s.options.seeds = m.get<std::string>("seeds");

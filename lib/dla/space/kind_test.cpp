@@ -6,6 +6,8 @@
 
 #include <string>
 #include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "dla/space/kind_types.hpp"
 
@@ -72,6 +74,26 @@ TEST(Kinds, TheDispatchReachesEachRowsTypes) {
     });
     EXPECT_EQ(coordinates, r.dim) << r.name;
   }
+}
+
+TEST(Kinds, HeadersAndSpacesFindTheirRows) {
+  // One header, two kinds: the coordinate type tells the square lattice's
+  // "x,y" from the plane's.
+  EXPECT_EQ(kind_of_header("x,y", coordinate_type::integer), kind::square);
+  EXPECT_EQ(kind_of_header("x,y", coordinate_type::real), kind::continuum_2d);
+  EXPECT_EQ(kind_of_header("r0,r1,r2", coordinate_type::integer), kind::cubic);
+  EXPECT_EQ(kind_of_header("x,y,z", coordinate_type::real), kind::continuum_3d);
+  EXPECT_EQ(kind_of_header("r0,r1,r2", coordinate_type::real), std::nullopt);
+  EXPECT_EQ(kind_of_header("x,y,", coordinate_type::real), std::nullopt);
+  for (const kind_row& r : kinds) {
+    EXPECT_EQ(kind_of_header(column_header(r.id), r.coordinates), r.id) << column_header(r.id);
+  }
+  EXPECT_EQ(space_names(), (std::vector<std::string_view>{"lattice", "continuum"}));
+  // The holder of one value per off-lattice kind has one alternative each.
+  using held = variant_over_kinds<coordinate_type::real, point_of>::type;
+  static_assert(
+      std::is_same_v<held,
+                     std::variant<point_of<kind::continuum_2d>, point_of<kind::continuum_3d>>>);
 }
 
 TEST(Kinds, RuleNamesReadBack) {
