@@ -26,8 +26,11 @@ cmake --build "$work/consumer" >"$work/build.log" 2>&1 || { cat "$work/build.log
 got=$("$work/consumer/consumer")
 [ "$got" = "$expected" ] || fail "cmake consumer printed '$got', not '$expected'"
 # The program runs against the installed shared library, not a copy in it.
-ldd "$work/consumer/consumer" | grep -q "$work/prefix/$libdir/libdla_analysis.so" ||
-  fail "not linked with the installed libdla_analysis.so: $(ldd "$work/consumer/consumer")"
+# (ldd's output is read whole first: grep -q leaving at its first match could
+# end ldd by SIGPIPE, which pipefail would count as a failure.)
+linked=$(ldd "$work/consumer/consumer")
+grep -q "$work/prefix/$libdir/libdla_analysis.so" <<<"$linked" ||
+  fail "not linked with the installed libdla_analysis.so: $linked"
 
 export PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig"
 # shellcheck disable=SC2046
