@@ -343,6 +343,7 @@ dla::expected<raster> draw_spheres(std::span<const std::array<double, 3>> centre
   // Light from the upper left front, in view coordinates.
   const double l_norm = std::sqrt(0.45 * 0.45 + 0.55 * 0.55 + 0.7 * 0.7);
   const double lx = -0.45 / l_norm, ly = 0.55 / l_norm, lz = 0.7 / l_norm;
+  std::vector<double> column(static_cast<std::size_t>(fw));
   auto draw = [&](const std::array<double, 3>& at, double r, std::uint32_t id) {
     const double cx = (at[0] - u_min + radius) * fs, cy = (v_max + radius - at[1]) * fs;
     // Never thinner than the pixel holding its centre: a disc of 0.71 pixels
@@ -355,14 +356,17 @@ dla::expected<raster> draw_spheres(std::span<const std::array<double, 3>> centre
     // No point of the sphere lies nearer than its front: where the z-buffer
     // already holds that depth, the sphere is hidden and needs no root.
     const float front = static_cast<float>(at[2] + r);
+    // The columns' offsets are the same on every row: divided out once.
+    for (std::int64_t px = x0; px <= x1; ++px)
+      column[static_cast<std::size_t>(px)] = (static_cast<double>(px) + 0.5 - cx) / rp;
     for (std::int64_t py = y0; py <= y1; ++py) {
       const double dy = (static_cast<double>(py) + 0.5 - cy) / rp;
       for (std::int64_t px = x0; px <= x1; ++px) {
-        const std::size_t cell = static_cast<std::size_t>(py * fw + px);
-        if (front <= depth[cell]) continue;
-        const double dx = (static_cast<double>(px) + 0.5 - cx) / rp;
+        const double dx = column[static_cast<std::size_t>(px)];
         const double r2 = dx * dx + dy * dy;
         if (r2 > 1) continue;
+        const std::size_t cell = static_cast<std::size_t>(py * fw + px);
+        if (front <= depth[cell]) continue;
         const double nz = std::sqrt(1 - r2);
         const float d = static_cast<float>(at[2] + nz * r);
         if (d <= depth[cell]) continue;
