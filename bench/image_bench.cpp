@@ -59,10 +59,13 @@ void BM_RenderSquare(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * ps.size());
 }
 
-void image(benchmark::State& state, const std::vector<point>& ps, dla::space::kind kind) {
+void image(benchmark::State& state, const std::vector<point>& ps, dla::space::kind kind,
+           std::int32_t size = 1024) {
+  dla::image::render_options options;
+  options.size = size;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto r = dla::image::render(ps, kind);
+    auto r = dla::image::render(ps, kind, options);
     auto png = dla::image::encode_png(*r);
     bytes = png->size();
     benchmark::DoNotOptimize(png);
@@ -73,6 +76,11 @@ void image(benchmark::State& state, const std::vector<point>& ps, dla::space::ki
 
 void BM_ImageSquare(benchmark::State& state) {
   image(state, square_million(), dla::space::kind::square);
+}
+// A print-sized picture: still two thirds of a pixel a cell, 48 MB of raster
+// for a file of a few megabytes.
+void BM_ImageSquare4096(benchmark::State& state) {
+  image(state, square_million(), dla::space::kind::square, 4096);
 }
 void BM_ImageCubic(benchmark::State& state) {
   image(state, cubic_million(), dla::space::kind::cubic);
@@ -87,6 +95,7 @@ void BM_PlyCubic(benchmark::State& state) {
 
 BENCHMARK(BM_RenderSquare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageSquare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageSquare4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageCubic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlyCubic)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <memory>
 
 #include "dla/file/file.hpp"
 
@@ -26,18 +27,19 @@ dla::expected<std::string> encode_png(const raster& image) {
   info.flags = PNG_IMAGE_FLAG_FAST;
 
   // The bound is what the file takes uncompressed; the real file is a fraction
-  // of it, so one pass into a buffer of that size never runs short.
+  // of it, so one pass into a buffer of that size never runs short. The
+  // buffer is left uninitialised: only the pages the file fills are ever
+  // touched, and the result is a copy of just those bytes.
   png_alloc_size_t bytes = PNG_IMAGE_PNG_SIZE_MAX(info);
-  std::string out(bytes, '\0');
-  const int ok = png_image_write_to_memory(&info, out.data(), &bytes, 0, image.rgb.data(),
+  const auto buffer = std::make_unique_for_overwrite<char[]>(bytes);
+  const int ok = png_image_write_to_memory(&info, buffer.get(), &bytes, 0, image.rgb.data(),
                                            static_cast<png_int_32>(image.width * 3), nullptr);
   if (!ok) {
     std::string why = info.message;
     png_image_free(&info);
     return dla::unexpected(dla::error("cannot encode PNG: " + why));
   }
-  out.resize(bytes);
-  return out;
+  return std::string(buffer.get(), bytes);
 }
 
 dla::expected<void> write_png(const std::filesystem::path& path, const raster& image) {
