@@ -136,16 +136,27 @@ window choose_window(const std::vector<double>& scale, const std::vector<double>
 double window_spread(const std::vector<double>& scale, const std::vector<double>& measure,
                      const std::vector<double>& local, std::size_t lo, std::size_t hi,
                      slope_to_dimension convert, std::size_t half_width) {
-  std::vector<double> dims;
-  for (std::size_t a = lo; a <= hi; ++a) {
-    for (std::size_t b = a + kMinFitPoints - 1; b <= hi; ++b) {
-      if (std::log10(scale[b]) - std::log10(scale[a]) < kTrustedDecades - 1e-9) continue;
-      const line_fit f = fit_line(scale, measure, a, b);
-      if (!flat_around(local, a, b, lo, hi, f.slope, half_width)) continue;
-      const double d = dimension_of(f.slope, convert);
-      if (std::isfinite(d)) dims.push_back(d);
+  // The dimensions of the flat windows of at least `decades` decades and
+  // `points` points.
+  const auto flat_dimensions = [&](double decades, std::size_t points) {
+    std::vector<double> dims;
+    for (std::size_t a = lo; a <= hi; ++a) {
+      for (std::size_t b = a + points - 1; b <= hi; ++b) {
+        if (std::log10(scale[b]) - std::log10(scale[a]) < decades - 1e-9) continue;
+        const line_fit f = fit_line(scale, measure, a, b);
+        if (!flat_around(local, a, b, lo, hi, f.slope, half_width)) continue;
+        const double d = dimension_of(f.slope, convert);
+        if (std::isfinite(d)) dims.push_back(d);
+      }
     }
-  }
+    return dims;
+  };
+  std::vector<double> dims = flat_dimensions(kTrustedDecades, kMinFitPoints);
+  // Admissible scales too short for two windows of a decade (a sandbox on a
+  // 30,000-particle cubic run spans 2 to 19) would leave the fit without a
+  // window uncertainty however much its local slopes wander: there the
+  // spread is taken over the windows as short as the automatic choice fits.
+  if (dims.size() < 2) dims = flat_dimensions(0, kMinWindowPoints);
   if (dims.size() < 2) return 0;
   return gsl_stats_sd(dims.data(), 1, dims.size());
 }

@@ -92,7 +92,8 @@ window choose_window(const std::vector<double>& scale, const std::vector<double>
 enum class slope_to_dimension { inverse, same, negated };
 
 // The standard deviation of the dimension over every flat window of at least
-// one decade inside [lo, hi] (0 when fewer than two are).
+// one decade inside [lo, hi]; when fewer than two are, over every flat window
+// of at least kMinWindowPoints points (0 when fewer than two of those are).
 double window_spread(const std::vector<double>& scale, const std::vector<double>& measure,
                      const std::vector<double>& local, std::size_t lo, std::size_t hi,
                      slope_to_dimension convert, std::size_t half_width = kSlopeHalfWidth);

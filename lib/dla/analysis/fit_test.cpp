@@ -129,6 +129,26 @@ TEST(WindowSpread, NoneOnAPowerLawSomeOnABentSeries) {
       window_spread(scale, kinked, local_slopes(scale, kinked), 0, 40, slope_to_dimension::same);
   EXPECT_GT(spread, 0.01);
   EXPECT_LT(spread, 0.2);
+
+  // Admissible scales of less than a decade hold no window of a decade: the
+  // spread is over the shorter flat windows, none on a power law, some
+  // where the slope rises (1.7 to 2.1 across 2..16, 10 % per 0.3 decades,
+  // so windows of six points are flat).
+  const std::vector<double> short_scale = log_grid(1, 20, false);  // 1 .. 20, 14 scales
+  const std::vector<double> short_straight = bent(short_scale, 1.7, 1e9);
+  EXPECT_NEAR(window_spread(short_scale, short_straight, local_slopes(short_scale, short_straight),
+                            3, 12, slope_to_dimension::same),
+              0, 1e-9);
+  const double curvature = 0.4 / (2 * std::log10(16.0));  // local slope 1.7 + 2 c log s
+  std::vector<double> rising;
+  for (double s : short_scale) {
+    const double l = std::log10(s);
+    rising.push_back(std::pow(10.0, 1.7 * l + curvature * l * l));
+  }
+  const double short_spread = window_spread(short_scale, rising, local_slopes(short_scale, rising),
+                                            3, 12, slope_to_dimension::same);
+  EXPECT_GT(short_spread, 0.02);
+  EXPECT_LT(short_spread, 0.2);
 }
 
 TEST(FitWarnings, EachFlagWithItsCode) {
