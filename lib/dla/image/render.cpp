@@ -228,21 +228,30 @@ dla::expected<raster> render_planar(std::span<const point> particles,
   std::int64_t sx0, sx1, sy0, sy1;
   const point& seed = particles.front();
   if (extent <= size) {
-    // Crisp blocks: the cell of each pixel, through a cell grid.
-    std::vector<std::uint32_t> shown(static_cast<std::size_t>(ew * eh), kEmpty);
+    // Crisp blocks: the cell of each pixel, through a grid of the colour of
+    // the first particle in each cell (its viridis entry + 1, 0 for none).
+    // Entries never decrease with the order, so the first particle's is the
+    // smallest: a cell keeps the first one written.
+    std::vector<std::uint16_t> shown(static_cast<std::size_t>(ew * eh), 0);
+    order_colours colour(count);
     for (std::size_t i = 0; i < particles.size(); ++i) {
       const std::size_t cell =
           static_cast<std::size_t>((y_max - particles[i].y) * ew + (particles[i].x - x_min));
-      if (shown[cell] == kEmpty) shown[cell] = static_cast<std::uint32_t>(i);
+      colour(i);
+      if (shown[cell] == 0) shown[cell] = static_cast<std::uint16_t>(colour.entry + 1);
     }
+    std::vector<std::size_t> column(static_cast<std::size_t>(width));
+    for (std::int64_t px = 0; px < width; ++px)
+      column[static_cast<std::size_t>(px)] = static_cast<std::size_t>(px * extent / size);
+    const std::span<const rgb, 256> table = viridis();
     for (std::int64_t py = 0; py < height; ++py) {
-      const std::int64_t row = py * extent / size;
-      for (std::int64_t px = 0; px < width; ++px) {
-        const std::uint32_t order = shown[static_cast<std::size_t>(row * ew + px * extent / size)];
-        if (order == kEmpty) continue;
-        const rgb c = order_colour(order, count);
-        std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(py * width + px) * 3;
-        out[0] = c.r, out[1] = c.g, out[2] = c.b;
+      const std::uint16_t* row = shown.data() + static_cast<std::size_t>(py * extent / size * ew);
+      std::uint8_t* out = image.rgb.data() + static_cast<std::size_t>(py * width) * 3;
+      for (std::size_t px = 0; px < column.size(); ++px) {
+        const std::uint16_t entry = row[column[px]];
+        if (entry == 0) continue;
+        const rgb c = table[entry - 1];
+        out[px * 3] = c.r, out[px * 3 + 1] = c.g, out[px * 3 + 2] = c.b;
       }
     }
     // First pixel of a cell c: ceil(c * size / extent).

@@ -149,6 +149,17 @@ TEST_F(RenderTest, SquareLatticeCellsAreCrispBlocksAtTheSizeAsked) {
     EXPECT_EQ(pixel(png, c.width - 1, 0), back);
     expect_picture(png, expected_picture(ps, c.size, c.width, c.height, back));
   }
+
+  // A cell joined twice shows its first particle, not the later one.
+  auto twice = ps;
+  twice.push_back({5, 0, 0});
+  render_options o;
+  o.size = 99;
+  auto png = draw(twice, 2, o);
+  ASSERT_EQ(png.width, 99u);
+  // The cell is 8 columns and 8 rows from the corner: pixels 33 to 37.
+  EXPECT_EQ(pixel(png, 35, 35), dla::image::order_colour(5, twice.size()));
+  expect_picture(png, expected_picture(twice, 99, 99, 45, rgb{0, 0, 0}));
 }
 
 // Cells smaller than a pixel: each pixel is the mean of what it covers, by
