@@ -266,6 +266,12 @@ TEST(DlaPicturesFailures, OneLineStatusOneAndNothingWritten) {
       {{"plot", "absent.csv", "a.svg"},
        "error: absent.csv: No such file or directory (os error 2, kind NotFound)\n"},
       {{"image", "a.csv", "."}, ""},
+      // A folder where a file is read is refused, not an abort.
+      {{"image", "a.csv", "a.png", "--harmonic", "."},
+       "error: .: Is a directory (os error 21, kind IsADirectory)\n"},
+      {{"image", "a.csv", "a.png", "--harmonic", "absent.csv"},
+       "error: absent.csv: cannot be opened\n"},
+      {{"plot", ".", "a.svg"}, "error: .: Is a directory (os error 21, kind IsADirectory)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -7,13 +7,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "dla/file/input_file.hpp"
 #include "dla/file/run_record.hpp"
 #include "dla/harmonic/results.hpp"
 #include "dla/image/ply.hpp"
@@ -192,9 +193,15 @@ status Image::run(const context& io) const {
 namespace {
 
 dla::expected<std::string> read_table(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return dla::unexpected(dla::error("cannot be opened"));
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto file = dla::file::input_file::open(path);
+  if (!file) return dla::unexpected(dla::error("cannot be opened"));
+  std::string text;
+  auto read = file->feed([&](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  if (!read) return dla::unexpected(std::move(read).error());
+  return text;
 }
 
 // "the square lattice": the lattice a table of `dim` coordinates lies on.

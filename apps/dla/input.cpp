@@ -2,12 +2,12 @@
 // every error.
 #include "dla/input.hpp"
 
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dla/analysis/geometry.hpp"
+#include "dla/file/input_file.hpp"
 #include "dla/file/run_record.hpp"
 #include "dla/io/real_positions.hpp"
 
@@ -22,11 +22,9 @@ dla::unexpected<dla::error> about(const std::filesystem::path& path, const dla::
 }  // namespace
 
 bool is_off_lattice_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(65536, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return io::looks_like_real_positions(head);
+  // A file that cannot be read is left to the readers to report.
+  const auto head = dla::file::read_start(path, 65536);
+  return io::looks_like_real_positions(head ? *head : std::string());
 }
 
 dla::expected<io::stored_aggregate> read_input(const std::filesystem::path& path) {

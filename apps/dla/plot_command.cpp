@@ -1,10 +1,11 @@
 // `dla plot`: its arguments and its run.
 #include "dla/plot_command.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include "dla/file/input_file.hpp"
 #include "dla/fit_panels.hpp"
 #include "dla/harmonic/results.hpp"
 #include "dla/input.hpp"
@@ -17,11 +18,14 @@ namespace {
 // The file's bytes when it is a spectrum table (its first line the spectrum
 // header); nothing for any other file, which the aggregate readers judge.
 std::optional<std::string> spectrum_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string first;
-  if (!in || !std::getline(in, first) || first != harmonic::kSpectrumHeader) return std::nullopt;
-  in.seekg(0);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Its first line is the header when the file starts with it followed by a
+  // line end or by nothing.
+  const std::string_view header = harmonic::kSpectrumHeader;
+  const auto head = dla::file::read_start(path, header.size() + 1);
+  if (!head || (*head != header && *head != std::string(header) + '\n')) return std::nullopt;
+  auto text = dla::file::read_start(path);
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 dla::expected<void> draw_spectrum(const std::filesystem::path& path, const std::string& text,

@@ -1,4 +1,4 @@
-// input_file: reads with EINTR retried, in pieces of kFilePieceSize.
+// input_file: reads with EINTR retried, in pieces of kFilePieceSize; read_start over it.
 #include "dla/file/input_file.hpp"
 
 #include <fcntl.h>
@@ -27,6 +27,18 @@ expected<void> input_file::feed(const std::function<bool(std::string_view)>& fee
     }
     if (n == 0 || !feed(std::string_view(piece.get(), static_cast<std::size_t>(n)))) return {};
   }
+}
+
+expected<std::string> read_start(const std::filesystem::path& path, std::size_t limit) {
+  auto file = input_file::open(path);
+  if (!file) return unexpected(std::move(file).error());
+  std::string bytes;
+  auto read = file->feed([&](std::string_view piece) {
+    bytes.append(piece.substr(0, limit - bytes.size()));
+    return bytes.size() < limit;
+  });
+  if (!read) return unexpected(std::move(read).error());
+  return bytes;
 }
 
 }  // namespace dla::file

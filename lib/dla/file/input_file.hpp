@@ -2,13 +2,16 @@
 // read-only and read in pieces of 64 KiB, each handed to the reader as it
 // arrives, so that memory follows what the reader keeps, not the file. A call
 // interrupted by a signal (EINTR) is retried, both the open and every read.
-// The positions CSV reader, the JSON history reader, the run's file records
-// and the sweep's own files all read through it.
+// The positions CSV reader, the JSON history reader, the run's file records,
+// the sweep's own files and the readers of whole small files (read_start) all
+// read through it.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -35,5 +38,11 @@ class input_file {
   explicit input_file(unique_fd fd) : fd_(std::move(fd)) {}
   unique_fd fd_;
 };
+
+// The first `limit` bytes of the file at `path` (all of it by default, fewer
+// when it is shorter): for a look at a file's head, or a small file read
+// whole. The error is the OS error of the open or of a read that failed.
+expected<std::string> read_start(const std::filesystem::path& path,
+                                 std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 }  // namespace dla::file

@@ -72,4 +72,28 @@ TEST_F(InputFileTest, OpenAndReadFailuresCarryTheOsError) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(InputFileTest, ReadStartGivesTheHeadOrTheWholeFileOrTheError) {
+  const std::string bytes = std::string(kFilePieceSize + 5, 'x') + "end";
+  put(dir / "in", bytes);
+  struct Case {
+    std::size_t limit;
+    std::size_t size;
+  };
+  const Case cases[] = {{0, 0},
+                        {8, 8},
+                        {kFilePieceSize + 1, kFilePieceSize + 1},
+                        {bytes.size(), bytes.size()},
+                        {bytes.size() + 100, bytes.size()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    auto head = dla::file::read_start(dir / "in", c.limit);
+    ASSERT_TRUE(head) << head.error().message;
+    EXPECT_EQ(*head, bytes.substr(0, c.size));
+  }
+  EXPECT_EQ(dla::file::read_start(dir / "in").value(), bytes);
+
+  EXPECT_EQ(dla::file::read_start(dir / "missing").error().os_code, ENOENT);
+  EXPECT_EQ(dla::file::read_start(dir, 8).error().os_code, EISDIR);
+}
+
 }  // namespace
