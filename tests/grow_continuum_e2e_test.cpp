@@ -5,26 +5,17 @@
 // progress line, and `tools box-count` refusing the file it writes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "grow_run.hpp"
 #include "run_program.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -32,17 +23,14 @@ namespace fs = std::filesystem;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::RunResult;
+using testsupport::spawn_dla;
 using testsupport::TempDir;
+using testsupport::terminate_after;
+using testsupport::timeless_run_json;
 using testsupport::write_file;
 
 const std::vector<std::string> kTimelessFiles = {"positions.csv", "dimension.json", "aggregate.png",
                                                  "dimension.png"};
-
-std::string timeless_run_json(const fs::path& path) {
-  const std::string text = read_file(path).value_or("");
-  return std::regex_replace(
-      text, std::regex("\"(elapsed_seconds|updates_per_second)\": [0-9.e+-]+"), "\"$1\": T");
-}
 
 std::vector<std::vector<double>> rows_of(const std::string& csv) {
   std::vector<std::vector<double>> rows;
@@ -124,47 +112,6 @@ TEST(GrowContinuumE2e, WritesRealPositionsTheSameFromTheSameSeed) {
         << json;
     EXPECT_NE(json.find("\"positions.csv\": {\"bytes\": "), std::string::npos) << json;
   }
-}
-
-struct Child {
-  pid_t pid = -1;
-  fs::path out;
-  fs::path err;
-};
-
-Child spawn_dla(const std::vector<std::string>& args, const fs::path& logs) {
-  Child child{-1, logs / "out", logs / "err"};
-  const std::string exe = (testsupport::bin_dir() / "dla").string();
-  std::vector<std::string> words = {exe};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  if (posix_spawn(&child.pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    child.pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-// SIGTERM `delay` after the child's start line; its exit status.
-int terminate_after(const Child& child, std::chrono::milliseconds delay) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (read_file(child.out).value_or("").find('\n') == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::this_thread::sleep_for(delay);
-  kill(child.pid, SIGTERM);
-  int status = 0;
-  if (waitpid(child.pid, &status, 0) != child.pid) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(GrowContinuumE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {

@@ -4,12 +4,6 @@
 // line's errors, and the physics of the aggregates it grows.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,34 +11,29 @@
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "grow_run.hpp"
 #include "run_on_terminal.hpp"
 #include "run_program.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Child;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::RunResult;
+using testsupport::spawn_dla;
 using testsupport::TempDir;
+using testsupport::terminate_after;
+using testsupport::timeless_run_json;
 
 // The files of a finished run that do not depend on the clock.
 const std::vector<std::string> kTimelessFiles2d = {
     "positions.csv", "boxcount.csv", "dimension.json", "aggregate.png", "dimension.png"};
 const std::vector<std::string> kTimelessFiles3d = {
     "positions.csv", "dimension.json", "aggregate.png", "dimension.png", "aggregate.ply"};
-
-// run.json without its clock-dependent members.
-std::string timeless_run_json(const fs::path& path) {
-  const std::string text = read_file(path).value_or("");
-  return std::regex_replace(
-      text, std::regex("\"(elapsed_seconds|updates_per_second)\": [0-9.e+-]+"), "\"$1\": T");
-}
 
 struct Identity {
   int dim;
@@ -94,55 +83,6 @@ TEST(GrowE2e, FilesAreThoseOfModelAndTools) {
       EXPECT_NE(grown.out.find(method), std::string::npos) << method;
     }
   }
-}
-
-// A child `dla` with its output in files, for tests that signal it.
-struct Child {
-  pid_t pid = -1;
-  fs::path out;
-  fs::path err;
-};
-
-Child spawn_dla(const std::vector<std::string>& args, const fs::path& logs) {
-  Child child{-1, logs / "out", logs / "err"};
-  const std::string exe = (testsupport::bin_dir() / "dla").string();
-  std::vector<std::string> words = {exe};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  if (posix_spawn(&child.pid, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    child.pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-// The child's exit status, -1 when a signal ended it.
-int wait_for(const Child& child) {
-  int status = 0;
-  if (waitpid(child.pid, &status, 0) != child.pid) return -2;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits until the child has printed its start line (its signal handlers are
-// in place by then), then `delay` more, then sends SIGTERM. Returns the exit
-// status: 143 when it stopped, 0 when it finished first.
-int terminate_after(const Child& child, std::chrono::milliseconds delay) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (read_file(child.out).value_or("").find('\n') == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  std::this_thread::sleep_for(delay);
-  kill(child.pid, SIGTERM);
-  return wait_for(child);
 }
 
 // Stops a run by SIGTERM at moments drawn from a fixed seed, resumes it each

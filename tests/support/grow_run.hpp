@@ -1,0 +1,35 @@
+// For end-to-end tests of `dla grow` runs stopped and resumed: a child `dla`
+// with its output in files, which a test signals, and a run.json compared
+// without its clock-dependent members.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A child `dla` with its standard output and error in files.
+struct Child {
+  pid_t pid = -1;
+  std::filesystem::path out;
+  std::filesystem::path err;
+};
+
+// Starts `dla args...` with its output in logs/out and logs/err; pid -1 when
+// it could not be started.
+Child spawn_dla(const std::vector<std::string>& args, const std::filesystem::path& logs);
+
+// Waits until the child has printed its start line (its signal handlers are
+// in place by then), then `delay` more, then sends SIGTERM. Returns the exit
+// status: 143 when it stopped, 0 when it finished first, -1 when a signal
+// ended it.
+int terminate_after(const Child& child, std::chrono::milliseconds delay);
+
+// run.json without its clock-dependent members.
+std::string timeless_run_json(const std::filesystem::path& path);
+
+}  // namespace testsupport
