@@ -102,6 +102,37 @@ void add_orders(dimension_report& report, std::vector<dla::expected<analysis::es
   for (auto& e : all) add(report, method::generalised, std::move(e));
 }
 
+// The estimate of method `m` on lattice sites or on reals, which the
+// estimators take alike. Lacunarity is each caller's own: it is a table, and
+// only of lattice cells.
+template <typename Points>
+void add_estimate(dimension_report& report, method m, const Points& particles,
+                  std::optional<analysis::scale_range> range) {
+  switch (m) {
+    case method::gyration:
+      add(report, m, analysis::estimate_gyration(particles, range));
+      break;
+    case method::mass_radius:
+      add(report, m, analysis::estimate_mass_radius(particles, range));
+      break;
+    case method::box_counting:
+      add(report, m, analysis::estimate_box_counting(particles, range));
+      break;
+    case method::correlation:
+      add(report, m, analysis::estimate_correlation(particles, range));
+      break;
+    case method::sandbox:
+      add(report, m, analysis::estimate_sandbox(particles, range));
+      break;
+    case method::generalised:
+      add_orders(report,
+                 analysis::estimate_generalised(particles, analysis::kGeneralisedOrders, range));
+      break;
+    case method::lacunarity:
+      break;
+  }
+}
+
 }  // namespace
 
 std::vector<method> all_methods() {
@@ -116,33 +147,12 @@ dimension_report measure(std::string input, const analysis::aggregate& particles
                           .particles = particles.points.size(),
                           .radius = analysis::radius(particles)};
   for (const method m : chosen(methods)) {
-    switch (m) {
-      case method::gyration:
-        add(report, m, analysis::estimate_gyration(particles, range));
-        break;
-      case method::mass_radius:
-        add(report, m, analysis::estimate_mass_radius(particles, range));
-        break;
-      case method::box_counting:
-        add(report, m, analysis::estimate_box_counting(particles, range));
-        break;
-      case method::correlation:
-        add(report, m, analysis::estimate_correlation(particles, range));
-        break;
-      case method::sandbox:
-        add(report, m, analysis::estimate_sandbox(particles, range));
-        break;
-      case method::generalised:
-        add_orders(report,
-                   analysis::estimate_generalised(particles, analysis::kGeneralisedOrders, range));
-        break;
-      case method::lacunarity:
-        if (auto t = analysis::measure_lacunarity(particles)) {
-          report.lacunarity = std::move(t).value();
-        } else {
-          add(report, m, dla::unexpected(std::move(t).error()));
-        }
-        break;
+    if (m != method::lacunarity) {
+      add_estimate(report, m, particles, range);
+    } else if (auto t = analysis::measure_lacunarity(particles)) {
+      report.lacunarity = std::move(t).value();
+    } else {
+      add(report, m, dla::unexpected(std::move(t).error()));
     }
   }
   report.shape = analysis::measure_shape(particles);
@@ -166,30 +176,11 @@ dimension_report measure(std::string input, const analysis::real_points& particl
                           .radius = radius};
   static constexpr method real_methods[] = {method::gyration, method::correlation, method::sandbox};
   for (const method m : methods.empty() ? std::span<const method>(real_methods) : methods) {
-    switch (m) {
-      case method::gyration:
-        add(report, m, analysis::estimate_gyration(particles, range));
-        break;
-      case method::correlation:
-        add(report, m, analysis::estimate_correlation(particles, range));
-        break;
-      case method::sandbox:
-        add(report, m, analysis::estimate_sandbox(particles, range));
-        break;
-      case method::generalised:
-        add_orders(report,
-                   analysis::estimate_generalised(particles, analysis::kGeneralisedOrders, range));
-        break;
-      case method::mass_radius:
-        add(report, m, analysis::estimate_mass_radius(particles, range));
-        break;
-      case method::box_counting:
-        add(report, m, analysis::estimate_box_counting(particles, range));
-        break;
-      case method::lacunarity:
-        report.skipped.push_back(skipped_method{
-            m, "counts lattice cells; off the lattice use gyration, correlation, sandbox or dq"});
-        break;
+    if (m != method::lacunarity) {
+      add_estimate(report, m, particles, range);
+    } else {
+      report.skipped.push_back(skipped_method{
+          m, "counts lattice cells; off the lattice use gyration, correlation, sandbox or dq"});
     }
   }
   return report;
