@@ -19,6 +19,18 @@ dla::unexpected<dla::error> about(const std::filesystem::path& path, const dla::
   return dla::unexpected(dla::error(path.string() + ": " + e.message, e.os_code));
 }
 
+// The refusal of an input none of the chosen methods could measure, with
+// each method's reason.
+dla::unexpected<dla::error> nothing_estimated(const std::filesystem::path& path,
+                                              const report::dimension_report& result) {
+  std::string reasons;
+  for (const report::skipped_method& s : result.skipped) {
+    reasons += reasons.empty() ? "" : "; ";
+    reasons += std::string(analysis::method_name(s.which)) + ": " + s.reason;
+  }
+  return about(path, dla::error("no dimension could be estimated (" + reasons + ")"));
+}
+
 }  // namespace
 
 bool is_off_lattice_file(const std::filesystem::path& path) {
@@ -67,14 +79,7 @@ dla::expected<report::dimension_report> measure_input(const std::filesystem::pat
     }
     const analysis::real_points points{real->kind, std::move(real->points)};
     report::dimension_report result = report::measure(path.string(), points, methods, range);
-    if (result.estimates.empty()) {
-      std::string reasons;
-      for (const report::skipped_method& s : result.skipped) {
-        reasons += reasons.empty() ? "" : "; ";
-        reasons += std::string(analysis::method_name(s.which)) + ": " + s.reason;
-      }
-      return about(path, dla::error("no dimension could be estimated (" + reasons + ")"));
-    }
+    if (result.estimates.empty()) return nothing_estimated(path, result);
     return result;
   }
   auto read = read_input(path);
@@ -92,14 +97,7 @@ dla::expected<report::dimension_report> measure_input(const std::filesystem::pat
     result = report::measure(path.string(), particles, methods, range);
   }
   // A lacunarity table is a result though it holds no dimension.
-  if (result.estimates.empty() && !result.lacunarity) {
-    std::string reasons;
-    for (const report::skipped_method& s : result.skipped) {
-      reasons += reasons.empty() ? "" : "; ";
-      reasons += std::string(analysis::method_name(s.which)) + ": " + s.reason;
-    }
-    return about(path, dla::error("no dimension could be estimated (" + reasons + ")"));
-  }
+  if (result.estimates.empty() && !result.lacunarity) return nothing_estimated(path, result);
   return result;
 }
 
