@@ -94,12 +94,24 @@ span span_of(double s, std::int64_t c, std::int64_t limit) {
   return out;
 }
 
-// The spans of cells 0 .. cells - 1, worked out once per axis.
-std::vector<span> spans(double s, std::int64_t cells, std::int64_t limit) {
-  std::vector<span> out(static_cast<std::size_t>(cells));
-  for (std::int64_t c = 0; c < cells; ++c) out[static_cast<std::size_t>(c)] = span_of(s, c, limit);
-  return out;
-}
+// The spans of an axis's cells, worked out once per cell, unless the axis
+// has so many cells (a few particles far apart) that a table would outweigh
+// the picture: then each when asked.
+struct spans {
+  double s;
+  std::int64_t limit;
+  std::vector<span> table;
+
+  spans(double scale, std::int64_t cells, std::int64_t pixels) : s(scale), limit(pixels) {
+    if (cells > (std::int64_t{1} << 20)) return;
+    table.resize(static_cast<std::size_t>(cells));
+    for (std::int64_t c = 0; c < cells; ++c)
+      table[static_cast<std::size_t>(c)] = span_of(s, c, limit);
+  }
+  span operator()(std::int64_t c) const {
+    return table.empty() ? span_of(s, c, limit) : table[static_cast<std::size_t>(c)];
+  }
+};
 
 // order_colour for the orders 0, 1, 2, ... in turn, without a division per
 // particle: the viridis entry steps on where the next one begins.
@@ -150,10 +162,10 @@ void area_weighted(raster& image, std::span<const point> particles, std::int64_t
   const std::int64_t rows = std::clamp<std::int64_t>(
       kBandBytes / (width * static_cast<std::int64_t>(sizeof(weighted))), 1, height);
   const std::size_t bands = static_cast<std::size_t>((height + rows - 1) / rows);
-  const std::vector<span> xs = spans(s, ew, width), ys = spans(s, eh, height);
+  const spans xs(s, ew, width), ys(s, eh, height);
   // The first and last band of the rows a particle's cell meets.
   auto bands_of = [&](const point& p) {
-    const span& y = ys[static_cast<std::size_t>(y_max - p.y)];
+    const span y = ys(y_max - p.y);
     return std::pair{static_cast<std::size_t>(y.pixel[0] / rows),
                      static_cast<std::size_t>((y.pixel[1] < 0 ? y.pixel[0] : y.pixel[1]) / rows)};
   };
@@ -183,7 +195,7 @@ void area_weighted(raster& image, std::span<const point> particles, std::int64_t
     std::fill(sum.begin(), sum.end(), weighted{});
     for (std::size_t e = start[k]; e < start[k + 1]; ++e) {
       const placed& cell = sorted[e];
-      const span &x = xs[cell.x], &y = ys[cell.y];
+      const span x = xs(cell.x), y = ys(cell.y);
       const rgb c = cell.c;
       for (int a = 0; a < 2; ++a) {
         if (y.pixel[a] < top || y.pixel[a] >= bottom) continue;

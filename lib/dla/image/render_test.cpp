@@ -210,6 +210,15 @@ TEST_F(RenderTest, WideAggregatesAreAveragedByArea) {
   auto big = draw({{0, 0, 0}, {2999, 1499, 0}}, 2, o);
   EXPECT_EQ(big.width, 1024u);
   EXPECT_EQ(big.height, 512u);  // 1500 * 1024 / 3000
+
+  // Three particles 2^32 cells apart: a picture like any other, the seed's
+  // plus in the middle and the rest background.
+  o.size = 64;
+  auto far = draw({{0, 0, 0}, {INT32_MIN, INT32_MIN, 0}, {INT32_MAX, INT32_MAX, 0}}, 2, o);
+  ASSERT_EQ(far.width, 64u);
+  ASSERT_EQ(far.height, 64u);
+  EXPECT_EQ(pixel(far, 32, 31), dla::image::seed_marker);
+  EXPECT_EQ(pixel(far, 10, 10), (rgb{255, 255, 255}));
 }
 
 // The area-weighted picture summed the plain way: every particle in join
