@@ -94,24 +94,12 @@ span span_of(double s, std::int64_t c, std::int64_t limit) {
   return out;
 }
 
-// The spans of an axis's cells, worked out once per cell, unless the axis
-// has so many cells (a few particles far apart) that a table would outweigh
-// the picture: then each when asked.
-struct spans {
-  double s;
-  std::int64_t limit;
-  std::vector<span> table;
-
-  spans(double scale, std::int64_t cells, std::int64_t pixels) : s(scale), limit(pixels) {
-    if (cells > (std::int64_t{1} << 20)) return;
-    table.resize(static_cast<std::size_t>(cells));
-    for (std::int64_t c = 0; c < cells; ++c)
-      table[static_cast<std::size_t>(c)] = span_of(s, c, limit);
-  }
-  span operator()(std::int64_t c) const {
-    return table.empty() ? span_of(s, c, limit) : table[static_cast<std::size_t>(c)];
-  }
-};
+// The spans of cells 0 .. cells - 1, worked out once per axis.
+std::vector<span> span_table(double s, std::int64_t cells, std::int64_t limit) {
+  std::vector<span> out(static_cast<std::size_t>(cells));
+  for (std::int64_t c = 0; c < cells; ++c) out[static_cast<std::size_t>(c)] = span_of(s, c, limit);
+  return out;
+}
 
 // order_colour for the orders 0, 1, 2, ... in turn, without a division per
 // particle: the viridis entry steps on where the next one begins.
@@ -147,8 +135,11 @@ std::uint8_t round_to_byte(double v) {
 // of rows whose sums stay in cache (a particle meeting two bands goes into
 // both), and each band is summed and written in turn. Every pixel still adds
 // its cells in join order, so the sums are the same to the last bit.
+//
+// `xs(c)` and `ys(c)` are the spans of column and row c.
+template <class Columns, class Rows>
 void area_weighted(raster& image, std::span<const point> particles, std::int64_t x_min,
-                   std::int64_t y_max, std::int64_t ew, std::int64_t eh, double s, double back) {
+                   std::int64_t y_max, const Columns& xs, const Rows& ys, double back) {
   struct weighted {
     double r = 0, g = 0, b = 0, covered = 0;
   };
@@ -162,10 +153,9 @@ void area_weighted(raster& image, std::span<const point> particles, std::int64_t
   const std::int64_t rows = std::clamp<std::int64_t>(
       kBandBytes / (width * static_cast<std::int64_t>(sizeof(weighted))), 1, height);
   const std::size_t bands = static_cast<std::size_t>((height + rows - 1) / rows);
-  const spans xs(s, ew, width), ys(s, eh, height);
   // The first and last band of the rows a particle's cell meets.
   auto bands_of = [&](const point& p) {
-    const span y = ys(y_max - p.y);
+    const span& y = ys(y_max - p.y);
     return std::pair{static_cast<std::size_t>(y.pixel[0] / rows),
                      static_cast<std::size_t>((y.pixel[1] < 0 ? y.pixel[0] : y.pixel[1]) / rows)};
   };
@@ -195,7 +185,7 @@ void area_weighted(raster& image, std::span<const point> particles, std::int64_t
     std::fill(sum.begin(), sum.end(), weighted{});
     for (std::size_t e = start[k]; e < start[k + 1]; ++e) {
       const placed& cell = sorted[e];
-      const span x = xs(cell.x), y = ys(cell.y);
+      const span &x = xs(cell.x), &y = ys(cell.y);
       const rgb c = cell.c;
       for (int a = 0; a < 2; ++a) {
         if (y.pixel[a] < top || y.pixel[a] >= bottom) continue;
@@ -272,8 +262,21 @@ dla::expected<raster> render_planar(std::span<const point> particles,
     sy0 = first(y_max - seed.y), sy1 = first(y_max - seed.y + 1);
   } else {
     const double s = static_cast<double>(size) / static_cast<double>(extent);
-    area_weighted(image, particles, x_min, y_max, ew, eh, s,
-                  options.back == background::white ? 255 : 0);
+    const double back = options.back == background::white ? 255 : 0;
+    // A table per axis, unless an axis has so many cells (a few particles far
+    // apart) that its table would outweigh the picture.
+    constexpr std::int64_t kTableCells = std::int64_t{1} << 20;
+    if (ew <= kTableCells && eh <= kTableCells) {
+      const std::vector<span> xs = span_table(s, ew, width), ys = span_table(s, eh, height);
+      area_weighted(
+          image, particles, x_min, y_max,
+          [x = xs.data()](std::int64_t c) -> const span& { return x[c]; },
+          [y = ys.data()](std::int64_t c) -> const span& { return y[c]; }, back);
+    } else {
+      area_weighted(
+          image, particles, x_min, y_max, [&](std::int64_t c) { return span_of(s, c, width); },
+          [&](std::int64_t c) { return span_of(s, c, height); }, back);
+    }
     sx0 = static_cast<std::int64_t>(static_cast<double>(seed.x - x_min) * s), sx1 = sx0 + 1;
     sy0 = static_cast<std::int64_t>(static_cast<double>(y_max - seed.y) * s), sy1 = sy0 + 1;
   }
