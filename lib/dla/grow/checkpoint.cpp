@@ -2,13 +2,12 @@
 #include "dla/grow/checkpoint.hpp"
 
 #include <bit>
-#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "dla/file/file.hpp"
+#include "dla/file/input_file.hpp"
 #include "dla/file/os_error.hpp"
 #include "dla/grow/binary_record.hpp"
 
@@ -133,18 +132,20 @@ dla::expected<void> write_checkpoint(const std::filesystem::path& path, const ch
 }
 
 dla::expected<checkpoint> read_checkpoint(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
+  auto file = dla::file::input_file::open(path);
   if (!file) {
-    const int code = errno;
+    const int code = file.error().os_code;
     return dla::unexpected(dla::error(
         "cannot read checkpoint " + path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) {
-    return dla::unexpected(dla::error("cannot read checkpoint " + path.string()));
-  }
-  auto decoded = decode_checkpoint(bytes.view());
+  // A read that fails (a folder's first) ends the bytes there, and the
+  // decoding judges what came: a checkpoint cut short is refused as such.
+  std::string bytes;
+  (void)file->feed([&](std::string_view piece) {
+    bytes += piece;
+    return true;
+  });
+  auto decoded = decode_checkpoint(bytes);
   if (!decoded) {
     return dla::unexpected(
         dla::error("checkpoint " + path.string() + " refused: " + decoded.error().message));

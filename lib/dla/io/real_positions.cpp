@@ -1,13 +1,12 @@
 // The off-lattice positions reader (see real_positions.hpp).
 #include "dla/io/real_positions.hpp"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 
+#include "dla/file/input_file.hpp"
 #include "dla/file/os_error.hpp"
 
 namespace dla::io {
@@ -95,20 +94,20 @@ dla::expected<real_positions> parse_real_positions(std::string_view data) {
 }
 
 dla::expected<real_positions> read_real_positions(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int code = errno;
+  auto file = dla::file::input_file::open(path);
+  if (!file) {
+    const int code = file.error().os_code;
     return dla::unexpected(
         dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    const int code = errno;
-    return dla::unexpected(
-        dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
-  }
-  auto parsed = parse_real_positions(text.str());
+  // A read that fails (a folder's first) ends the text there, and the parse
+  // judges what came.
+  std::string text;
+  (void)file->feed([&](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  auto parsed = parse_real_positions(text);
   if (!parsed) return dla::unexpected(dla::error(path.string() + ": " + parsed.error().message));
   return parsed;
 }
