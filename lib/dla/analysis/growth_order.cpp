@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dla/analysis/fit.hpp"
+#include "dla/analysis/gyration_radii.hpp"
 
 namespace dla::analysis {
 
@@ -54,30 +55,18 @@ growth_order test_order(std::size_t n, At at) {
   if (!std::isfinite(g.rank_correlation)) g.rank_correlation = 0;
 
   // R_g of the first n particles on the gyration grid, as the estimator
-  // computes it (Welford's update about the first particle).
+  // computes it.
   const std::vector<double> grid = detail::log_grid(1, static_cast<double>(n), true);
-  double mx = 0, my = 0, mz = 0, spread = 0, last = -1;
-  std::size_t next = 0, steps = 0, growing = 0;
-  for (std::size_t i = 0; i < n && next < grid.size(); ++i) {
-    const std::array<double, 3> p = at(i);
-    const double x = p[0], y = p[1], z = p[2];
-    const double k = static_cast<double>(i + 1);
-    const double dx = x - mx, dy = y - my, dz = z - mz;
-    mx += dx / k;
-    my += dy / k;
-    mz += dz / k;
-    spread += dx * (x - mx) + dy * (y - my) + dz * (z - mz);
-    if (k == grid[next]) {
-      const double rg = std::sqrt(std::max(spread, 0.0) / k);
-      if (k >= 10) {
-        if (last >= 0) {
-          ++steps;
-          if (rg >= last) ++growing;
-        }
-        last = rg;
-      }
-      ++next;
+  const std::vector<double> rg = detail::gyration_radii(n, grid, at);
+  double last = -1;
+  std::size_t steps = 0, growing = 0;
+  for (std::size_t k = 0; k < grid.size(); ++k) {
+    if (grid[k] < 10) continue;
+    if (last >= 0) {
+      ++steps;
+      if (rg[k] >= last) ++growing;
     }
+    last = rg[k];
   }
   g.growing_steps = steps > 0 ? static_cast<double>(growing) / static_cast<double>(steps) : 1;
 

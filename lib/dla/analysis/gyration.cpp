@@ -10,6 +10,7 @@
 #include "dla/analysis/ensemble.hpp"
 #include "dla/analysis/fit.hpp"
 #include "dla/analysis/growth_order.hpp"
+#include "dla/analysis/gyration_radii.hpp"
 
 namespace dla::analysis {
 
@@ -20,24 +21,7 @@ namespace {
 template <typename At>
 measured_series gyration_series_of(std::size_t n, At at) {
   std::vector<double> grid = detail::log_grid(1, static_cast<double>(n), true);
-  std::vector<double> rg(grid.size(), 0);
-
-  double mx = 0, my = 0, mz = 0, spread = 0;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::array<double, 3> p = at(i);
-    const double x = p[0], y = p[1], z = p[2];
-    const double k = static_cast<double>(i + 1);
-    const double dx = x - mx, dy = y - my, dz = z - mz;
-    mx += dx / k;
-    my += dy / k;
-    mz += dz / k;
-    spread += dx * (x - mx) + dy * (y - my) + dz * (z - mz);
-    if (static_cast<double>(i + 1) == grid[next]) {
-      rg[next] = std::sqrt(std::max(spread, 0.0) / k);
-      ++next;
-    }
-  }
+  std::vector<double> rg = detail::gyration_radii(n, grid, at);
 
   // Admissible: particles spread over two lattice spacings (particle
   // diameters off the lattice), and at least N / 30 of them, within 10..100:
