@@ -18,16 +18,11 @@
 
 namespace {
 
+using testsupport::in;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::TempDir;
 using testsupport::write_file;
-
-testsupport::RunOptions in(const TempDir& dir) {
-  testsupport::RunOptions options;
-  options.cwd = dir.path();
-  return options;
-}
 
 // The same particles as a full-data JSON history, one record per row.
 std::string history_of(const std::string& csv) {

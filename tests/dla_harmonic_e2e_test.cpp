@@ -36,16 +36,11 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::in;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::TempDir;
 using testsupport::write_file;
-
-testsupport::RunOptions in(const TempDir& dir) {
-  testsupport::RunOptions options;
-  options.cwd = dir.path();
-  return options;
-}
 
 std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;

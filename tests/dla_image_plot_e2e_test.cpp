@@ -21,15 +21,10 @@
 
 namespace {
 
+using testsupport::in;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::TempDir;
-
-testsupport::RunOptions in(const TempDir& dir) {
-  testsupport::RunOptions options;
-  options.cwd = dir.path();
-  return options;
-}
 
 // Extent in cells (max - min + 1) of each column of a positions file.
 std::vector<int> extents(const std::string& csv) {

@@ -30,16 +30,11 @@
 namespace {
 
 using testsupport::HeadlessBrowser;
+using testsupport::in;
 using testsupport::run_program;
 using testsupport::TempDir;
 
 constexpr int kWidth = 800, kHeight = 600;
-
-testsupport::RunOptions in(const TempDir& dir) {
-  testsupport::RunOptions options;
-  options.cwd = dir.path();
-  return options;
-}
 
 struct picture {
   std::uint32_t width = 0, height = 0;

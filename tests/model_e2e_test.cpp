@@ -18,17 +18,10 @@
 
 namespace {
 
+using testsupport::in;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::TempDir;
-
-testsupport::RunOptions in(const TempDir& dir,
-                           std::optional<std::string> argv0 = std::string("model")) {
-  testsupport::RunOptions options;
-  options.cwd = dir.path();
-  options.argv0 = std::move(argv0);
-  return options;
-}
 
 const std::string kUsage =
     "Usage: model [OPTIONS] <SEED> <MAX_PARTICLES> <STICK_PROBABILITY> <CSV_PATH>\n";
@@ -81,7 +74,7 @@ class ModelCommandLine : public testing::TestWithParam<Case> {};
 TEST_P(ModelCommandLine, WritesExactlyTheParsersText) {
   const Case& c = GetParam();
   TempDir dir;
-  const auto r = run_program(c.program, c.args, in(dir));
+  const auto r = run_program(c.program, c.args, in(dir, "model"));
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, c.status);
@@ -346,7 +339,7 @@ TEST_P(StartLine, PrintsTheParsedArgumentsAndWritesTheSeedParticle) {
   for (const std::string program : {"model", "model-2d"}) {
     TempDir dir;
     // After "--" so that negative probabilities and "-" as a path are values.
-    const auto r = run_program(program, {"--", "1", "1", c.probability, c.path}, in(dir));
+    const auto r = run_program(program, {"--", "1", "1", c.probability, c.path}, in(dir, "model"));
     const std::string dim = program == "model" ? "dim: 2, " : "";
     EXPECT_EQ(r.out, "Running: Cli { " + dim + "seed: 1, max_particles: 1, stick_probability: " +
                          c.printed_probability + ", csv_path: " + c.printed_path + " }\n")
@@ -410,7 +403,7 @@ TEST(ModelDim, TwoAndThreeChooseTheLattice) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const auto r = run_program("model", c.args, in(dir));
+    const auto r = run_program("model", c.args, in(dir, "model"));
     EXPECT_EQ(r.out.substr(0, 23), "Running: Cli { dim: " + c.dim + ", ");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir / "a.csv"), c.file);
@@ -419,7 +412,7 @@ TEST(ModelDim, TwoAndThreeChooseTheLattice) {
 
 TEST(ModelDim, CubicRunGrowsInThreeColumns) {
   TempDir dir;
-  const auto r = run_program("model", {"--dim", "3", "5", "200", "1", "a.csv"}, in(dir));
+  const auto r = run_program("model", {"--dim", "3", "5", "200", "1", "a.csv"}, in(dir, "model"));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string file = read_file(dir / "a.csv").value_or("");
   EXPECT_EQ(file.substr(0, 15), "r0,r1,r2\n0,0,0\n");
@@ -430,7 +423,7 @@ TEST(ModelDim, CubicRunGrowsInThreeColumns) {
 TEST(ModelDim, OtherDimensionsStopAfterTheStartLine) {
   for (const std::string dim : {"0", "1", "4", "4294967295"}) {
     TempDir dir;
-    const auto r = run_program("model", {"--dim", dim, "1", "100", "1", "a.csv"}, in(dir));
+    const auto r = run_program("model", {"--dim", dim, "1", "100", "1", "a.csv"}, in(dir, "model"));
     EXPECT_EQ(r.out,
               "Running: Cli { dim: " + dim +
                   ", seed: 1, max_particles: 100, stick_probability: 1.0, csv_path: \"a.csv\" }\n");
@@ -444,7 +437,7 @@ TEST(ModelParticles, ZeroAndOneGiveTheSeedParticleAlone) {
   for (const std::string program : {"model", "model-2d"}) {
     for (const std::string n : {"0", "1", "+1"}) {
       TempDir dir;
-      const auto r = run_program(program, {"1", n, "1", "a.csv"}, in(dir));
+      const auto r = run_program(program, {"1", n, "1", "a.csv"}, in(dir, "model"));
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(read_file(dir / "a.csv"), "x,y\n0,0\n");
     }
@@ -457,7 +450,7 @@ TEST(ModelStickProbability, RefusedWhenNoWalkerCouldEverStick) {
   for (const std::string program : {"model", "model-2d"}) {
     for (const std::string p : {"0", "-0.0", "-1", "nan", "-inf"}) {
       TempDir dir;
-      const auto r = run_program(program, {"--", "1", "2", p, "a.csv"}, in(dir));
+      const auto r = run_program(program, {"--", "1", "2", p, "a.csv"}, in(dir, "model"));
       EXPECT_EQ(r.out.substr(0, 9), "Running: ");
       EXPECT_EQ(r.err.rfind("Stick probability must be greater than 0, got ", 0), 0u) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
@@ -466,7 +459,7 @@ TEST(ModelStickProbability, RefusedWhenNoWalkerCouldEverStick) {
     }
   }
   TempDir dir;
-  const auto tiny = run_program("model", {"3", "2", "1e-45", "a.csv"}, in(dir));
+  const auto tiny = run_program("model", {"3", "2", "1e-45", "a.csv"}, in(dir, "model"));
   EXPECT_EQ(tiny.status, 0) << "a positive probability, however small, is a valid run";
   EXPECT_EQ(std::count(tiny.out.begin(), tiny.out.end(), '\n'), 1);
 }
@@ -485,7 +478,7 @@ TEST(ModelExport, UnwritablePathsFailAfterTheRun) {
   };
   for (const std::string program : {"model", "model-2d"}) {
     for (const auto& c : cases) {
-      const auto r = run_program(program, {"7", "300", "1", c.path}, in(dir));
+      const auto r = run_program(program, {"7", "300", "1", c.path}, in(dir, "model"));
       EXPECT_EQ(r.out.substr(0, 9), "Running: ");
       EXPECT_EQ(r.err.rfind("Failed to write: " + c.description_start, 0), 0u) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -501,7 +494,7 @@ TEST(ModelExport, ReadOnlyFolderIsRefused) {
   std::filesystem::create_directory(dir / "ro");
   std::filesystem::permissions(
       dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  const auto r = run_program("model", {"7", "10", "1", "ro/a.csv"}, in(dir));
+  const auto r = run_program("model", {"7", "10", "1", "ro/a.csv"}, in(dir, "model"));
   EXPECT_EQ(r.err.rfind("Failed to write: Permission denied (os error 13", 0), 0u) << r.err;
   EXPECT_EQ(r.status, 101);
 }
@@ -509,7 +502,7 @@ TEST(ModelExport, ReadOnlyFolderIsRefused) {
 TEST(ModelExport, ExistingFileIsReplaced) {
   TempDir dir;
   testsupport::write_file(dir / "a.csv", "old content that is longer than the new one\n");
-  const auto r = run_program("model", {"1", "1", "1", "a.csv"}, in(dir));
+  const auto r = run_program("model", {"1", "1", "1", "a.csv"}, in(dir, "model"));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir / "a.csv"), "x,y\n0,0\n");
 }
@@ -518,7 +511,7 @@ TEST(ModelExport, ExistingFileIsReplaced) {
 // is stopped on the way has already written it.
 TEST(ModelStartLine, IsFlushedBeforeTheSimulation) {
   TempDir dir;
-  testsupport::RunOptions options = in(dir);
+  testsupport::RunOptions options = in(dir, "model");
   options.timeout_seconds = 1;
   const auto r = run_program("model", {"1", "100000000", "0.000001", "a.csv"}, options);
   ASSERT_TRUE(r.timed_out);
@@ -532,8 +525,8 @@ TEST(ModelStartLine, IsFlushedBeforeTheSimulation) {
 TEST(ModelStartLine, UnwritableStandardOutputStopsTheRun) {
   TempDir dir;
   const std::string model = (testsupport::bin_dir() / "model").string();
-  const auto r = run_program("/bin/sh", {"-c", "exec \"$0\" 1 1 1 a.csv > /dev/full", model},
-                             in(dir, std::nullopt));
+  const auto r =
+      run_program("/bin/sh", {"-c", "exec \"$0\" 1 1 1 a.csv > /dev/full", model}, in(dir));
   EXPECT_EQ(r.err,
             "failed printing to stdout: No space left on device (os error 28, kind StorageFull)\n");
   EXPECT_EQ(r.status, 101);
@@ -549,7 +542,7 @@ TEST(ModelStartLine, ClosedPipeOnStandardOutputStopsTheRunWithAReport) {
     const std::string exe = (testsupport::bin_dir() / program).string();
     const auto r = run_program(
         "/bin/sh", {"-c", "( sleep 0.3; \"$0\" 1 1 1 a.csv; echo \"status $?\" >&2 ) | true", exe},
-        in(dir, std::nullopt));
+        in(dir));
     EXPECT_EQ(r.err,
               "failed printing to stdout: Broken pipe (os error 32, kind BrokenPipe)\n"
               "status 101\n")
@@ -599,10 +592,10 @@ TEST(ModelTwoDimensionalBuild, WritesTheSameFileAsTheFullBuild) {
                                          {"18446744073709551615", "300", "0.05"},
                                          {"0", "1000", "2"}}) {
     TempDir dir;
-    const auto full =
-        run_program("model", {run.seed, run.particles, run.probability, "full.csv"}, in(dir));
-    const auto flat =
-        run_program("model-2d", {run.seed, run.particles, run.probability, "2d.csv"}, in(dir));
+    const auto full = run_program("model", {run.seed, run.particles, run.probability, "full.csv"},
+                                  in(dir, "model"));
+    const auto flat = run_program("model-2d", {run.seed, run.particles, run.probability, "2d.csv"},
+                                  in(dir, "model"));
     ASSERT_EQ(full.status, 0);
     ASSERT_EQ(flat.status, 0);
     const auto a = read_file(dir / "full.csv");

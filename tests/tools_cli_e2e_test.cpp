@@ -12,15 +12,9 @@
 
 namespace {
 
+using testsupport::in;
 using testsupport::run_program;
 using testsupport::TempDir;
-
-testsupport::RunOptions in(const TempDir& dir, std::optional<std::string> argv0 = std::nullopt) {
-  testsupport::RunOptions options;
-  options.cwd = dir.path();
-  options.argv0 = std::move(argv0);
-  return options;
-}
 
 const std::string kTopHelp =
     "Usage: tools <COMMAND>\n"

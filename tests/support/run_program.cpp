@@ -47,6 +47,13 @@ void set_nonblocking(int fd) {
 
 }  // namespace
 
+RunOptions in(const TempDir& dir, std::optional<std::string> argv0) {
+  RunOptions options;
+  options.cwd = dir.path();
+  options.argv0 = std::move(argv0);
+  return options;
+}
+
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const RunOptions& options) {
   std::string path = exe;

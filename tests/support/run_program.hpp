@@ -51,6 +51,10 @@ struct RunResult {
   bool timed_out = false;
 };
 
+// Options that run the child in `dir`, as `argv0` when given, all else as
+// by default.
+RunOptions in(const TempDir& dir, std::optional<std::string> argv0 = std::nullopt);
+
 // Runs `exe` (a path, or a name looked up in bin_dir()) with `args`.
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const RunOptions& options = {});
