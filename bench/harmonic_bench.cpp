@@ -70,7 +70,7 @@ void BM_ProbesContinuum10k(benchmark::State& state) {
     for (const auto& p : system.particles()) out.push_back({p[0], p[1], 0.0});
     return out;
   }();
-  auto run = dla::harmonic::probe_run::start_continuum(2, centres, 1);
+  auto run = dla::harmonic::probe_run::start_continuum(dla::space::kind::continuum_2d, centres, 1);
   const auto n = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
     run->advance(n);

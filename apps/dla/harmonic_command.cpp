@@ -148,7 +148,7 @@ status Harmonic::run(const context& io) const {
   if (*off_lattice) {
     auto read = io::read_real_positions(positions);
     if (!read) return dla::unexpected(std::move(read).error());
-    started = harmonic::probe_run::start_continuum(space::row(read->kind).dim, read->points, seed);
+    started = harmonic::probe_run::start_continuum(read->kind, read->points, seed);
   } else {
     auto particles = read_particles(positions);
     if (!particles) return dla::unexpected(std::move(particles).error());

@@ -204,10 +204,9 @@ dla::expected<std::string> read_table(const std::filesystem::path& path) {
   return text;
 }
 
-// "the square lattice": the lattice a table of `dim` coordinates lies on.
-std::string lattice_name(int dim) {
-  const auto lattice = space::lattice_of_dim(dim);
-  return "the " + std::string(lattice ? space::row(*lattice).space_name : "square lattice");
+// "the square lattice": the lattice of `kind`.
+std::string lattice_name(space::kind kind) {
+  return "the " + std::string(space::row(kind).space_name);
 }
 
 }  // namespace
@@ -231,10 +230,9 @@ status Image::draw_growth(const analysis::aggregate& a) const {
   auto table = harmonic::parse_harmonic_csv(*text);
   if (!table) return refuse(table.error().message);
   const space::kind_row& row = space::row(a.kind);
-  const int dim = row.dim;
-  if (table->dim != dim) {
-    return refuse("a table of " + lattice_name(table->dim) + ", but " + positions.string() +
-                  " lies on " + lattice_name(dim));
+  if (table->kind != a.kind) {
+    return refuse("a table of " + lattice_name(table->kind) + ", but " + positions.string() +
+                  " lies on " + lattice_name(a.kind));
   }
   // A table of another aggregate would put probabilities on particles.
   const auto key = [](const space::site& s) { return std::array<std::int32_t, 3>{s.x, s.y, s.z}; };
@@ -242,12 +240,11 @@ status Image::draw_growth(const analysis::aggregate& a) const {
   for (const space::site& p : a.points) occupied.insert(key(p));
   for (const space::site& s : table->sites) {
     if (occupied.count(key(s))) {
-      std::string at = std::to_string(s.x);
-      at += ',';
-      at += std::to_string(s.y);
-      if (dim > 2) {
-        at += ',';
-        at += std::to_string(s.z);
+      const std::int32_t coordinates[3] = {s.x, s.y, s.z};
+      std::string at;
+      for (std::size_t k = 0; k < row.column_names().size(); ++k) {
+        if (k > 0) at += ',';
+        at += std::to_string(coordinates[k]);
       }
       return refuse("not the harmonic table of " + positions.string() +
                     ": it lists the particle at " + at);

@@ -149,10 +149,11 @@ std::vector<continuum::real_point<D>> points_of(std::span<const std::array<doubl
   return points;
 }
 
-// The unit cell of a centre: the floor of each coordinate.
-space::site cell_of(const std::array<double, 3>& c, int dim) {
+// The unit cell of a centre: the floor of each coordinate (those past the
+// kind's are 0).
+space::site cell_of(const std::array<double, 3>& c) {
   const auto f = [](double v) { return static_cast<std::int32_t>(std::floor(v)); };
-  return {f(c[0]), f(c[1]), dim == 3 ? f(c[2]) : 0};
+  return {f(c[0]), f(c[1]), f(c[2])};
 }
 
 }  // namespace
@@ -200,7 +201,7 @@ dla::expected<probe_run> probe_run::start(const space::aggregate& a, std::uint64
         std::to_string(static_cast<long long>(farthest)) + ")"));
   }
   probe_counts counts;
-  counts.dim = space::row(a.kind).dim;
+  counts.kind = a.kind;
   counts.batches = batches;
   auto w = [&]() -> std::unique_ptr<walk> {
     if (a.kind == space::kind::cubic) {
@@ -235,61 +236,65 @@ dla::expected<probe_run> probe_run::start(const space::aggregate& a, std::uint64
   return probe_run(std::move(w), std::move(counts));
 }
 
-dla::expected<probe_run> probe_run::start_continuum(int dim,
+dla::expected<probe_run> probe_run::start_continuum(space::kind kind,
                                                     std::span<const std::array<double, 3>> centres,
                                                     std::uint64_t seed, std::size_t batches) {
-  if (dim != 2 && dim != 3) return dla::unexpected(dla::error("the dimension is not 2 or 3"));
+  if (space::row(kind).on_lattice()) {
+    return dla::unexpected(dla::error("not a space off the lattice"));
+  }
   if (centres.empty()) return dla::unexpected(dla::error("no particles"));
   if (batches == 0) return dla::unexpected(dla::error("no batches"));
-  // Cells must fit 32-bit coordinates; far beyond any aggregate a run grows.
-  constexpr double kReach = 1e9;
-  for (std::size_t i = 0; i < centres.size(); ++i) {
-    for (int k = 0; k < dim; ++k) {
-      const double v = centres[i][static_cast<std::size_t>(k)];
-      if (!(std::abs(v) < kReach)) {
-        return dla::unexpected(dla::error("particle " + std::to_string(i + 1) +
-                                          ": a coordinate that is not finite or beyond 1e9"));
-      }
-    }
-  }
-  const auto overlap = dim == 3 ? continuum::find_overlap<3>(points_of<3>(centres))
-                                : continuum::find_overlap<2>(points_of<2>(centres));
-  if (overlap) {
-    const auto& a = centres[overlap->first];
-    const auto& b = centres[overlap->second];
-    double d2 = 0;
-    for (int k = 0; k < dim; ++k) {
-      const double e = a[static_cast<std::size_t>(k)] - b[static_cast<std::size_t>(k)];
-      d2 += e * e;
-    }
-    return dla::unexpected(dla::error("particles " + std::to_string(overlap->first + 1) + " and " +
-                                      std::to_string(overlap->second + 1) + " overlap (centres " +
-                                      std::string(text::render_f64(std::sqrt(d2)).view()) +
-                                      " apart, less than one diameter)"));
-  }
-  probe_counts counts;
-  counts.dim = dim;
-  counts.batches = batches;
-  counts.centres.reserve(centres.size());
-  counts.sites.reserve(centres.size());
-  for (const auto& c : centres) {
-    counts.centres.push_back({c[0], c[1], dim == 3 ? c[2] : 0.0});
-    counts.sites.push_back(cell_of(c, dim));
-  }
-  counts.batch_hits.assign(counts.sites.size() * batches, 0);
-  probe_counts contacts;
-  contacts.dim = dim;
-  contacts.batches = batches;
-  std::unique_ptr<walk> w =
-      dim == 3
-          ? std::unique_ptr<walk>(new walk{
-                continuum_walk<3>(points_of<3>(centres), probe_stream(seed)), probe_stream(seed)})
-          : std::unique_ptr<walk>(new walk{
-                continuum_walk<2>(points_of<2>(centres), probe_stream(seed)), probe_stream(seed)});
-  probe_run run(std::move(w), std::move(counts));
-  run.walk_contacts_ = true;
-  run.contacts_ = std::move(contacts);
-  return run;
+  return space::visit_kind_of<space::coordinate_type::real>(
+      kind, [&](auto each) -> dla::expected<probe_run> {
+        constexpr int D = space::row(decltype(each)::value).dim;
+        constexpr std::size_t axes = D;
+        // Cells must fit 32-bit coordinates; far beyond any aggregate a run
+        // grows.
+        constexpr double kReach = 1e9;
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+          for (std::size_t k = 0; k < axes; ++k) {
+            if (!(std::abs(centres[i][k]) < kReach)) {
+              return dla::unexpected(dla::error("particle " + std::to_string(i + 1) +
+                                                ": a coordinate that is not finite or beyond 1e9"));
+            }
+          }
+        }
+        if (const auto overlap = continuum::find_overlap<D>(points_of<D>(centres))) {
+          const auto& a = centres[overlap->first];
+          const auto& b = centres[overlap->second];
+          double d2 = 0;
+          for (std::size_t k = 0; k < axes; ++k) {
+            const double e = a[k] - b[k];
+            d2 += e * e;
+          }
+          return dla::unexpected(dla::error("particles " + std::to_string(overlap->first + 1) +
+                                            " and " + std::to_string(overlap->second + 1) +
+                                            " overlap (centres " +
+                                            std::string(text::render_f64(std::sqrt(d2)).view()) +
+                                            " apart, less than one diameter)"));
+        }
+        probe_counts counts;
+        counts.kind = kind;
+        counts.batches = batches;
+        counts.centres.reserve(centres.size());
+        counts.sites.reserve(centres.size());
+        for (const auto& c : centres) {
+          std::array<double, 3> centre{};
+          for (std::size_t k = 0; k < axes; ++k) centre[k] = c[k];
+          counts.centres.push_back(centre);
+          counts.sites.push_back(cell_of(centre));
+        }
+        counts.batch_hits.assign(counts.sites.size() * batches, 0);
+        probe_counts contacts;
+        contacts.kind = kind;
+        contacts.batches = batches;
+        auto w = std::unique_ptr<walk>(new walk{
+            continuum_walk<D>(points_of<D>(centres), probe_stream(seed)), probe_stream(seed)});
+        probe_run run(std::move(w), std::move(counts));
+        run.walk_contacts_ = true;
+        run.contacts_ = std::move(contacts);
+        return run;
+      });
 }
 
 probe_run::probe_run(std::unique_ptr<walk> w, probe_counts counts)
@@ -309,7 +314,7 @@ void probe_run::advance(std::uint64_t n) {
           } else {
             std::array<double, 3> at{};
             k = l.hit(walk_->rng, at);
-            const space::site cell = cell_of(at, contacts_.dim);
+            const space::site cell = cell_of(at);
             const auto [it, added] = walk_->contact_cells.emplace(
                 cell, static_cast<std::uint32_t>(contacts_.sites.size()));
             if (added) {

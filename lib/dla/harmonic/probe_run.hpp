@@ -55,7 +55,7 @@ inline constexpr std::size_t kBatches = 16;
 // cell of each centre (the floor of each coordinate, in particle diameters),
 // on which the spectrum's boxes bin them. On a lattice `centres` is empty.
 struct probe_counts {
-  int dim = 2;
+  space::kind kind = space::kind::square;
   std::vector<space::site> sites;
   std::vector<std::array<double, 3>> centres;
   std::size_t batches = kBatches;
@@ -83,10 +83,11 @@ class probe_run {
                                         probe_walk walk = probe_walk::steps,
                                         std::size_t batches = kBatches);
 
-  // A run on the off-lattice aggregate of `centres` (dim 2 or 3; z ignored in
-  // 2D). Refuses no particles, a coordinate that is not finite and two
-  // particles closer than one diameter (as `dla grow --start` does).
-  static dla::expected<probe_run> start_continuum(int dim,
+  // A run on the aggregate of `centres` in `kind`, a space off the lattice
+  // (the coordinates past the kind's are ignored). Refuses a lattice kind, no
+  // particles, a coordinate that is not finite and two particles closer than
+  // one diameter (as `dla grow --start` does).
+  static dla::expected<probe_run> start_continuum(space::kind kind,
                                                   std::span<const std::array<double, 3>> centres,
                                                   std::uint64_t seed,
                                                   std::size_t batches = kBatches);

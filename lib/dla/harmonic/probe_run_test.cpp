@@ -243,9 +243,10 @@ std::vector<std::array<double, 3>> row_of(int m) {
 }
 
 TEST(ContinuumProbes, OneParticleTakesEveryProbeInEitherDimension) {
-  for (int dim : {2, 3}) {
+  for (const space::kind kind : {space::kind::continuum_2d, space::kind::continuum_3d}) {
+    const int dim = space::row(kind).dim;
     const std::vector<std::array<double, 3>> one = {{0.25, -3.5, 7.0}};
-    auto run = probe_run::start_continuum(dim, one, 4);
+    auto run = probe_run::start_continuum(kind, one, 4);
     ASSERT_TRUE(run) << run.error().message;
     run->advance(500);
     const probe_counts& counts = run->counts();
@@ -265,7 +266,7 @@ TEST(ContinuumProbes, HitsPerParticleOnARowFollowTheSegmentsHarmonicMeasure) {
   // line, whose capacity is that of a segment one diameter longer at each end;
   // see continuum_system_test).
   constexpr int m = 40, inner = 24;
-  auto run = probe_run::start_continuum(2, row_of(m), 9);
+  auto run = probe_run::start_continuum(space::kind::continuum_2d, row_of(m), 9);
   ASSERT_TRUE(run);
   run->advance(40000);
   const probe_counts& counts = run->counts();
@@ -287,11 +288,12 @@ TEST(ContinuumProbes, HitsPerParticleOnARowFollowTheSegmentsHarmonicMeasure) {
 }
 
 TEST(ContinuumProbes, CountsDependOnTheSeedAloneNotOnTheChunks) {
-  for (int dim : {2, 3}) {
+  for (const space::kind kind : {space::kind::continuum_2d, space::kind::continuum_3d}) {
+    const int dim = space::row(kind).dim;
     const auto row = row_of(3);
-    auto whole = probe_run::start_continuum(dim, row, 17);
-    auto pieces = probe_run::start_continuum(dim, row, 17);
-    auto other = probe_run::start_continuum(dim, row, 18);
+    auto whole = probe_run::start_continuum(kind, row, 17);
+    auto pieces = probe_run::start_continuum(kind, row, 17);
+    auto other = probe_run::start_continuum(kind, row, 18);
     whole->advance(2000);
     for (int k : {1, 999, 1000}) pieces->advance(static_cast<std::uint64_t>(k));
     other->advance(2000);
@@ -305,32 +307,35 @@ TEST(ContinuumProbes, CountsDependOnTheSeedAloneNotOnTheChunks) {
 
 TEST(ContinuumProbes, RefusesWhatTheWalkCannotProbe) {
   const double inf = std::numeric_limits<double>::infinity();
+  using space::kind;
   struct bad {
-    int dim;
+    kind in;
     std::vector<std::array<double, 3>> centres;
     std::string message;
   };
   const std::vector<bad> cases = {
-      {2, {}, "no particles"},
-      {4, {{0, 0, 0}}, "not 2 or 3"},
-      {2, {{0, 0, 0}, {0.5, 0, 0}}, "particles 1 and 2 overlap (centres 0.5 apart"},
+      {kind::continuum_2d, {}, "no particles"},
+      {kind::cubic, {{0, 0, 0}}, "not a space off the lattice"},
+      {kind::continuum_2d,
+       {{0, 0, 0}, {0.5, 0, 0}},
+       "particles 1 and 2 overlap (centres 0.5 apart"},
       // In 2D z is ignored; in 3D it separates them.
-      {2, {{0, 0, 0}, {0, 0, 5}}, "particles 1 and 2 overlap"},
-      {3, {{0, 0, 0}, {inf, 0, 0}}, "particle 2: a coordinate that is not finite"},
-      {2, {{0, 2e9, 0}}, "beyond 1e9"},
+      {kind::continuum_2d, {{0, 0, 0}, {0, 0, 5}}, "particles 1 and 2 overlap"},
+      {kind::continuum_3d, {{0, 0, 0}, {inf, 0, 0}}, "particle 2: a coordinate that is not finite"},
+      {kind::continuum_2d, {{0, 2e9, 0}}, "beyond 1e9"},
   };
   for (const bad& c : cases) {
-    const auto run = probe_run::start_continuum(c.dim, c.centres, 1);
+    const auto run = probe_run::start_continuum(c.in, c.centres, 1);
     ASSERT_FALSE(run) << c.message;
     EXPECT_NE(run.error().message.find(c.message), std::string::npos) << run.error().message;
   }
-  EXPECT_TRUE(
-      probe_run::start_continuum(3, std::vector<std::array<double, 3>>{{0, 0, 0}, {0, 0, 5}}, 1));
+  EXPECT_TRUE(probe_run::start_continuum(
+      kind::continuum_3d, std::vector<std::array<double, 3>>{{0, 0, 0}, {0, 0, 5}}, 1));
 }
 
 TEST(ContinuumProbes, ContactCellsHoldEveryProbeNextToTheParticleItTouched) {
   const auto row = row_of(5);
-  auto run = probe_run::start_continuum(2, row, 3);
+  auto run = probe_run::start_continuum(space::kind::continuum_2d, row, 3);
   ASSERT_TRUE(run);
   run->advance(3000);
   const probe_counts& cells = run->contact_counts();
@@ -359,7 +364,7 @@ TEST(ContinuumProbes, DlaObeysMakarov) {
     while (system.particles().size() < 1000) system.add_particle();
     std::vector<std::array<double, 3>> centres;
     for (const auto& p : system.particles()) centres.push_back({p[0], p[1], 0.0});
-    auto run = probe_run::start_continuum(2, centres, seed);
+    auto run = probe_run::start_continuum(space::kind::continuum_2d, centres, seed);
     ASSERT_TRUE(run);
     run->advance(10000);
     const auto grid = default_grid(run->contact_counts().sites);

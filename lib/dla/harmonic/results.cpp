@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "dla/text/json.hpp"
@@ -23,6 +24,20 @@ std::string format(const char* pattern, A... args) {
   char buffer[256];
   const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
   return std::string(buffer, n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1));
+}
+
+// harmonic.csv's columns after the coordinates, which are those of the
+// kind's positions file.
+constexpr std::string_view kCountColumns = ",hits,probability";
+
+std::string table_header(space::kind kind) {
+  return space::column_header(kind) + std::string(kCountColumns) + '\n';
+}
+
+// The kind of coordinates `c` whose harmonic.csv has the header `line`.
+std::optional<space::kind> kind_of_table(std::string_view line, space::coordinate_type c) {
+  if (!line.ends_with(kCountColumns)) return std::nullopt;
+  return space::kind_of_header(line.substr(0, line.size() - kCountColumns.size()), c);
 }
 
 const spectrum_row* row_at(const spectrum_estimate& s, double q, bool errors = false) {
@@ -72,11 +87,12 @@ dla::expected<harmonic_result> measure(std::string input, std::uint64_t seed,
 
 std::string render_harmonic_csv(const probe_counts& counts) {
   const double probes = static_cast<double>(counts.probes);
+  const std::size_t axes = space::row(counts.kind).column_names().size();
+  std::string out = table_header(counts.kind);
   if (!counts.centres.empty()) {
-    std::string out = counts.dim == 3 ? "x,y,z,hits,probability\n" : "x,y,hits,probability\n";
     for (std::size_t i = 0; i < counts.centres.size(); ++i) {
-      for (int k = 0; k < counts.dim; ++k) {
-        out += text::render_f64(counts.centres[i][static_cast<std::size_t>(k)]).view();
+      for (std::size_t k = 0; k < axes; ++k) {
+        out += text::render_f64(counts.centres[i][k]).view();
         out += ',';
       }
       const std::uint64_t hits = counts.hits(i);
@@ -87,15 +103,11 @@ std::string render_harmonic_csv(const probe_counts& counts) {
     }
     return out;
   }
-  std::string out = counts.dim == 3 ? "r0,r1,r2,hits,probability\n" : "x,y,hits,probability\n";
   for (std::size_t i = 0; i < counts.sites.size(); ++i) {
     const space::site& s = counts.sites[i];
-    out += text::render_i32(s.x).view();
-    out += ',';
-    out += text::render_i32(s.y).view();
-    out += ',';
-    if (counts.dim == 3) {
-      out += text::render_i32(s.z).view();
+    const std::int32_t at[3] = {s.x, s.y, s.z};
+    for (std::size_t k = 0; k < axes; ++k) {
+      out += text::render_i32(at[k]).view();
       out += ',';
     }
     const std::uint64_t hits = counts.hits(i);
@@ -142,7 +154,7 @@ bool read_number(std::string_view cell, T& value) {
 
 dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
   site_probabilities out;
-  std::size_t line_number = 0, fields = 0;
+  std::size_t line_number = 0, axes = 0, fields = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -154,24 +166,21 @@ dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
       return dla::unexpected(dla::error(message));
     };
     if (line_number == 1) {
-      if (line == "x,y,hits,probability") {
-        out.dim = 2;
-      } else if (line == "r0,r1,r2,hits,probability") {
-        out.dim = 3;
-      } else {
-        return refuse("not the header of a harmonic table (x,y,hits,probability)");
-      }
-      fields = static_cast<std::size_t>(out.dim) + 2;
+      const auto kind = kind_of_table(line, space::coordinate_type::integer);
+      if (!kind) return refuse("not the header of a harmonic table (x,y,hits,probability)");
+      out.kind = *kind;
+      axes = space::row(*kind).column_names().size();
+      fields = axes + 2;
       continue;
     }
     const std::vector<std::string_view> cells = cells_of(line);
     if (cells.size() != fields) return refuse("expected " + std::to_string(fields) + " fields");
     space::site s;
-    std::int32_t* axes[3] = {&s.x, &s.y, &s.z};
+    std::int32_t* at[3] = {&s.x, &s.y, &s.z};
     std::uint64_t hits = 0;
     double p = 0;
-    for (int k = 0; k < out.dim; ++k) {
-      if (!read_number(cells[k], *axes[k])) return refuse("a coordinate that is not an integer");
+    for (std::size_t k = 0; k < axes; ++k) {
+      if (!read_number(cells[k], *at[k])) return refuse("a coordinate that is not an integer");
     }
     if (!read_number(cells[fields - 2], hits) || !read_number(cells[fields - 1], p) || !(p >= 0) ||
         !(p <= 1)) {
@@ -186,7 +195,7 @@ dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
 
 dla::expected<particle_probabilities> parse_particle_probabilities(std::string_view text) {
   particle_probabilities out;
-  std::size_t line_number = 0, fields = 0;
+  std::size_t line_number = 0, axes = 0, fields = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -198,14 +207,13 @@ dla::expected<particle_probabilities> parse_particle_probabilities(std::string_v
       return dla::unexpected(dla::error(message));
     };
     if (line_number == 1) {
-      if (line == "x,y,hits,probability") {
-        out.dim = 2;
-      } else if (line == "x,y,z,hits,probability") {
-        out.dim = 3;
-      } else {
+      const auto kind = kind_of_table(line, space::coordinate_type::real);
+      if (!kind) {
         return refuse("not the header of an off-lattice harmonic table (x,y,hits,probability)");
       }
-      fields = static_cast<std::size_t>(out.dim) + 2;
+      out.kind = *kind;
+      axes = space::row(*kind).column_names().size();
+      fields = axes + 2;
       continue;
     }
     const std::vector<std::string_view> cells = cells_of(line);
@@ -213,7 +221,7 @@ dla::expected<particle_probabilities> parse_particle_probabilities(std::string_v
     std::array<double, 3> centre{};
     std::uint64_t hits = 0;
     double p = 0;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(out.dim); ++k) {
+    for (std::size_t k = 0; k < axes; ++k) {
       if (!read_number(cells[k], centre[k]) || !std::isfinite(centre[k])) {
         return refuse("a coordinate that is not a finite number");
       }
@@ -303,15 +311,17 @@ std::string render_summary(const harmonic_result& result, const probe_counts& co
                     (counts.centres.empty() ? " perimeter sites\n" : " particles\n");
   out += format("box sides    %lld to %lld\n", static_cast<long long>(result.grid.sides.front()),
                 static_cast<long long>(result.grid.sides.back()));
+  // Makarov's theorem and Halsey's law hold in the plane.
+  const bool planar = !space::row(counts.kind).solid;
   if (const spectrum_row* d1 = row_at(result.spectrum, 1.0)) {
     const spectrum_row* e = row_at(result.spectrum, 1.0, true);
     out += format("D_1          %.4f +- %.4f", d1->dq, e->dq);
-    out += counts.dim == 2 ? " (Makarov: 1)\n" : "\n";
+    out += planar ? " (Makarov: 1)\n" : "\n";
   }
   if (const spectrum_row* t3 = row_at(result.spectrum, 3.0)) {
     const spectrum_row* e = row_at(result.spectrum, 3.0, true);
     out += format("tau(3)       %.4f +- %.4f", t3->tau, e->tau);
-    out += counts.dim == 2 ? " (Halsey: the aggregate's D)\n" : "\n";
+    out += planar ? " (Halsey: the aggregate's D)\n" : "\n";
   }
   out += format("aggregate D  %.4f (box counting on the same boxes)\n", result.box_dimension);
   for (const std::string& w : result.warnings) out += "warning: " + w + '\n';

@@ -52,17 +52,17 @@ std::string render_harmonic_csv(const probe_counts& counts);
 // A harmonic.csv read back: the lattice from its header, the sites and
 // their probabilities. Errors name the line.
 struct site_probabilities {
-  int dim = 2;
+  space::kind kind = space::kind::square;
   std::vector<space::site> sites;
   std::vector<double> probability;
 };
 dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text);
 
-// An off-lattice harmonic.csv read back: the dimension from its header
+// An off-lattice harmonic.csv read back: the kind from its header
 // ("x,y,…" or "x,y,z,…"), each particle's centre (z = 0 in the plane) and
 // probability, in the file's order. Errors name the line.
 struct particle_probabilities {
-  int dim = 2;
+  space::kind kind = space::kind::continuum_2d;
   std::vector<std::array<double, 3>> centres;
   std::vector<double> probability;
 };

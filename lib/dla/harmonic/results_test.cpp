@@ -55,16 +55,20 @@ TEST(SpectrumCsv, RefusesWhatIsNotASpectrum) {
 }
 
 TEST(HarmonicCsv, ReadsBackTheSitesAndProbabilitiesOfEitherLattice) {
-  for (int dim : {2, 3}) {
+  for (const space::kind kind : {space::kind::square, space::kind::cubic}) {
+    const bool solid = space::row(kind).solid;
     probe_counts counts;
-    counts.dim = dim;
-    counts.sites = {{1, -2, dim == 3 ? 5 : 0}, {-3, 4, 0}};
+    counts.kind = kind;
+    counts.sites = {{1, -2, solid ? 5 : 0}, {-3, 4, 0}};
     counts.batches = 2;
     counts.batch_hits = {1, 2, 0, 0};
     counts.probes = 3;
-    const auto back = parse_harmonic_csv(render_harmonic_csv(counts));
+    const std::string table = render_harmonic_csv(counts);
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              solid ? "r0,r1,r2,hits,probability" : "x,y,hits,probability");
+    const auto back = parse_harmonic_csv(table);
     ASSERT_TRUE(back) << back.error().message;
-    EXPECT_EQ(back->dim, dim);
+    EXPECT_EQ(back->kind, kind);
     EXPECT_EQ(back->sites, counts.sites);
     EXPECT_EQ(back->probability, (std::vector<double>{1.0, 0.0}));
   }
@@ -77,17 +81,21 @@ TEST(HarmonicCsv, ReadsBackTheSitesAndProbabilitiesOfEitherLattice) {
 }
 
 TEST(HarmonicCsv, ReadsBackTheParticlesOffTheLatticeInEitherDimension) {
-  for (int dim : {2, 3}) {
+  for (const space::kind kind : {space::kind::continuum_2d, space::kind::continuum_3d}) {
+    const bool solid = space::row(kind).solid;
     probe_counts counts;
-    counts.dim = dim;
-    counts.centres = {{0.1, -2.5, dim == 3 ? 1e-7 : 0.0}, {-3.0, 4.25, 0.0}, {7.0, 1.0 / 3, 0.0}};
+    counts.kind = kind;
+    counts.centres = {{0.1, -2.5, solid ? 1e-7 : 0.0}, {-3.0, 4.25, 0.0}, {7.0, 1.0 / 3, 0.0}};
     counts.sites.resize(3);
     counts.batches = 1;
     counts.batch_hits = {3, 0, 1};
     counts.probes = 4;
-    const auto back = parse_particle_probabilities(render_harmonic_csv(counts));
+    const std::string table = render_harmonic_csv(counts);
+    EXPECT_EQ(table.substr(0, table.find('\n')),
+              solid ? "x,y,z,hits,probability" : "x,y,hits,probability");
+    const auto back = parse_particle_probabilities(table);
     ASSERT_TRUE(back) << back.error().message;
-    EXPECT_EQ(back->dim, dim);
+    EXPECT_EQ(back->kind, kind);
     EXPECT_EQ(back->centres, counts.centres);  // shortest round trip: every bit
     EXPECT_EQ(back->probability, (std::vector<double>{0.75, 0.0, 0.25}));
   }
