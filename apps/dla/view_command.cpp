@@ -51,7 +51,7 @@ status View::run(const context&) const {
       (folder && named.filename().empty() ? named.parent_path() : named).filename().string();
   if (options.title.empty()) options.title = "aggregate";
   std::vector<view::position> at;
-  int dim = 2;
+  space::kind kind = space::kind::square;
   if (is_off_lattice_file(positions)) {
     // An off-lattice run's disks (balls) of diameter 1 at their real centres.
     if (auto recorded = dla::file::check_recorded(positions); !recorded) {
@@ -59,16 +59,16 @@ status View::run(const context&) const {
     }
     auto real = io::read_real_positions(positions);
     if (!real) return dla::unexpected(std::move(real).error());
-    dim = space::row(real->kind).dim;
+    kind = real->kind;
     at.reserve(real->points.size());
     for (const auto& p : real->points) at.push_back({p[0], p[1], p[2]});
   } else {
     auto particles = read_particles(positions);
     if (!particles) return dla::unexpected(std::move(particles).error());
-    dim = space::row(particles.value().kind).dim;
+    kind = particles.value().kind;
     at = view::positions_of(particles.value().points);
   }
-  auto page = view::render_page(at, dim, options);
+  auto page = view::render_page(at, kind, options);
   if (!page) {
     return dla::unexpected(dla::error(positions.string() + ": " + page.error().message));
   }

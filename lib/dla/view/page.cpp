@@ -83,11 +83,12 @@ std::vector<position> positions_of(std::span<const space::site> sites) {
   return out;
 }
 
-dla::expected<std::string> render_page(std::span<const position> particles, int dimension,
+dla::expected<std::string> render_page(std::span<const position> particles, space::kind kind,
                                        const page_options& options) {
-  if (dimension != 2 && dimension != 3)
-    return dla::unexpected(dla::error("cannot show a " + std::to_string(dimension) +
-                                      "-dimensional aggregate: only 2 and 3 are shown"));
+  const space::kind_row& row = space::row(kind);
+  // A solid's particles are placed in space; the others lie in the plane
+  // z = 0, whatever z they are given.
+  const bool solid = row.solid;
   if (particles.empty()) return dla::unexpected(dla::error("cannot show an empty aggregate"));
   if (particles.size() > kMaxParticles)
     return dla::unexpected(dla::error("cannot show more than 16777216 particles in one page"));
@@ -98,7 +99,7 @@ dla::expected<std::string> render_page(std::span<const position> particles, int 
   std::fill(low, low + 3, std::numeric_limits<double>::infinity());
   std::fill(high, high + 3, -std::numeric_limits<double>::infinity());
   for (const position& p : particles) {
-    const double c[3] = {p.x, p.y, dimension == 3 ? p.z : 0.0};
+    const double c[3] = {p.x, p.y, solid ? p.z : 0.0};
     for (int k = 0; k < 3; ++k) {
       if (!std::isfinite(c[k]))
         return dla::unexpected(dla::error("a particle has a coordinate that is not finite"));
@@ -119,10 +120,10 @@ dla::expected<std::string> render_page(std::span<const position> particles, int 
   for (const position& p : particles) {
     append_le(packed, static_cast<float>(p.x - centre[0]));
     append_le(packed, static_cast<float>(p.y - centre[1]));
-    append_le(packed, static_cast<float>(dimension == 3 ? p.z - centre[2] : 0.0));
+    append_le(packed, static_cast<float>(solid ? p.z - centre[2] : 0.0));
   }
 
-  std::string meta = "{\"dimension\":" + std::to_string(dimension) +
+  std::string meta = "{\"dimension\":" + std::to_string(row.dim) +
                      ",\"count\":" + std::to_string(particles.size()) +
                      ",\"diameter\":" + shortest(options.diameter) +
                      ",\"reach\":" + shortest(reach) +

@@ -36,11 +36,11 @@ struct page_options {
 // Lattice sites as positions (z = 0 on the square lattice).
 std::vector<position> positions_of(std::span<const space::site> sites);
 
-// The page's bytes. `dimension` 2 or 3. Errors: no particles, another
-// dimension, more than 2^24 particles (a page no browser would load), a
-// coordinate that is not finite or too far from the others for float32, a
-// diameter that is not positive and finite.
-dla::expected<std::string> render_page(std::span<const position> particles, int dimension,
+// The page's bytes for particles of `kind` (its dimension is the record's).
+// Errors: no particles, more than 2^24 particles (a page no browser would
+// load), a coordinate that is not finite or too far from the others for
+// float32, a diameter that is not positive and finite.
+dla::expected<std::string> render_page(std::span<const position> particles, space::kind kind,
                                        const page_options& options = {});
 
 }  // namespace dla::view

@@ -58,27 +58,28 @@ TEST(ViewPage, PacksTheParticlesCentredInJoinOrder) {
   // and a continuum cluster with fractions.
   struct test_case {
     const char* name;
-    int dimension;
+    space::kind kind;
     std::vector<position> particles;
     std::vector<float> expected;
   };
   const test_case cases[] = {
       {"cubic",
-       3,
+       space::kind::cubic,
        {{100000000, 5, -3}, {100000003, 5, -3}, {100000001, 7, -2}},
        {-1.5f, -1, -0.5f, 1.5f, -1, -0.5f, -0.5f, 1, 0.5f}},
       {"continuum plane, z ignored",
-       2,
+       space::kind::continuum_2d,
        {{0.25, -0.5, 9}, {1.25, 0.5, -9}},
        {-0.5f, -0.5f, 0, 0.5f, 0.5f, 0}},
-      {"lone seed", 3, {{4, 4, 4}}, {0, 0, 0}},
+      {"lone seed", space::kind::continuum_3d, {{4, 4, 4}}, {0, 0, 0}},
   };
   for (const test_case& c : cases) {
-    auto page = render_page(c.particles, c.dimension);
+    auto page = render_page(c.particles, c.kind);
     ASSERT_TRUE(page) << c.name << ": " << page.error().message;
     EXPECT_EQ(decode_floats(positions_text(*page)), c.expected) << c.name;
     const std::string meta = between(*page, "id=\"dla-meta\">", "</script>");
-    EXPECT_NE(meta.find("\"dimension\":" + std::to_string(c.dimension) + ","), std::string::npos)
+    EXPECT_NE(meta.find("\"dimension\":" + std::to_string(space::row(c.kind).dim) + ","),
+              std::string::npos)
         << meta.substr(0, 80);
     EXPECT_NE(meta.find("\"count\":" + std::to_string(c.particles.size()) + ","),
               std::string::npos);
@@ -95,7 +96,7 @@ TEST(ViewPage, LatticeSitesBecomePositions) {
 }
 
 TEST(ViewPage, CarriesThreeJsItsLicenceAndTheViewerScript) {
-  auto page = render_page(std::vector<position>{{0, 0, 0}, {1, 0, 0}}, 2);
+  auto page = render_page(std::vector<position>{{0, 0, 0}, {1, 0, 0}}, space::kind::square);
   ASSERT_TRUE(page);
   EXPECT_NE(page->find(assets::three_js()), std::string::npos);
   EXPECT_NE(page->find("REVISION=\"111\""), std::string::npos);
@@ -119,7 +120,7 @@ TEST(ViewPage, CarriesThreeJsItsLicenceAndTheViewerScript) {
 TEST(ViewPage, TheTitleCannotBreakOutOfItsElements) {
   page_options options;
   options.title = "a</script><b>&\"\\";
-  auto page = render_page(std::vector<position>{{0, 0, 0}}, 3, options);
+  auto page = render_page(std::vector<position>{{0, 0, 0}}, space::kind::cubic, options);
   ASSERT_TRUE(page);
   EXPECT_EQ(between(*page, "<title>", "</title>"), "a&lt;/script&gt;&lt;b&gt;&amp;&quot;\\");
   const std::string meta = between(*page, "id=\"dla-meta\">", "</script>");
@@ -130,7 +131,8 @@ TEST(ViewPage, TheTitleCannotBreakOutOfItsElements) {
 
 TEST(ViewPage, TheSameParticlesGiveTheSameBytes) {
   const std::vector<position> at = {{0.1, 0.2, 0.3}, {1, 2, 3}, {-5, 4, 1}};
-  EXPECT_EQ(render_page(at, 3).value(), render_page(at, 3).value());
+  EXPECT_EQ(render_page(at, space::kind::continuum_3d).value(),
+            render_page(at, space::kind::continuum_3d).value());
 }
 
 TEST(ViewPage, RefusesWhatItCannotShow) {
@@ -139,44 +141,47 @@ TEST(ViewPage, RefusesWhatItCannotShow) {
   struct test_case {
     const char* name;
     std::vector<position> particles;
-    int dimension;
+    space::kind kind;
     double diameter;
     const char* message;
   };
   const test_case cases[] = {
-      {"empty", {}, 3, 1, "cannot show an empty aggregate"},
-      {"dimension 4",
-       {{0, 0, 0}},
-       4,
-       1,
-       "cannot show a 4-dimensional aggregate: only 2 and 3 are shown"},
+      {"empty", {}, space::kind::cubic, 1, "cannot show an empty aggregate"},
       {"infinite",
        {{0, 0, 0}, {inf, 0, 0}},
-       3,
+       space::kind::cubic,
        1,
        "a particle has a coordinate that is not finite"},
-      {"not a number", {{0, nan, 0}}, 2, 1, "a particle has a coordinate that is not finite"},
+      {"not a number",
+       {{0, nan, 0}},
+       space::kind::square,
+       1,
+       "a particle has a coordinate that is not finite"},
       {"too far apart",
        {{-1e300, 0, 0}, {1e300, 0, 0}},
-       3,
+       space::kind::cubic,
        1,
        "the particles lie too far apart to be shown"},
-      {"zero diameter", {{0, 0, 0}}, 3, 0, "the particle diameter must be positive and finite"},
+      {"zero diameter",
+       {{0, 0, 0}},
+       space::kind::cubic,
+       0,
+       "the particle diameter must be positive and finite"},
       {"infinite diameter",
        {{0, 0, 0}},
-       3,
+       space::kind::cubic,
        inf,
        "the particle diameter must be positive and finite"},
   };
   for (const test_case& c : cases) {
     page_options options;
     options.diameter = c.diameter;
-    auto page = render_page(c.particles, c.dimension, options);
+    auto page = render_page(c.particles, c.kind, options);
     ASSERT_FALSE(page) << c.name;
     EXPECT_EQ(page.error().message, c.message) << c.name;
   }
   // A planar aggregate's z is not read, so it cannot be refused for it.
-  EXPECT_TRUE(render_page(std::vector<position>{{0, 0, nan}}, 2));
+  EXPECT_TRUE(render_page(std::vector<position>{{0, 0, nan}}, space::kind::square));
 }
 
 }  // namespace
