@@ -5,6 +5,7 @@
 // progress line, and `tools box-count` refusing the file it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -158,6 +159,27 @@ TEST(GrowContinuumE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {
     EXPECT_EQ(timeless_run_json(dir / "stopped" / "run.json"),
               timeless_run_json(dir / "whole" / "run.json"));
     EXPECT_FALSE(fs::exists(dir / "stopped" / "checkpoint"));
+  }
+}
+
+// A checkpoint that is a folder is refused in one line, whichever space the
+// resume names (reading it as a stream once ended the program by an
+// uncaught exception).
+TEST(GrowContinuumE2e, ACheckpointThatIsAFolderIsRefusedInOneLine) {
+  const TempDir dir;
+  ASSERT_EQ(run_program("dla", {"grow", "--space", "continuum", "--particles", "30", "--out",
+                                (dir / "run").string()})
+                .status,
+            0);
+  fs::create_directory(dir / "run" / "checkpoint");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"grow", "--space", "continuum", "--resume",
+                                 (dir / "run").string()},
+        std::vector<std::string>{"grow", "--resume", (dir / "run").string()}}) {
+    const RunResult r = run_program("dla", args);
+    EXPECT_EQ(r.status, 1) << args.size();
+    EXPECT_EQ(r.err.rfind("error: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "dla/file/folder_lock.hpp"
+#include "dla/file/input_file.hpp"
 #include "dla/grow/folder.hpp"
 #include "dla/grow/grow_run.hpp"
 #include "dla/grow_common.hpp"
@@ -31,10 +31,8 @@ namespace {
 
 // The first bytes of the file at `path` ("" when it cannot be read).
 std::string checkpoint_head(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[8] = {};
-  in.read(head, sizeof head);
-  return std::string(head, static_cast<std::size_t>(in.gcount()));
+  auto head = dla::file::read_start(path, 8);
+  return head ? std::move(*head) : std::string();
 }
 
 std::string describe(const dla::run::parameters& p) {

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +17,7 @@
 #include "dla/continuum/overlap.hpp"
 #include "dla/file/file.hpp"
 #include "dla/file/folder_lock.hpp"
+#include "dla/file/input_file.hpp"
 #include "dla/file/run_record.hpp"
 #include "dla/fit_panels.hpp"
 #include "dla/grow/continuum_run.hpp"
@@ -215,12 +214,12 @@ status run_continuum_grow(const Grow& g, const context& io) {
     if (std::filesystem::is_directory(dir, ec)) {
       if (auto locked = lock_dir(); !locked) return dla::unexpected(std::move(locked).error());
     }
-    std::ifstream in(checkpoint_path, std::ios::binary);
-    if (!in) {
+    // A checkpoint that is missing, a folder or unreadable is one refusal.
+    const auto bytes = dla::file::read_start(checkpoint_path);
+    if (!bytes) {
       return dla::unexpected(dla::error("cannot read the checkpoint " + checkpoint_path.string()));
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto resumed = grow::continuum_run::resume(bytes, &elapsed_before);
+    auto resumed = grow::continuum_run::resume(*bytes, &elapsed_before);
     if (!resumed) {
       return dla::unexpected(dla::error("checkpoint " + checkpoint_path.string() +
                                         " refused: " + resumed.error().message));
