@@ -15,9 +15,11 @@
 
 #include "dla/report/dimension_file.hpp"
 #include "run_program.hpp"
+#include "text_lines.hpp"
 
 namespace {
 
+using testsupport::first_line;
 using testsupport::in;
 using testsupport::read_file;
 using testsupport::run_program;
@@ -68,10 +70,6 @@ class DlaDimension : public testing::Test {
   static std::unique_ptr<TempDir> dir_;
 };
 std::unique_ptr<TempDir> DlaDimension::dir_;
-
-std::string first_line(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
 
 std::size_t lines(const std::string& text) {
   std::size_t n = 0;

@@ -28,9 +28,12 @@
 #include "run_on_terminal.hpp"
 #include "run_program.hpp"
 #include "slurm_cluster.hpp"
+#include "text_lines.hpp"
 
 namespace {
 
+using testsupport::first_line;
+using testsupport::lines_of;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::RunOptions;
@@ -49,17 +52,6 @@ std::vector<std::string> sweep_args(const std::filesystem::path& dir,
 
 // The one run folder of the sweep, relative to DIR: stick 0.5, seed 2.
 const char* const kSecondRun = "runs/d2-n1000-p0.5-sphere/seed-2";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string first_line(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
 
 // The sweep's report of what ran ("dla sweep: 6 tasks in DIR: ..."), after
 // its plan line and its tasks' lines.

@@ -19,9 +19,11 @@
 
 #include "run_program.hpp"
 #include "slurm_cluster.hpp"
+#include "text_lines.hpp"
 
 namespace {
 
+using testsupport::lines_of;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::RunOptions;
@@ -37,13 +39,6 @@ std::vector<std::string> sweep_args(const std::filesystem::path& dir,
                                    "--particles", "4000",  "--stick",    "0.5,1"};
   args.insert(args.end(), more.begin(), more.end());
   return args;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // The array job id from the sweep's "array job ID (tasks 0-5)" line.
