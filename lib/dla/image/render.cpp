@@ -89,7 +89,8 @@ span span_of(double s, std::int64_t c, std::int64_t limit) {
     out.share[0] = edge - lo, out.share[1] = hi - edge;
   } else {
     out.pixel[1] = -1;
-    out.share[0] = std::min(hi, edge) - lo, out.share[1] = 0;
+    // A cell past the last pixel (a short side rounded down) shares nothing.
+    out.share[0] = std::max(0.0, std::min(hi, edge) - lo), out.share[1] = 0;
   }
   return out;
 }

@@ -279,6 +279,28 @@ std::vector<std::uint8_t> direct_area_weighted(const std::vector<point>& ps, std
 
 // Random clouds, with repeated cells, over boxes whose short side is rounded
 // up or down and whose pictures span several bands of rows.
+// A short side rounded down crops the cells beyond its last pixel: they add
+// nothing (they once added a negative share, darkening the last pixels).
+TEST_F(RenderTest, CellsBeyondARoundedDownSideAddNothing) {
+  // 24 x 1000 cells at 100 pixels: 0.1 pixel a cell, 2.4 pixels rounded to 2,
+  // so columns 20-23 fall outside. Each pixel row's two pixels cover the same
+  // rows of cells, ten columns apart in join order: the same colour.
+  std::vector<point> filled;
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 24; ++x) filled.push_back({x, -y, 0});
+  render_options o;
+  o.size = 100;
+  auto png = draw(filled, 2, o);
+  ASSERT_EQ(png.width, 2u);
+  ASSERT_EQ(png.height, 100u);
+  for (std::uint32_t py = 40; py < 60; ++py) {
+    const rgb left = pixel(png, 0, py), right = pixel(png, 1, py);
+    EXPECT_NEAR(right.r, left.r, 2) << py;
+    EXPECT_NEAR(right.g, left.g, 2) << py;
+    EXPECT_NEAR(right.b, left.b, 2) << py;
+  }
+}
+
 TEST_F(RenderTest, AreaWeightedPixelsAreTheDirectSumsToTheLastBit) {
   struct Case {
     std::int32_t size, box_w, box_h, count;
