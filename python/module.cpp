@@ -167,15 +167,19 @@ py::object read_file(const std::string& path) {
 // The particles of an N×d integer array (d 2 or 3) as an aggregate.
 dla::space::aggregate aggregate_of(
     const py::array_t<std::int32_t, py::array::c_style | py::array::forcecast>& points) {
-  if (points.ndim() != 2 || (points.shape(1) != 2 && points.shape(1) != 3)) {
-    throw py::value_error("points must be an N×2 or N×3 array of lattice coordinates");
-  }
-  const auto d = static_cast<int>(points.shape(1));
-  dla::space::aggregate a{.kind = *dla::space::lattice_of_dim(d), .points = {}};
+  // The lattice whose dimension is the number of columns.
+  const auto kind = points.ndim() == 2 && points.shape(1) >= 0 && points.shape(1) <= 16
+                        ? dla::space::lattice_of_dim(static_cast<int>(points.shape(1)))
+                        : std::nullopt;
+  if (!kind) throw py::value_error("points must be an N×2 or N×3 array of lattice coordinates");
+  const py::ssize_t d = points.shape(1);
+  dla::space::aggregate a{.kind = *kind, .points = {}};
   a.points.reserve(static_cast<std::size_t>(points.shape(0)));
   const auto view = points.unchecked<2>();
   for (py::ssize_t i = 0; i < points.shape(0); ++i) {
-    a.points.push_back({view(i, 0), view(i, 1), d == 3 ? view(i, 2) : 0});
+    std::int32_t c[3] = {0, 0, 0};
+    for (py::ssize_t k = 0; k < d; ++k) c[k] = view(i, k);
+    a.points.push_back({c[0], c[1], c[2]});
   }
   return a;
 }

@@ -43,8 +43,8 @@ dla::expected<void> check_measurable(const aggregate& a) {
   if (a.points.size() == 1) {
     return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
   }
-  // The coordinates past the kind's dimension are 0.
-  if (space::row(a.kind).dim < 3) {
+  // A kind that lies in the plane has every z 0.
+  if (!space::row(a.kind).solid) {
     for (const point& p : a.points) {
       if (p.z != 0) {
         return dla::unexpected(dla::error("a particle of a " +

@@ -62,7 +62,8 @@ dla::expected<std::string> encode_cloud(std::size_t n, Xyz xyz) {
 }  // namespace
 
 dla::expected<std::string> encode_ply(std::span<const point> particles, space::kind kind) {
-  const bool has_z = space::row(kind).dim > 2;
+  // A kind that lies in the plane is written at z = 0.
+  const bool has_z = space::row(kind).solid;
   return encode_cloud(particles.size(), [&](std::size_t i) {
     const point& q = particles[i];
     return std::array<float, 3>{static_cast<float>(q.x), static_cast<float>(q.y),
