@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -16,6 +18,7 @@
 #include "dla/harmonic/probe_space.hpp"
 #include "dla/lattice/first_exit.hpp"
 #include "dla/lattice/sparse_occupancy.hpp"
+#include "dla/space/kind_types.hpp"
 #include "dla/text/numbers.hpp"
 
 namespace dla::harmonic {
@@ -24,11 +27,21 @@ namespace {
 using square = lattice::square_point;
 using cubic = lattice::nd_point<3>;
 
-space::site site_of(const square& p) {
-  return {p.x, p.y, 0};
+// A lattice point as a site (the coordinates past its own 0), and back.
+template <typename P>
+space::site site_of(const P& p) {
+  space::site s{};
+  std::int32_t* at[3] = {&s.x, &s.y, &s.z};
+  const auto& c = p.coordinates();
+  for (std::size_t k = 0; k < c.size(); ++k) *at[k] = c[k];
+  return s;
 }
-space::site site_of(const cubic& p) {
-  return {p.r[0], p.r[1], p.r[2]};
+template <typename P>
+P point_at(const space::site& s) {
+  const std::int32_t at[3] = {s.x, s.y, s.z};
+  std::array<std::int64_t, std::tuple_size_v<std::decay_t<decltype(P{}.coordinates())>>> moves{};
+  for (std::size_t k = 0; k < moves.size(); ++k) moves[k] = at[k];
+  return P{}.translated(moves);
 }
 
 struct site_hash {
@@ -192,37 +205,30 @@ dla::expected<probe_run> probe_run::start(const space::aggregate& a, std::uint64
     const double d = std::sqrt(double(s.x) * s.x + double(s.y) * s.y + double(s.z) * s.z);
     farthest = std::max(farthest, static_cast<float>(d));
   }
-  const bool fits = a.kind == space::kind::cubic ? probe_space<cubic>::fits(farthest)
-                                                 : probe_space<square>::fits(farthest);
-  if (!fits) {
-    return dla::unexpected(dla::error(
-        "the aggregate reaches too far from the origin for the probe walk (a particle at "
-        "distance " +
-        std::to_string(static_cast<long long>(farthest)) + ")"));
-  }
+  auto w = space::visit_kind_of<
+      space::coordinate_type::
+          integer>(a.kind, [&](auto each) -> dla::expected<std::unique_ptr<walk>> {
+    using P = space::point_of<decltype(each)::value>;
+    constexpr std::size_t D = space::row(decltype(each)::value).dim;
+    static_assert(std::is_same_v<P, engine::jump_point<D>>);
+    if (!probe_space<P>::fits(farthest)) {
+      return dla::unexpected(dla::error(
+          "the aggregate reaches too far from the origin for the probe walk (a particle at "
+          "distance " +
+          std::to_string(static_cast<long long>(farthest)) + ")"));
+    }
+    std::vector<P> points;
+    points.reserve(a.points.size());
+    for (const space::site& s : a.points) points.push_back(point_at<P>(s));
+    if (how == probe_walk::jumps) {
+      return std::unique_ptr<walk>(new walk{jump_walk<D>(std::move(points)), probe_stream(seed)});
+    }
+    return std::unique_ptr<walk>(new walk{lattice_walk<P>(std::move(points)), probe_stream(seed)});
+  });
+  if (!w) return dla::unexpected(std::move(w).error());
   probe_counts counts;
   counts.kind = a.kind;
   counts.batches = batches;
-  auto w = [&]() -> std::unique_ptr<walk> {
-    if (a.kind == space::kind::cubic) {
-      std::vector<cubic> points;
-      points.reserve(a.points.size());
-      for (const space::site& s : a.points) points.push_back(cubic{{s.x, s.y, s.z}});
-      if (how == probe_walk::jumps) {
-        return std::unique_ptr<walk>(new walk{jump_walk<3>(std::move(points)), probe_stream(seed)});
-      }
-      return std::unique_ptr<walk>(
-          new walk{lattice_walk<cubic>(std::move(points)), probe_stream(seed)});
-    }
-    std::vector<square> points;
-    points.reserve(a.points.size());
-    for (const space::site& s : a.points) points.push_back(square{s.x, s.y});
-    if (how == probe_walk::jumps) {
-      return std::unique_ptr<walk>(new walk{jump_walk<2>(std::move(points)), probe_stream(seed)});
-    }
-    return std::unique_ptr<walk>(
-        new walk{lattice_walk<square>(std::move(points)), probe_stream(seed)});
-  }();
   counts.sites = std::visit(
       [](auto& l) -> std::vector<space::site> {
         if constexpr (requires { l.perimeter(); }) {
@@ -231,9 +237,9 @@ dla::expected<probe_run> probe_run::start(const space::aggregate& a, std::uint64
           return {};
         }
       },
-      w->lattice);
+      (*w)->lattice);
   counts.batch_hits.assign(counts.sites.size() * batches, 0);
-  return probe_run(std::move(w), std::move(counts));
+  return probe_run(std::move(w).value(), std::move(counts));
 }
 
 dla::expected<probe_run> probe_run::start_continuum(space::kind kind,
