@@ -124,11 +124,12 @@ TEST_P(ProbeWalk, CountsDependOnTheSeedAloneNotOnTheChunks) {
 }
 
 TEST(ProbeRun, RefusesAggregatesItCannotProbe) {
-  EXPECT_FALSE(probe_run::start(aggregate{dla::space::kind::square, {}}, 1));
-  const auto far =
-      probe_run::start(aggregate{dla::space::kind::square, {{0, 0, 0}, {30000, 0, 0}}}, 1);
-  ASSERT_FALSE(far);
-  EXPECT_NE(far.error().message.find("too far"), std::string::npos);
+  for (const dla::space::kind kind : {dla::space::kind::square, dla::space::kind::cubic}) {
+    EXPECT_FALSE(probe_run::start(aggregate{kind, {}}, 1));
+    const auto far = probe_run::start(aggregate{kind, {{0, 0, 0}, {0, 30000, 0}}}, 1);
+    ASSERT_FALSE(far);
+    EXPECT_NE(far.error().message.find("too far"), std::string::npos) << far.error().message;
+  }
 }
 
 TEST_P(ProbeWalk, DlaObeysMakarov) {
