@@ -150,6 +150,34 @@ inline std::int64_t floor_sqrt_bound(std::int64_t a) {
   return static_cast<std::int64_t>(std::sqrt(static_cast<float>(a)) * 0.999999f);
 }
 
+// How many steps from p surely only move a walker: every point they reach
+// stays two steps away from the particles, whose distance map is `map` and
+// whose bounding box is low..high, and below `threshold` in squared norm.
+//
+// The distance to the particles is at least the distance map's bound and
+// at least the L1 distance to their bounding box (which covers walkers
+// beyond the map's reach). A point c within n steps of p has
+// |c|^2 <= |p|^2 + 2 n m + n^2, m the largest |p_k|, so it is below the
+// threshold T when (n + m)^2 <= T - 1 - |p|^2 + m^2.
+template <typename P, typename Map, std::size_t Axes>
+std::int64_t free_room_of(const P& p, const Map& map, const std::array<std::int64_t, Axes>& low,
+                          const std::array<std::int64_t, Axes>& high, std::int64_t threshold) {
+  const auto& c = p.coordinates();
+  std::int64_t squared = 0;
+  std::int64_t largest = 0;
+  std::int64_t outside_box = 0;
+  for (std::size_t k = 0; k < Axes; ++k) {
+    const std::int64_t v = c[k];
+    squared += v * v;
+    largest = std::max(largest, v < 0 ? -v : v);
+    outside_box += std::max<std::int64_t>({0, low[k] - v, v - high[k]});
+  }
+  std::int64_t distance = outside_box;
+  if (map.in_window(p)) distance = std::max<std::int64_t>(distance, map.distance(p));
+  const std::int64_t room = floor_sqrt_bound(threshold - 1 - squared + largest * largest) - largest;
+  return std::min(distance - 2, room);
+}
+
 // The fast driver of one system. It keeps the distance map of the system's
 // particles and their bounding box, so one fast_walk serves one system from
 // its start to its end (it may be created at any point of the run: it
@@ -243,28 +271,8 @@ class fast_walk {
 
   // How many updates from p surely only move the walker: its candidates stay
   // two steps away from every particle and below the kill threshold.
-  //
-  // The distance to the particles is at least the distance map's bound and
-  // at least the L1 distance to their bounding box (which covers walkers
-  // beyond the map's reach). A point c within n steps of p has
-  // |c|^2 <= |p|^2 + 2 n m + n^2, m the largest |p_k|, so it is below the
-  // threshold T when (n + m)^2 <= T - 1 - |p|^2 + m^2.
   std::int64_t free_room(const P& p) const {
-    const auto& c = p.coordinates();
-    std::int64_t squared = 0;
-    std::int64_t largest = 0;
-    std::int64_t outside_box = 0;
-    for (std::size_t k = 0; k < kAxes; ++k) {
-      const std::int64_t v = c[k];
-      squared += v * v;
-      largest = std::max(largest, v < 0 ? -v : v);
-      outside_box += std::max<std::int64_t>({0, low_[k] - v, v - high_[k]});
-    }
-    std::int64_t distance = outside_box;
-    if (map_.in_window(p)) distance = std::max<std::int64_t>(distance, map_.distance(p));
-    const std::int64_t kill_room =
-        floor_sqrt_bound(kill_threshold_ - 1 - squared + largest * largest) - largest;
-    return std::min(distance - 2, kill_room);
+    return free_room_of(p, map_, low_, high_, kill_threshold_);
   }
 
   Map map_;

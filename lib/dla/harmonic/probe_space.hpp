@@ -148,22 +148,10 @@ class probe_space {
   }
 
   // How many steps from p surely only move the walker: they stay two steps
-  // away from every particle and below the return threshold (the rule of the
-  // growth fast path, engine/fast_walk.hpp).
+  // away from every particle and below the return threshold (the growth fast
+  // path's rule).
   std::int64_t free_room(const P& p) const {
-    const auto& c = p.coordinates();
-    std::int64_t squared = 0, largest = 0, outside_box = 0;
-    for (std::size_t k = 0; k < kAxes; ++k) {
-      const std::int64_t v = c[k];
-      squared += v * v;
-      largest = std::max(largest, v < 0 ? -v : v);
-      outside_box += std::max<std::int64_t>({0, low_[k] - v, v - high_[k]});
-    }
-    std::int64_t distance = outside_box;
-    if (map_.in_window(p)) distance = std::max<std::int64_t>(distance, map_.distance(p));
-    const std::int64_t return_room =
-        engine::floor_sqrt_bound(return_threshold_ - 1 - squared + largest * largest) - largest;
-    return std::min(distance - 2, return_room);
+    return engine::free_room_of(p, map_, low_, high_, return_threshold_);
   }
 
   typename kind::storage cells_;
