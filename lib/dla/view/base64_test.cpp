@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dla/view/test_base64.hpp"
+
 namespace dla::view {
 namespace {
 
@@ -36,19 +38,7 @@ TEST(Base64, EveryByteValueDecodesBack) {
   append_base64(bytes, coded);
   ASSERT_EQ(coded.substr(0, 7), "prefix:");
   coded.erase(0, 7);
-  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<std::uint8_t> back;
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (char c : coded) {
-    if (c == '=') break;
-    bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      back.push_back(static_cast<std::uint8_t>(bits >> held & 255));
-    }
-  }
+  const std::vector<std::uint8_t> back = testing::decode_base64(coded);
   EXPECT_EQ(back, bytes);
   EXPECT_EQ(coded.size(), (bytes.size() + 2) / 3 * 4);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dla/view/assets.hpp"
+#include "dla/view/test_base64.hpp"
 
 namespace dla::view {
 namespace {
@@ -25,19 +26,7 @@ std::string between(const std::string& page, const std::string& open, const std:
 }
 
 std::vector<float> decode_floats(const std::string& coded) {
-  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<std::uint8_t> bytes;
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (char c : coded) {
-    if (c == '=') break;
-    bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      bytes.push_back(static_cast<std::uint8_t>(bits >> held & 255));
-    }
-  }
+  const std::vector<std::uint8_t> bytes = testing::decode_base64(coded);
   std::vector<float> out;
   for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
     const std::uint32_t word = std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
