@@ -24,9 +24,6 @@
 namespace dla::harmonic {
 namespace {
 
-using square = lattice::square_point;
-using cubic = lattice::nd_point<3>;
-
 // A lattice point as a site (the coordinates past its own 0), and back.
 template <typename P>
 space::site site_of(const P& p) {
@@ -169,12 +166,32 @@ space::site cell_of(const std::array<double, 3>& c) {
   return {f(c[0]), f(c[1]), f(c[2])};
 }
 
+// The walks a probe run can make, for each kind of the table: unit steps and
+// jumps on every lattice, the continuum walk off them.
+template <space::kind K>
+using step_walk_of = lattice_walk<space::point_of<K>>;
+template <space::kind K>
+using jump_walk_of = jump_walk<static_cast<std::size_t>(space::row(K).dim)>;
+template <space::kind K>
+using continuum_walk_of = continuum_walk<space::row(K).dim>;
+
+template <typename... V>
+struct joined;
+template <typename... A, typename... B, typename... C>
+struct joined<std::variant<A...>, std::variant<B...>, std::variant<C...>> {
+  using type = std::variant<A..., B..., C...>;
+};
+
+using any_walk = typename joined<
+    typename space::variant_over_kinds<space::coordinate_type::integer, step_walk_of>::type,
+    typename space::variant_over_kinds<space::coordinate_type::integer, jump_walk_of>::type,
+    typename space::variant_over_kinds<space::coordinate_type::real,
+                                       continuum_walk_of>::type>::type;
+
 }  // namespace
 
 struct probe_run::walk {
-  std::variant<lattice_walk<square>, lattice_walk<cubic>, jump_walk<2>, jump_walk<3>,
-               continuum_walk<2>, continuum_walk<3>>
-      lattice;
+  any_walk lattice;
   random::RandomSource rng;
   // Off the lattice, the contact cells seen so far and their rows in the
   // contact counts.
