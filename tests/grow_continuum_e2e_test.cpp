@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,13 +19,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::expect_stops_and_resumes_to_the_same_files;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::RunResult;
-using testsupport::spawn_dla;
 using testsupport::TempDir;
-using testsupport::terminate_after;
-using testsupport::timeless_run_json;
 using testsupport::write_file;
 
 const std::vector<std::string> kTimelessFiles = {"positions.csv", "dimension.json", "aggregate.png",
@@ -116,50 +112,12 @@ TEST(GrowContinuumE2e, WritesRealPositionsTheSameFromTheSameSeed) {
 }
 
 TEST(GrowContinuumE2e, StoppedBySigtermAndResumedGivesTheSameFiles) {
-  for (const std::vector<std::string>& params :
-       {std::vector<std::string>{"--particles", "60000", "--seed", "5", "--stick", "0.7"},
-        std::vector<std::string>{"--dim", "3", "--particles", "12000", "--seed", "3"}}) {
-    std::mt19937 moments(2024);
-    const TempDir dir;
-    std::vector<std::string> whole = {"grow", "--space", "continuum", "--out",
-                                      (dir / "whole").string()};
-    whole.insert(whole.end(), params.begin(), params.end());
-    ASSERT_EQ(run_program("dla", whole).status, 0);
-    std::vector<std::string> args = {"grow",
-                                     "--space",
-                                     "continuum",
-                                     "--checkpoint-every",
-                                     "0.02",
-                                     "--out",
-                                     (dir / "stopped").string()};
-    args.insert(args.end(), params.begin(), params.end());
-    int stops = 0;
-    for (int session = 0; session < 8; ++session) {
-      const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<>(0, 40)(moments));
-      const int status = terminate_after(spawn_dla(args, dir.path()), delay);
-      if (status == 0) break;
-      ASSERT_EQ(status, 143) << read_file(dir / "err").value_or("");
-      ++stops;
-      EXPECT_NE(read_file(dir / "err")
-                    .value_or("")
-                    .find("checkpoint written, resume with: dla grow --resume " +
-                          (dir / "stopped").string() + "\n"),
-                std::string::npos);
-      args = {"grow", "--resume", (dir / "stopped").string(), "--checkpoint-every", "0.02"};
-    }
-    if (fs::exists(dir / "stopped" / "checkpoint")) {
-      const RunResult rest = run_program("dla", args);
-      ASSERT_EQ(rest.status, 0) << rest.err;
-      EXPECT_NE(rest.out.find("dla grow: resuming "), std::string::npos);
-    }
-    EXPECT_GE(stops, 2);
-    for (const std::string& name : kTimelessFiles) {
-      EXPECT_EQ(read_file(dir / "stopped" / name), read_file(dir / "whole" / name)) << name;
-    }
-    EXPECT_EQ(timeless_run_json(dir / "stopped" / "run.json"),
-              timeless_run_json(dir / "whole" / "run.json"));
-    EXPECT_FALSE(fs::exists(dir / "stopped" / "checkpoint"));
-  }
+  expect_stops_and_resumes_to_the_same_files(
+      {"--space", "continuum", "--particles", "60000", "--seed", "5", "--stick", "0.7"},
+      kTimelessFiles, "0.02");
+  expect_stops_and_resumes_to_the_same_files(
+      {"--space", "continuum", "--dim", "3", "--particles", "12000", "--seed", "3"}, kTimelessFiles,
+      "0.02");
 }
 
 // A checkpoint that is a folder is refused in one line, whichever space the

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,13 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::Child;
+using testsupport::expect_stops_and_resumes_to_the_same_files;
 using testsupport::read_file;
 using testsupport::run_program;
 using testsupport::RunResult;
 using testsupport::spawn_dla;
 using testsupport::TempDir;
 using testsupport::terminate_after;
-using testsupport::timeless_run_json;
 
 // The files of a finished run that do not depend on the clock.
 const std::vector<std::string> kTimelessFiles2d = {
@@ -85,54 +84,14 @@ TEST(GrowE2e, FilesAreThoseOfModelAndTools) {
   }
 }
 
-// Stops a run by SIGTERM at moments drawn from a fixed seed, resumes it each
-// time, and compares its files with those of a run never stopped.
-void expect_stops_and_resumes_to_the_same_files(const std::vector<std::string>& params,
-                                                const std::vector<std::string>& files) {
-  std::mt19937 moments(2024);  // fixed: the same moments on every run of the test
-  const TempDir dir;
-  std::vector<std::string> whole_args = {"grow", "--out", (dir / "whole").string()};
-  whole_args.insert(whole_args.end(), params.begin(), params.end());
-  ASSERT_EQ(run_program("dla", whole_args).status, 0);
-
-  std::vector<std::string> args = {"grow", "--out", (dir / "stopped").string(),
-                                   "--checkpoint-every", "0.05"};
-  args.insert(args.end(), params.begin(), params.end());
-  int stops = 0;
-  for (int session = 0; session < 8; ++session) {
-    const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<>(0, 40)(moments));
-    const int status = terminate_after(spawn_dla(args, dir.path()), delay);
-    if (status == 0) break;
-    ASSERT_EQ(status, 143) << read_file(dir / "err").value_or("");
-    ++stops;
-    EXPECT_NE(read_file(dir / "err")
-                  .value_or("")
-                  .find("checkpoint written, resume with: dla grow --resume " +
-                        (dir / "stopped").string() + "\n"),
-              std::string::npos);
-    ASSERT_TRUE(fs::exists(dir / "stopped" / "checkpoint"));
-    args = {"grow", "--resume", (dir / "stopped").string(), "--checkpoint-every", "0.05"};
-  }
-  if (fs::exists(dir / "stopped" / "checkpoint")) {
-    ASSERT_EQ(run_program("dla", args).status, 0);  // the rest, unstopped
-  }
-  EXPECT_GE(stops, 2);
-  for (const std::string& name : files) {
-    EXPECT_EQ(read_file(dir / "stopped" / name), read_file(dir / "whole" / name)) << name;
-  }
-  EXPECT_EQ(timeless_run_json(dir / "stopped" / "run.json"),
-            timeless_run_json(dir / "whole" / "run.json"));
-  EXPECT_FALSE(fs::exists(dir / "stopped" / "checkpoint"));
-}
-
 TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesSquare) {
   expect_stops_and_resumes_to_the_same_files(
-      {"--particles", "4000", "--seed", "5", "--stick", "0.7"}, kTimelessFiles2d);
+      {"--particles", "4000", "--seed", "5", "--stick", "0.7"}, kTimelessFiles2d, "0.05");
 }
 
 TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesCubic) {
   expect_stops_and_resumes_to_the_same_files({"--dim", "3", "--particles", "6000", "--seed", "3"},
-                                             kTimelessFiles3d);
+                                             kTimelessFiles3d, "0.05");
 }
 
 // The jump walk's runs stop and resume the same way; their checkpoints are
@@ -140,12 +99,13 @@ TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesCubic) {
 TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesJumpsSquare) {
   expect_stops_and_resumes_to_the_same_files(
       {"--walk", "jumps", "--particles", "30000", "--seed", "5", "--stick", "0.7"},
-      kTimelessFiles2d);
+      kTimelessFiles2d, "0.05");
 }
 
 TEST(GrowE2e, StoppedBySigtermAndResumedGivesTheSameFilesJumpsCubic) {
   expect_stops_and_resumes_to_the_same_files(
-      {"--walk", "jumps", "--dim", "3", "--particles", "6000", "--seed", "3"}, kTimelessFiles3d);
+      {"--walk", "jumps", "--dim", "3", "--particles", "6000", "--seed", "3"}, kTimelessFiles3d,
+      "0.05");
 }
 
 // A stopped run's checkpoint, for the refusal tests.

@@ -1,6 +1,7 @@
 // For end-to-end tests of `dla grow` runs stopped and resumed: a child `dla`
-// with its output in files, which a test signals, and a run.json compared
-// without its clock-dependent members.
+// with its output in files, which a test signals, a run.json compared
+// without its clock-dependent members, and the whole check that a run
+// stopped and resumed ends with the files of one never stopped.
 #pragma once
 
 #include <sys/types.h>
@@ -31,5 +32,13 @@ int terminate_after(const Child& child, std::chrono::milliseconds delay);
 
 // run.json without its clock-dependent members.
 std::string timeless_run_json(const std::filesystem::path& path);
+
+// Stops `dla grow params...` by SIGTERM at moments drawn from a fixed seed
+// (at least twice), resumes it each time with a checkpoint every `every`
+// seconds, and compares `files` and run.json with those of a run never
+// stopped.
+void expect_stops_and_resumes_to_the_same_files(const std::vector<std::string>& params,
+                                                const std::vector<std::string>& files,
+                                                const std::string& every);
 
 }  // namespace testsupport
