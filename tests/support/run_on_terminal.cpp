@@ -3,7 +3,6 @@
 #include "run_on_terminal.hpp"
 
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -27,13 +26,7 @@ RunResult run_on_terminal(const std::string& exe, const std::vector<std::string>
     result.out.append(buffer, static_cast<std::size_t>(n));  // EIO once the child is gone
   }
   close(terminal);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  if (WIFEXITED(wstatus)) {
-    result.status = WEXITSTATUS(wstatus);
-  } else if (WIFSIGNALED(wstatus)) {
-    result.signal = WTERMSIG(wstatus);
-  }
+  wait_for_end(pid, result);
   return result;
 }
 

@@ -145,6 +145,11 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   close(out_pipe[0]);
   close(err_pipe[0]);
 
+  wait_for_end(pid, result);
+  return result;
+}
+
+void wait_for_end(pid_t pid, RunResult& result) {
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   if (WIFEXITED(wstatus)) {
@@ -152,7 +157,6 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   } else if (WIFSIGNALED(wstatus)) {
     result.signal = WTERMSIG(wstatus);
   }
-  return result;
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

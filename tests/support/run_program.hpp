@@ -3,6 +3,8 @@
 // in a fresh temporary folder that is removed afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,6 +60,10 @@ RunOptions in(const TempDir& dir, std::optional<std::string> argv0 = std::nullop
 // Runs `exe` (a path, or a name looked up in bin_dir()) with `args`.
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const RunOptions& options = {});
+
+// Waits for the child `pid` and records in `result` how it ended: its exit
+// status, or the signal that ended it.
+void wait_for_end(pid_t pid, RunResult& result);
 
 // Whole content of a file; nullopt when it does not exist or cannot be read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
