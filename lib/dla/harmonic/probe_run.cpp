@@ -69,10 +69,11 @@ std::vector<space::site> perimeter_of(const std::vector<P>& points, const Occupi
 }
 
 // Unit steps with the fast stretches, on the storage of the growth engine.
-template <typename P>
+template <space::kind K>
 struct lattice_walk {
+  using P = space::point_of<K>;
   std::vector<P> points;
-  probe_space<P> space;
+  probe_space<K> space;
   site_index index;
 
   explicit lattice_walk(std::vector<P> pts) : points(std::move(pts)), space(points) {}
@@ -91,9 +92,11 @@ struct lattice_walk {
 // The jump walk on the sparse occupancy of the jump engine. A probe is
 // released as the step walk releases it; a 3D probe that escapes is
 // released again.
-template <std::size_t D>
+template <space::kind K>
 struct jump_walk {
+  static constexpr std::size_t D = static_cast<std::size_t>(space::row(K).dim);
   using P = engine::jump_point<D>;
+  using release = typename engine::release_type<K, space::release_rule::sphere>::type;
   std::vector<P> points;
   lattice::sparse_occupancy<D> space;
   const lattice::first_exit_tables<D>* tables = &lattice::first_exit_tables<D>::shared();
@@ -114,7 +117,7 @@ struct jump_walk {
   }
   P probe(random::RandomSource& rng) const {
     for (;;) {
-      const P from = typename lattice_kind<P>::release{}.template point<P>(radii.add_radius, rng);
+      const P from = release{}.template point<P>(radii.add_radius, rng);
       if (space.is_occupied(engine::coords_of(from))) continue;
       const auto hit = engine::first_contact<D>(space, *tables, engine::walk_mode::jumps,
                                                 radii.add_radius, engine::coords_of(from), rng);
@@ -169,9 +172,9 @@ space::site cell_of(const std::array<double, 3>& c) {
 // The walks a probe run can make, for each kind of the table: unit steps and
 // jumps on every lattice, the continuum walk off them.
 template <space::kind K>
-using step_walk_of = lattice_walk<space::point_of<K>>;
+using step_walk_of = lattice_walk<K>;
 template <space::kind K>
-using jump_walk_of = jump_walk<static_cast<std::size_t>(space::row(K).dim)>;
+using jump_walk_of = jump_walk<K>;
 template <space::kind K>
 using continuum_walk_of = continuum_walk<space::row(K).dim>;
 
@@ -222,13 +225,12 @@ dla::expected<probe_run> probe_run::start(const space::aggregate& a, std::uint64
     const double d = std::sqrt(double(s.x) * s.x + double(s.y) * s.y + double(s.z) * s.z);
     farthest = std::max(farthest, static_cast<float>(d));
   }
-  auto w = space::visit_kind_of<
-      space::coordinate_type::
-          integer>(a.kind, [&](auto each) -> dla::expected<std::unique_ptr<walk>> {
-    using P = space::point_of<decltype(each)::value>;
-    constexpr std::size_t D = space::row(decltype(each)::value).dim;
-    static_assert(std::is_same_v<P, engine::jump_point<D>>);
-    if (!probe_space<P>::fits(farthest)) {
+  // The walk on the kind's lattice.
+  const auto walk_on = [&](auto each) -> dla::expected<std::unique_ptr<walk>> {
+    constexpr space::kind K = decltype(each)::value;
+    using P = space::point_of<K>;
+    static_assert(std::is_same_v<P, typename jump_walk<K>::P>);
+    if (!probe_space<K>::fits(farthest)) {
       return dla::unexpected(dla::error(
           "the aggregate reaches too far from the origin for the probe walk (a particle at "
           "distance " +
@@ -238,10 +240,11 @@ dla::expected<probe_run> probe_run::start(const space::aggregate& a, std::uint64
     points.reserve(a.points.size());
     for (const space::site& s : a.points) points.push_back(point_at<P>(s));
     if (how == probe_walk::jumps) {
-      return std::unique_ptr<walk>(new walk{jump_walk<D>(std::move(points)), probe_stream(seed)});
+      return std::unique_ptr<walk>(new walk{jump_walk<K>(std::move(points)), probe_stream(seed)});
     }
-    return std::unique_ptr<walk>(new walk{lattice_walk<P>(std::move(points)), probe_stream(seed)});
-  });
+    return std::unique_ptr<walk>(new walk{lattice_walk<K>(std::move(points)), probe_stream(seed)});
+  };
+  auto w = space::visit_kind_of<space::coordinate_type::integer>(a.kind, walk_on);
   if (!w) return dla::unexpected(std::move(w).error());
   probe_counts counts;
   counts.kind = a.kind;

@@ -31,6 +31,7 @@
 #include "dla/engine/release.hpp"
 #include "dla/engine/return_law.hpp"
 #include "dla/engine/run.hpp"
+#include "dla/engine/systems.hpp"
 #include "dla/engine/walker.hpp"
 #include "dla/lattice/distance_map.hpp"
 #include "dla/lattice/nd_lattice.hpp"
@@ -38,28 +39,20 @@
 #include "dla/lattice/square_lattice.hpp"
 #include "dla/lattice/square_point.hpp"
 #include "dla/random/random_source.hpp"
+#include "dla/space/kind.hpp"
+#include "dla/space/kind_types.hpp"
 
 namespace dla::harmonic {
 
-// The storage, distance map and release rule of each lattice's points.
-template <typename P>
-struct lattice_kind;
-template <>
-struct lattice_kind<lattice::square_point> {
-  using storage = lattice::square_lattice;
-  using map = lattice::square_distance_map;
-  using release = engine::lattice_release;  // the circle
-};
-template <>
-struct lattice_kind<lattice::nd_point<3>> {
-  using storage = lattice::nd_lattice<3>;
-  using map = lattice::cubic_distance_map;
-  using release = engine::sphere_release;  // dla grow's all-round release
-};
-
-template <typename P>
+// The probe space of a lattice kind K: its points and storage (the kinds
+// table's), the storage's distance map, and the all-round release of
+// `dla grow` (the circle, the whole sphere).
+template <space::kind K>
 class probe_space {
-  using kind = lattice_kind<P>;
+  using P = space::point_of<K>;
+  using storage = space::storage_of<K>;
+  using map = typename storage::distance_map;
+  using release = typename engine::release_type<K, space::release_rule::sphere>::type;
   using code = engine::direction_code<P::direction_count>;
   static constexpr std::size_t kAxes = P::direction_count / 2;
 
@@ -125,7 +118,7 @@ class probe_space {
  private:
   P released(random::RandomSource& rng) const {
     for (;;) {
-      const P p = typename kind::release{}.template point<P>(radii_.add_radius, rng);
+      const P p = release{}.template point<P>(radii_.add_radius, rng);
       if (!cells_.is_occupied(p)) return p;
     }
   }
@@ -154,8 +147,8 @@ class probe_space {
     return engine::free_room_of(p, map_, low_, high_, return_threshold_);
   }
 
-  typename kind::storage cells_;
-  typename kind::map map_;
+  storage cells_;
+  map map_;
   engine::Radii radii_;
   std::array<std::int64_t, kAxes> low_{}, high_{};
   std::int64_t return_threshold_ = 0;
