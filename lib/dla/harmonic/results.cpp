@@ -150,10 +150,14 @@ bool read_number(std::string_view cell, T& value) {
   return !cell.empty() && ec == std::errc() && ptr == cell.data() + cell.size();
 }
 
-}  // namespace
-
-dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
-  site_probabilities out;
+// A harmonic.csv read a line at a time: a header of the kind's columns (of
+// coordinates `c`; `not_header` refuses any other), then rows whose place
+// `read_place(cells, axes, out)` appends to `out` (or refuses with the text
+// it returns), each with its hits and probability.
+template <typename Table, typename ReadPlace>
+dla::expected<Table> parse_counts_table(std::string_view text, space::coordinate_type c,
+                                        std::string_view not_header, ReadPlace read_place) {
+  Table out;
   std::size_t line_number = 0, axes = 0, fields = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -166,8 +170,8 @@ dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
       return dla::unexpected(dla::error(message));
     };
     if (line_number == 1) {
-      const auto kind = kind_of_table(line, space::coordinate_type::integer);
-      if (!kind) return refuse("not the header of a harmonic table (x,y,hits,probability)");
+      const auto kind = kind_of_table(line, c);
+      if (!kind) return refuse(not_header);
       out.kind = *kind;
       axes = space::row(*kind).column_names().size();
       fields = axes + 2;
@@ -175,66 +179,52 @@ dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
     }
     const std::vector<std::string_view> cells = cells_of(line);
     if (cells.size() != fields) return refuse("expected " + std::to_string(fields) + " fields");
-    space::site s;
-    std::int32_t* at[3] = {&s.x, &s.y, &s.z};
+    if (const char* bad = read_place(cells, axes, out)) return refuse(bad);
     std::uint64_t hits = 0;
     double p = 0;
-    for (std::size_t k = 0; k < axes; ++k) {
-      if (!read_number(cells[k], *at[k])) return refuse("a coordinate that is not an integer");
-    }
     if (!read_number(cells[fields - 2], hits) || !read_number(cells[fields - 1], p) || !(p >= 0) ||
         !(p <= 1)) {
       return refuse("hits or a probability that cannot be read");
     }
-    out.sites.push_back(s);
     out.probability.push_back(p);
   }
   if (line_number == 0) return dla::unexpected(dla::error("an empty harmonic table"));
   return out;
 }
 
+}  // namespace
+
+dla::expected<site_probabilities> parse_harmonic_csv(std::string_view text) {
+  return parse_counts_table<site_probabilities>(
+      text, space::coordinate_type::integer,
+      "not the header of a harmonic table (x,y,hits,probability)",
+      [](const std::vector<std::string_view>& cells, std::size_t axes,
+         site_probabilities& out) -> const char* {
+        space::site s;
+        std::int32_t* at[3] = {&s.x, &s.y, &s.z};
+        for (std::size_t k = 0; k < axes; ++k) {
+          if (!read_number(cells[k], *at[k])) return "a coordinate that is not an integer";
+        }
+        out.sites.push_back(s);
+        return nullptr;
+      });
+}
+
 dla::expected<particle_probabilities> parse_particle_probabilities(std::string_view text) {
-  particle_probabilities out;
-  std::size_t line_number = 0, axes = 0, fields = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    ++line_number;
-    const auto refuse = [&](std::string_view why) {
-      std::string message = "line " + std::to_string(line_number) + ": ";
-      message.append(why);
-      return dla::unexpected(dla::error(message));
-    };
-    if (line_number == 1) {
-      const auto kind = kind_of_table(line, space::coordinate_type::real);
-      if (!kind) {
-        return refuse("not the header of an off-lattice harmonic table (x,y,hits,probability)");
-      }
-      out.kind = *kind;
-      axes = space::row(*kind).column_names().size();
-      fields = axes + 2;
-      continue;
-    }
-    const std::vector<std::string_view> cells = cells_of(line);
-    if (cells.size() != fields) return refuse("expected " + std::to_string(fields) + " fields");
-    std::array<double, 3> centre{};
-    std::uint64_t hits = 0;
-    double p = 0;
-    for (std::size_t k = 0; k < axes; ++k) {
-      if (!read_number(cells[k], centre[k]) || !std::isfinite(centre[k])) {
-        return refuse("a coordinate that is not a finite number");
-      }
-    }
-    if (!read_number(cells[fields - 2], hits) || !read_number(cells[fields - 1], p) || !(p >= 0) ||
-        !(p <= 1)) {
-      return refuse("hits or a probability that cannot be read");
-    }
-    out.centres.push_back(centre);
-    out.probability.push_back(p);
-  }
-  if (line_number == 0) return dla::unexpected(dla::error("an empty harmonic table"));
-  return out;
+  return parse_counts_table<particle_probabilities>(
+      text, space::coordinate_type::real,
+      "not the header of an off-lattice harmonic table (x,y,hits,probability)",
+      [](const std::vector<std::string_view>& cells, std::size_t axes,
+         particle_probabilities& out) -> const char* {
+        std::array<double, 3> centre{};
+        for (std::size_t k = 0; k < axes; ++k) {
+          if (!read_number(cells[k], centre[k]) || !std::isfinite(centre[k])) {
+            return "a coordinate that is not a finite number";
+          }
+        }
+        out.centres.push_back(centre);
+        return nullptr;
+      });
 }
 
 dla::expected<spectrum_estimate> parse_spectrum_csv(std::string_view text) {
