@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "dla/analysis/dimension.hpp"
 #include "dla/analysis/fit.hpp"
@@ -68,14 +69,19 @@ struct pass_scratch {
   std::array<std::vector<std::uint32_t>, 3> table;
 };
 
-// The particles counted from the aggregate's lowest corner: their cells, and
-// off the lattice their centres' coordinates u (from half a diameter below
-// the lowest centre, so that the cell is floor(u)); the extents in cells, and
-// E, the largest extent (in cells on the lattice, in diameters off it).
+// The particles counted from the aggregate's lowest corner: their cells (on
+// the lattice read from the sites as they are visited, so that the particles
+// are not copied), and off the lattice their centres' coordinates u (from
+// half a diameter below the lowest centre, so that the cell is floor(u)); the
+// extents in cells, and E, the largest extent (in cells on the lattice, in
+// diameters off it).
 struct shifted {
   int dim = 2;
-  std::vector<std::array<std::uint32_t, 3>> cells;
-  std::vector<std::array<double, 3>> centres;  // off the lattice only
+  std::size_t count = 0;                            // the particles
+  std::span<const point> sites;                     // on the lattice
+  std::array<std::int64_t, 3> lowest{0, 0, 0};      // the lowest corner of `sites`
+  std::vector<std::array<std::uint32_t, 3>> cells;  // off the lattice only
+  std::vector<std::array<double, 3>> centres;       // off the lattice only
   std::array<std::uint64_t, 3> extent{1, 1, 1};
   std::uint64_t cell_extent = 1;  // the largest of `extent`
   double real_extent = 1;         // E
@@ -93,12 +99,9 @@ shifted shift(const aggregate& a) {
   shifted out;
   out.dim = space::row(a.kind).dim;
   for (int k = 0; k < 3; ++k) out.extent[k] = static_cast<std::uint64_t>(hi[k] - lo[k]) + 1;
-  out.cells.reserve(a.points.size());
-  for (const point& p : a.points) {
-    out.cells.push_back({static_cast<std::uint32_t>(p.x - lo[0]),
-                         static_cast<std::uint32_t>(p.y - lo[1]),
-                         static_cast<std::uint32_t>(p.z - lo[2])});
-  }
+  out.count = a.points.size();
+  out.sites = a.points;
+  out.lowest = lo;
   out.cell_extent = *std::max_element(out.extent.begin(), out.extent.end());
   out.real_extent = static_cast<double>(out.cell_extent);
   return out;
@@ -127,6 +130,7 @@ dla::expected<shifted> shift(const real_points& pts) {
     out.extent[k] = static_cast<std::uint64_t>(cells);
     out.real_extent = std::max(out.real_extent, hi[k] - lo[k] + 1);
   }
+  out.count = pts.p.size();
   out.cells.reserve(pts.p.size());
   out.centres.reserve(pts.p.size());
   for (const auto& q : pts.p) {
@@ -141,6 +145,21 @@ dla::expected<shifted> shift(const real_points& pts) {
   }
   out.cell_extent = *std::max_element(out.extent.begin(), out.extent.end());
   return out;
+}
+
+// Calls visit(c) with each particle's cell c from the lowest corner.
+template <typename Visit>
+void for_each_cell(const shifted& sh, Visit&& visit) {
+  if (!sh.sites.empty()) {
+    const std::array<std::int64_t, 3> lo = sh.lowest;
+    for (const point& p : sh.sites) {
+      visit(std::array<std::uint32_t, 3>{static_cast<std::uint32_t>(p.x - lo[0]),
+                                         static_cast<std::uint32_t>(p.y - lo[1]),
+                                         static_cast<std::uint32_t>(p.z - lo[2])});
+    }
+  } else {
+    for (const auto& c : sh.cells) visit(c);
+  }
 }
 
 // The divisors of n, ascending, thinned: one is kept when it is at least
@@ -213,9 +232,8 @@ std::uint64_t count_boxes(const shifted& sh, const grid& g, pass_scratch& scratc
   // Box indices from a table per axis when the extents are small against the
   // particles (the usual case: a division per cell and axis costs more than
   // the whole rest of a pass), else computed.
-  const bool tabled = !by_centre && std::all_of(sh.extent.begin(), sh.extent.end(), [&](auto e) {
-    return e <= 4 * sh.cells.size() + 65536;
-  });
+  const bool tabled = !by_centre && std::all_of(sh.extent.begin(), sh.extent.end(),
+                                                [&](auto e) { return e <= 4 * sh.count + 65536; });
   if (tabled) {
     for (int k = 0; k < 3; ++k) {
       scratch.table[k].resize(sh.extent[k]);
@@ -228,7 +246,8 @@ std::uint64_t count_boxes(const shifted& sh, const grid& g, pass_scratch& scratc
     if (tabled) {
       const std::uint32_t *t0 = scratch.table[0].data(), *t1 = scratch.table[1].data(),
                           *t2 = scratch.table[2].data();
-      for (const auto& c : sh.cells) visit(t0[c[0]], t1[c[1]], t2[c[2]]);
+      for_each_cell(
+          sh, [&](const std::array<std::uint32_t, 3>& c) { visit(t0[c[0]], t1[c[1]], t2[c[2]]); });
     } else if (by_centre) {
       const double inverse = 1 / g.real_side;
       const auto index = [&](int k, double u) {
@@ -237,12 +256,12 @@ std::uint64_t count_boxes(const shifted& sh, const grid& g, pass_scratch& scratc
       };
       for (const auto& u : sh.centres) visit(index(0, u[0]), index(1, u[1]), index(2, u[2]));
     } else {
-      for (const auto& c : sh.cells) {
+      for_each_cell(sh, [&](const std::array<std::uint32_t, 3>& c) {
         visit(index_of_cell(0, c[0]), index_of_cell(1, c[1]), index_of_cell(2, c[2]));
-      }
+      });
     }
   };
-  const std::uint64_t limit = kBitsPerParticle * sh.cells.size() + 4096;
+  const std::uint64_t limit = kBitsPerParticle * sh.count + 4096;
   const bool dense = boxes[0] <= limit && boxes[1] <= limit / boxes[0] &&
                      boxes[2] <= limit / (boxes[0] * boxes[1]);
   if (dense) {
@@ -258,10 +277,22 @@ std::uint64_t count_boxes(const shifted& sh, const grid& g, pass_scratch& scratc
     for (std::uint64_t word : bits) occupied += static_cast<std::uint64_t>(std::popcount(word));
     return occupied;
   }
-  // Sparse: box indices below 2^32 per axis; two of them share a 64-bit key
-  // and the third sorts after it.
+  // Sparse: one 64-bit key a box when the boxes number below 2^64 (the usual
+  // case, and half the memory), else box indices below 2^32 per axis, two of
+  // them sharing a 64-bit key and the third sorting after it.
+  if (boxes[1] <= std::numeric_limits<std::uint64_t>::max() / boxes[0] &&
+      boxes[2] <= std::numeric_limits<std::uint64_t>::max() / (boxes[0] * boxes[1])) {
+    const std::uint64_t row = boxes[0], plane = boxes[0] * boxes[1];
+    std::vector<std::uint64_t> keys;
+    keys.reserve(sh.count);
+    for_each_box([&](std::uint64_t i0, std::uint64_t i1, std::uint64_t i2) {
+      keys.push_back(i0 + row * i1 + plane * i2);
+    });
+    std::sort(keys.begin(), keys.end());
+    return static_cast<std::uint64_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+  }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> keys;
-  keys.reserve(sh.cells.size());
+  keys.reserve(sh.count);
   for_each_box([&](std::uint64_t i0, std::uint64_t i1, std::uint64_t i2) {
     keys.emplace_back(i0 << 32 | i1, i2);
   });

@@ -22,24 +22,29 @@ constexpr double kMaxSeedOffset = 0.5;
 
 namespace {
 
-// Mass-radius of points relative to the first one (its seed), in `dim`
-// dimensions: distances from the seed, or from the points' centre of mass.
-dla::expected<estimate> mass_radius_of(const std::vector<std::array<double, 3>>& pts, int dim,
+// Mass-radius of n points, in `dim` dimensions: at(i) is point i as three
+// doubles (lattice sites read relative to the seed as they are visited, so
+// that no copy of the particles is made); distances from the first point (the
+// seed), or from the points' centre of mass. The squared distances are
+// computed again in the binning pass rather than stored.
+template <typename At>
+dla::expected<estimate> mass_radius_of(std::size_t n, At at, int dim,
                                        std::optional<scale_range> range, about from) {
   std::array<double, 3> m{0, 0, 0};
-  for (const auto& p : pts) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::array<double, 3> p = at(i);
     for (int k = 0; k < 3; ++k) m[k] += p[k];
   }
-  for (int k = 0; k < 3; ++k) m[k] /= static_cast<double>(pts.size());
-  const std::array<double, 3> s = pts.front();
+  for (int k = 0; k < 3; ++k) m[k] /= static_cast<double>(n);
+  const std::array<double, 3> s = at(0);
   const std::array<double, 3> c = from == about::seed ? s : m;
-  std::vector<double> d2(pts.size());
+  const auto d2 = [&](std::size_t i) {
+    const std::array<double, 3> p = at(i);
+    const double dx = p[0] - c[0], dy = p[1] - c[1], dz = p[2] - c[2];
+    return dx * dx + dy * dy + dz * dz;
+  };
   double far2 = 0;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    const double dx = pts[i][0] - c[0], dy = pts[i][1] - c[1], dz = pts[i][2] - c[2];
-    d2[i] = dx * dx + dy * dy + dz * dz;
-    far2 = std::max(far2, d2[i]);
-  }
+  for (std::size_t i = 0; i < n; ++i) far2 = std::max(far2, d2(i));
   const double far = std::sqrt(far2);
   if (far < 1) {
     return dla::unexpected(
@@ -54,7 +59,8 @@ dla::expected<estimate> mass_radius_of(const std::vector<std::array<double, 3>>&
   for (std::size_t k = 0; k < grid.size(); ++k) bound[k] = grid[k] * grid[k];
   bound.back() = far2;
   std::vector<double> mass(grid.size(), 0);
-  for (double v : d2) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = d2(i);
     const auto k =
         static_cast<std::size_t>(std::lower_bound(bound.begin(), bound.end(), v) - bound.begin());
     mass[k] += 1;
@@ -65,11 +71,12 @@ dla::expected<estimate> mass_radius_of(const std::vector<std::array<double, 3>>&
                                  {3, far / 2}, range, detail::slope_to_dimension::same, dim);
   if (e && from == about::seed) {
     double spread = 0;
-    for (const auto& p : pts) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::array<double, 3> p = at(i);
       const double dx = p[0] - m[0], dy = p[1] - m[1], dz = p[2] - m[2];
       spread += dx * dx + dy * dy + dz * dz;
     }
-    const double rg = std::sqrt(spread / static_cast<double>(pts.size()));
+    const double rg = std::sqrt(spread / static_cast<double>(n));
     const double ox = s[0] - m[0], oy = s[1] - m[1], oz = s[2] - m[2];
     const double offset = std::sqrt(ox * ox + oy * oy + oz * oz);
     if (offset > kMaxSeedOffset * rg) {
@@ -91,7 +98,16 @@ dla::expected<estimate> estimate_mass_radius(const aggregate& a, std::optional<s
                                              about from) {
   if (auto ok = check_measurable(a); !ok) return dla::unexpected(std::move(ok).error());
   // Relative to the seed, exactly (differences of 32-bit coordinates).
-  return mass_radius_of(to_real_points(a).p, space::row(a.kind).dim, range, from);
+  const point& s = a.points.front();
+  return mass_radius_of(
+      a.points.size(),
+      [&](std::size_t i) {
+        const point& q = a.points[i];
+        return std::array<double, 3>{static_cast<double>(std::int64_t{q.x} - s.x),
+                                     static_cast<double>(std::int64_t{q.y} - s.y),
+                                     static_cast<double>(std::int64_t{q.z} - s.z)};
+      },
+      space::row(a.kind).dim, range, from);
 }
 
 dla::expected<estimate> estimate_mass_radius(const real_points& pts,
@@ -99,7 +115,9 @@ dla::expected<estimate> estimate_mass_radius(const real_points& pts,
   if (pts.p.size() < 2) {
     return dla::unexpected(dla::error("only one particle: a dimension needs at least two"));
   }
-  return mass_radius_of(pts.p, pts.dim(), range, from);
+  return mass_radius_of(
+      pts.p.size(), [&](std::size_t i) -> const std::array<double, 3>& { return pts.p[i]; },
+      pts.dim(), range, from);
 }
 
 }  // namespace dla::analysis
