@@ -3,6 +3,8 @@
 // are particles.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "aggregate_like.hpp"
@@ -18,6 +20,12 @@ const aggregate& million() {
     for (const dla::lattice::square_point& g : bench::aggregate_like(1'000'000, 1)) {
       out.points.push_back({g.x, g.y, 0});
     }
+    // In order of distance from the seed, as a cluster grows outwards: the
+    // gyration estimate measures only files in a growth order.
+    std::stable_sort(out.points.begin(), out.points.end(), [](const auto& a, const auto& b) {
+      return std::int64_t{a.x} * a.x + std::int64_t{a.y} * a.y <
+             std::int64_t{b.x} * b.x + std::int64_t{b.y} * b.y;
+    });
     return out;
   }();
   return a;
