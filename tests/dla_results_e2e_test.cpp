@@ -585,7 +585,7 @@ TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
       options);
   EXPECT_EQ(wider.status, 0) << wider.err;
   EXPECT_TRUE(wider.out.starts_with("dla sweep: plan of 4 tasks in " + (dir / "s").string() +
-                                    " (2 already done): about 1 core-seconds"))
+                                    " (2 already done): about 1 core-second"))
       << wider.out;
   EXPECT_EQ(read_file(dir / "s" / "plan.tsv"), plan);
 }

@@ -112,7 +112,7 @@ TEST_F(DlaSweep, LocalSweepSummarizesEveryRunWithItsFigure) {
   const auto out = lines_of(r.out);
   ASSERT_EQ(out.size(), 9u) << r.out;
   EXPECT_EQ(out[0], "dla sweep: plan of 6 tasks in " + dir().string() +
-                        " (0 already done): about 1 core-seconds at stick 1 and 0.09 MB on disk "
+                        " (0 already done): about 1 core-second at stick 1 and 0.09 MB on disk "
                         "for the rest");
   std::set<std::string> ended(out.begin() + 1, out.begin() + 7), expected_ended;
   for (int k = 0; k < 6; ++k) {

@@ -261,7 +261,8 @@ std::string plan_line(const std::filesystem::path& dir, const std::vector<sw::ta
   }
   char time[48], disk[48], text[160];
   if (seconds < 120) {
-    std::snprintf(time, sizeof time, "%.0f core-seconds", std::ceil(seconds));
+    const double whole = std::ceil(seconds);
+    std::snprintf(time, sizeof time, "%.0f core-second%s", whole, whole == 1 ? "" : "s");
   } else if (seconds < 7200) {
     std::snprintf(time, sizeof time, "%.0f core-minutes", seconds / 60);
   } else {
