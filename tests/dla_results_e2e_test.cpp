@@ -551,8 +551,8 @@ TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
     std::vector<std::string> more;
     std::string cost;
   } kinds[] = {
-      {{"--walk", "jumps"}, "about 20 core-minutes at stick 1 and 801 MB on disk"},
-      {{"--walk", "jumps", "--dim", "3"}, "about 87 core-minutes at stick 1 and 1 GB on disk"},
+      {{"--walk", "jumps"}, "about 10 core-minutes at stick 1 and 801 MB on disk"},
+      {{"--walk", "jumps", "--dim", "3"}, "about 37 core-minutes at stick 1 and 1 GB on disk"},
       {{"--space", "continuum"}, "about 8 core-minutes at stick 1 and 3.8 GB on disk"},
       {{"--space", "continuum", "--dim", "3"},
        "about 29 core-minutes at stick 1 and 5.7 GB on disk"},

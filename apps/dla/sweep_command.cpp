@@ -198,8 +198,8 @@ struct folder_claim {
 // `particles`, growing as N^`power`, and `bytes` a particle on disk. From
 // whole runs measured here (README, "How long runs take"): unit steps on the
 // square lattice 13-15 s at 30,000 and 162 s at 100,000; on the cubic one
-// 2.7 s and 15.9 s; jumps 12 s (square) and 52 s (cubic) at 10^6, 163 s at
-// 10^7 on the square lattice; off the lattice 4.7 s (2D) and 17.3 s (3D) at
+// 2.7 s and 15.9 s; jumps 6.3 s (square) and about 22 s (cubic) at 10^6,
+// 91 s at 10^7 on the square lattice; off the lattice 4.7 s (2D) and 17.3 s (3D) at
 // 10^6, 79 s at 10^7 in 2D and 1.15 s at 10^5 in 3D.
 struct run_cost {
   double particles, seconds, power, bytes;
@@ -210,9 +210,9 @@ run_cost cost_of(const sw::task& t) {
   const bool jumps = t.point.walk == dla::run::walk_rule::jumps;
   switch (t.point.kind) {
     case dla::space::kind::square:
-      return jumps ? run_cost{1e6, 12, 1.1, 8} : run_cost{3e4, 15, 2, 8};
+      return jumps ? run_cost{1e6, 6.3, 1.1, 8} : run_cost{3e4, 15, 2, 8};
     case dla::space::kind::cubic:
-      return jumps ? run_cost{1e6, 52, 1.15, 10} : run_cost{3e4, 2.7, 1.5, 10};
+      return jumps ? run_cost{1e6, 22, 1.15, 10} : run_cost{3e4, 2.7, 1.5, 10};
     case dla::space::kind::continuum_2d:
       return run_cost{1e6, 4.7, 1.23, 38};
     case dla::space::kind::continuum_3d:
