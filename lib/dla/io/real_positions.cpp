@@ -100,13 +100,18 @@ dla::expected<real_positions> read_real_positions(const std::filesystem::path& p
     return dla::unexpected(
         dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
-  // A read that fails (a folder's first) ends the text there, and the parse
-  // judges what came.
+  // A read that fails (a folder's first, or one midway) is reported as the
+  // OS error it is: what came before it may parse as fewer particles.
   std::string text;
-  (void)file->feed([&](std::string_view piece) {
+  auto read = file->feed([&](std::string_view piece) {
     text += piece;
     return true;
   });
+  if (!read) {
+    const int code = read.error().os_code;
+    return dla::unexpected(
+        dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
+  }
   auto parsed = parse_real_positions(text);
   if (!parsed) return dla::unexpected(dla::error(path.string() + ": " + parsed.error().message));
   return parsed;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+
+#include "run_program.hpp"
 
 namespace dla::io {
 namespace {
@@ -47,6 +51,22 @@ TEST(RealPositionsTest, RefusesWhatIsNotAnOffLatticeFileInOneLine) {
     EXPECT_NE(r.error().message.find(c.message), std::string::npos)
         << c.text << " -> " << r.error().message;
     EXPECT_EQ(r.error().message.find('\n'), std::string::npos);
+  }
+}
+
+// A read that fails is the OS error it is, never the parse of what came
+// before it (a folder: its first read fails, and nothing came).
+TEST(RealPositionsTest, AFileThatCannotBeReadIsItsOsError) {
+  const testsupport::TempDir dir;
+  const auto good = dir / "good.csv";
+  testsupport::write_file(good, "x,y\n0.0,0.0\n1.0,0.0\n");
+  ASSERT_TRUE(read_real_positions(good));
+  std::filesystem::create_directory(dir / "folder");
+  for (const char* name : {"folder", "none"}) {
+    const auto r = read_real_positions(dir / name);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().os_code, name == std::string("none") ? ENOENT : EISDIR) << name;
+    EXPECT_EQ(r.error().message.rfind((dir / name).string() + ": ", 0), 0u) << r.error().message;
   }
 }
 
