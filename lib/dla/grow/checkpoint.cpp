@@ -138,13 +138,17 @@ dla::expected<checkpoint> read_checkpoint(const std::filesystem::path& path) {
     return dla::unexpected(dla::error(
         "cannot read checkpoint " + path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
-  // A read that fails (a folder's first) ends the bytes there, and the
-  // decoding judges what came: a checkpoint cut short is refused as such.
+  // A read that fails is reported as the OS error it is, as the open's is.
   std::string bytes;
-  (void)file->feed([&](std::string_view piece) {
+  auto read = file->feed([&](std::string_view piece) {
     bytes += piece;
     return true;
   });
+  if (!read) {
+    const int code = read.error().os_code;
+    return dla::unexpected(dla::error(
+        "cannot read checkpoint " + path.string() + ": " + dla::file::OsError{code}.text(), code));
+  }
   auto decoded = decode_checkpoint(bytes);
   if (!decoded) {
     return dla::unexpected(

@@ -139,6 +139,13 @@ TEST(CheckpointTest, TheFileIsReplacedWholeAndErrorsNameIt) {
   const auto missing = read_checkpoint(dir / "none");
   EXPECT_EQ(missing.error().os_code, ENOENT);
   EXPECT_NE(missing.error().message.find((dir / "none").string()), std::string::npos);
+  // A read that fails is the OS error, not a checkpoint judged truncated.
+  std::filesystem::create_directory(dir / "folder");
+  const auto folder = read_checkpoint(dir / "folder");
+  EXPECT_EQ(folder.error().os_code, EISDIR);
+  EXPECT_EQ(folder.error().message.rfind("cannot read checkpoint " + (dir / "folder").string(), 0),
+            0u)
+      << folder.error().message;
 }
 
 }  // namespace
