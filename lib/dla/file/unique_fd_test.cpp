@@ -98,7 +98,8 @@ TEST_F(FdTest, OpenFailuresCarryTheOsError) {
 }
 
 TEST_F(FdTest, WriteAllGivesEveryByteOrSaysHowFarItGot) {
-  // Larger than one write of a pipe takes, so the loop has to resume.
+  // Larger than a pipe holds, so that the stalled pipe below takes only a
+  // part (a regular file takes it in one write).
   std::string bytes(300000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
   {
