@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
       for (const auto& entry : std::filesystem::directory_iterator(path, ec))
         if (entry.is_regular_file()) files.push_back(entry.path());
       std::sort(files.begin(), files.end());
-      for (const auto& f : files) inputs += replay(f) ? 1 : 0;
+      for (const auto& f : files) {
+        if (!replay(f)) return 1;
+        ++inputs;
+      }
       if (ec) {
         std::fprintf(stderr, "cannot list %s: %s\n", path.c_str(), ec.message().c_str());
         return 1;
