@@ -545,8 +545,9 @@ TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
                            "disk with pictures for the rest\n");
   EXPECT_FALSE(fs::exists(dir / "s"));
   // Each walk and space at its own measured cost: a million-particle run
-  // takes about 12 s with jumps on the square lattice, 52 s on the cubic one,
-  // 4.7 s and 17 s off the lattice in 2D and 3D; unit steps would take hours.
+  // takes about 6.3 s with jumps on the square lattice, 22 s on the cubic
+  // one, 4.7 s and 17 s off the lattice in 2D and 3D; unit steps would take
+  // hours.
   const struct {
     std::vector<std::string> more;
     std::string cost;
@@ -566,6 +567,22 @@ TEST(DlaSweepPlan, ADryRunPrintsThePlanAndWritesNothing) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "dla sweep: plan of 100 tasks in " + (dir / "s").string() +
                          " (0 already done): " + k.cost + " for the rest\n");
+  }
+  // At 10^7 particles, as measured there too: about 91 s a run with jumps on
+  // the square lattice, 79 s off the lattice in 2D.
+  const struct {
+    std::vector<std::string> more;
+    std::string cost;
+  } large[] = {{{"--walk", "jumps"}, "about 15 core-minutes"},
+               {{"--space", "continuum"}, "about 13 core-minutes"}};
+  for (const auto& k : large) {
+    std::vector<std::string> args = {"sweep",       "--out",    "s",       "--seeds", "1..10",
+                                     "--particles", "10000000", "--stick", "1",       "--dry-run"};
+    args.insert(args.end(), k.more.begin(), k.more.end());
+    const RunResult r = run_program("dla", args, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(0 already done): " + k.cost + " at stick 1"), std::string::npos)
+        << r.out;
   }
   // A real run states the same plan first, before it starts a task.
   const std::vector<std::string> small = {"sweep",       "--out", "s",       "--seeds", "1..2",

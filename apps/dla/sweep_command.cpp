@@ -210,7 +210,7 @@ run_cost cost_of(const sw::task& t) {
   const bool jumps = t.point.walk == dla::run::walk_rule::jumps;
   switch (t.point.kind) {
     case dla::space::kind::square:
-      return jumps ? run_cost{1e6, 6.3, 1.1, 8} : run_cost{3e4, 15, 2, 8};
+      return jumps ? run_cost{1e6, 6.3, 1.16, 8} : run_cost{3e4, 15, 2, 8};
     case dla::space::kind::cubic:
       return jumps ? run_cost{1e6, 22, 1.15, 10} : run_cost{3e4, 2.7, 1.5, 10};
     case dla::space::kind::continuum_2d:
