@@ -132,24 +132,14 @@ dla::expected<void> write_checkpoint(const std::filesystem::path& path, const ch
 }
 
 dla::expected<checkpoint> read_checkpoint(const std::filesystem::path& path) {
-  auto file = dla::file::input_file::open(path);
-  if (!file) {
-    const int code = file.error().os_code;
+  // The whole file, or the OS error of its open or of a read that failed.
+  const auto bytes = dla::file::read_start(path);
+  if (!bytes) {
+    const int code = bytes.error().os_code;
     return dla::unexpected(dla::error(
         "cannot read checkpoint " + path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
-  // A read that fails is reported as the OS error it is, as the open's is.
-  std::string bytes;
-  auto read = file->feed([&](std::string_view piece) {
-    bytes += piece;
-    return true;
-  });
-  if (!read) {
-    const int code = read.error().os_code;
-    return dla::unexpected(dla::error(
-        "cannot read checkpoint " + path.string() + ": " + dla::file::OsError{code}.text(), code));
-  }
-  auto decoded = decode_checkpoint(bytes);
+  auto decoded = decode_checkpoint(*bytes);
   if (!decoded) {
     return dla::unexpected(
         dla::error("checkpoint " + path.string() + " refused: " + decoded.error().message));

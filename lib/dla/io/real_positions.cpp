@@ -94,25 +94,16 @@ dla::expected<real_positions> parse_real_positions(std::string_view data) {
 }
 
 dla::expected<real_positions> read_real_positions(const std::filesystem::path& path) {
-  auto file = dla::file::input_file::open(path);
-  if (!file) {
-    const int code = file.error().os_code;
+  // The whole file, or the OS error of its open or of a read that failed
+  // (a folder's first, or one midway: what came before it may parse as
+  // fewer particles).
+  const auto text = dla::file::read_start(path);
+  if (!text) {
+    const int code = text.error().os_code;
     return dla::unexpected(
         dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
   }
-  // A read that fails (a folder's first, or one midway) is reported as the
-  // OS error it is: what came before it may parse as fewer particles.
-  std::string text;
-  auto read = file->feed([&](std::string_view piece) {
-    text += piece;
-    return true;
-  });
-  if (!read) {
-    const int code = read.error().os_code;
-    return dla::unexpected(
-        dla::error(path.string() + ": " + dla::file::OsError{code}.text(), code));
-  }
-  auto parsed = parse_real_positions(text);
+  auto parsed = parse_real_positions(*text);
   if (!parsed) return dla::unexpected(dla::error(path.string() + ": " + parsed.error().message));
   return parsed;
 }
