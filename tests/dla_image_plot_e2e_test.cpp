@@ -265,7 +265,7 @@ TEST(DlaPicturesFailures, OneLineStatusOneAndNothingWritten) {
       {{"image", "a.csv", "a.png", "--harmonic", "."},
        "error: .: Is a directory (os error 21, kind IsADirectory)\n"},
       {{"image", "a.csv", "a.png", "--harmonic", "absent.csv"},
-       "error: absent.csv: cannot be opened\n"},
+       "error: absent.csv: No such file or directory (os error 2, kind NotFound)\n"},
       {{"plot", ".", "a.svg"}, "error: .: Is a directory (os error 21, kind IsADirectory)\n"},
   };
   for (const Case& c : cases) {

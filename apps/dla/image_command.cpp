@@ -192,18 +192,6 @@ status Image::run(const context& io) const {
 
 namespace {
 
-dla::expected<std::string> read_table(const std::filesystem::path& path) {
-  auto file = dla::file::input_file::open(path);
-  if (!file) return dla::unexpected(dla::error("cannot be opened"));
-  std::string text;
-  auto read = file->feed([&](std::string_view piece) {
-    text += piece;
-    return true;
-  });
-  if (!read) return dla::unexpected(std::move(read).error());
-  return text;
-}
-
 // "the square lattice": the lattice of `kind`.
 std::string lattice_name(space::kind kind) {
   return "the " + std::string(space::row(kind).space_name);
@@ -225,7 +213,7 @@ status Image::draw_growth(const analysis::aggregate& a) const {
   const auto refuse = [&](const std::string& why) {
     return dla::unexpected(dla::error(harmonic->string() + ": " + why));
   };
-  auto text = read_table(*harmonic);
+  auto text = dla::file::read_start(*harmonic);
   if (!text) return refuse(text.error().message);
   auto table = harmonic::parse_harmonic_csv(*text);
   if (!table) return refuse(table.error().message);
@@ -275,7 +263,7 @@ status Image::draw_growth_off_lattice(const io::real_positions& particles) const
   const auto refuse = [&](const std::string& why) {
     return dla::unexpected(dla::error(harmonic->string() + ": " + why));
   };
-  auto text = read_table(*harmonic);
+  auto text = dla::file::read_start(*harmonic);
   if (!text) return refuse(text.error().message);
   auto table = harmonic::parse_particle_probabilities(*text);
   if (!table) return refuse(table.error().message);
