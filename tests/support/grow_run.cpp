@@ -42,6 +42,9 @@ Child spawn_dla(const std::vector<std::string>& args, const fs::path& logs) {
 }
 
 int terminate_after(const Child& child, std::chrono::milliseconds delay) {
+  // A child that never started has no pid: kill(-1) would signal every
+  // process this user may signal.
+  if (child.pid <= 0) return -2;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (read_file(child.out).value_or("").find('\n') == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {

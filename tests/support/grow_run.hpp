@@ -27,7 +27,8 @@ Child spawn_dla(const std::vector<std::string>& args, const std::filesystem::pat
 // Waits until the child has printed its start line (its signal handlers are
 // in place by then), then `delay` more, then sends SIGTERM. Returns the exit
 // status: 143 when it stopped, 0 when it finished first, -1 when a signal
-// ended it.
+// ended it, -2 when it never started (nothing is signalled then) or could not
+// be waited for.
 int terminate_after(const Child& child, std::chrono::milliseconds delay);
 
 // run.json without its clock-dependent members.
