@@ -3,8 +3,9 @@
 // arrives, so that memory follows what the reader keeps, not the file. A call
 // interrupted by a signal (EINTR) is retried, both the open and every read.
 // The positions CSV reader, the JSON history reader, the run's file records,
-// the sweep's own files and the readers of whole small files (read_start) all
-// read through it.
+// the sweep's own files and the readers of whole files (read_start: both
+// kinds of checkpoint, off-lattice positions, the harmonic table, the head
+// `dla` reads to tell an input's kind) all read through it.
 #pragma once
 
 #include <cstddef>
