@@ -237,9 +237,7 @@ void wait_for_group_to_end(pid_t group) {
 pid_t start_as_group(const std::vector<std::string>& args, const std::filesystem::path& err) {
   std::vector<std::string> strings = {(testsupport::bin_dir() / "dla").string()};
   strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = testsupport::argv_of(strings);
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -679,9 +677,7 @@ struct piped_run {
   int out = -1;
   piped_run(std::vector<std::string> args, const std::filesystem::path& err) {
     args.insert(args.begin(), (testsupport::bin_dir() / "dla").string());
-    std::vector<char*> argv;
-    for (std::string& w : args) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = testsupport::argv_of(args);
     int fds[2];
     if (::pipe(fds) != 0) return;
     pid = fork();
@@ -833,9 +829,7 @@ TEST(DlaSweepOutput, AReaderThatGoesAwayDoesNotEndTheSweep) {
                                       "200",
                                       "--stick",
                                       "1"};
-  std::vector<char*> argv;
-  for (std::string& w : strings) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = testsupport::argv_of(strings);
   const int err = ::open((temp / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(err, 0);
   close(out[0]);  // no reader from the start

@@ -25,9 +25,7 @@ Child spawn_dla(const std::vector<std::string>& args, const fs::path& logs) {
   const std::string exe = (bin_dir() / "dla").string();
   std::vector<std::string> words = {exe};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argv_of(words);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,

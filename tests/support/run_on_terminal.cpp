@@ -10,9 +10,7 @@ namespace testsupport {
 RunResult run_on_terminal(const std::string& exe, const std::vector<std::string>& args) {
   std::vector<std::string> words = {(bin_dir() / exe).string()};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argv_of(words);
   RunResult result;
   int terminal = -1;
   const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);

@@ -47,6 +47,13 @@ void set_nonblocking(int fd) {
 
 }  // namespace
 
+std::vector<char*> argv_of(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 RunOptions in(const TempDir& dir, std::optional<std::string> argv0) {
   RunOptions options;
   options.cwd = dir.path();
@@ -67,9 +74,7 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
   std::vector<std::string> argv_strings;
   argv_strings.push_back(options.argv0.value_or(path));
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argv_of(argv_strings);
 
   // The child's environment is built before the fork: the child only execs.
   std::vector<std::string> env_strings;

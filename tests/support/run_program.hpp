@@ -53,6 +53,10 @@ struct RunResult {
   bool timed_out = false;
 };
 
+// The argument vector of `words` for exec and posix_spawn: a pointer to each
+// word, then a null pointer. It points into `words`, which must outlive it.
+std::vector<char*> argv_of(std::vector<std::string>& words);
+
 // Options that run the child in `dir`, as `argv0` when given, all else as
 // by default.
 RunOptions in(const TempDir& dir, std::optional<std::string> argv0 = std::nullopt);
